@@ -1,0 +1,46 @@
+#include "app/CommandLine.h"
+
+namespace {
+
+constexpr int64_t kAccessCode = 4721;
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+std::string Trim(const std::string& text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsSpace(text[begin])) ++begin;
+  while (end > begin && IsSpace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+bool SplitCommandLine(const std::string& text, CommandLineFields& fields) {
+  const size_t start = !text.empty() && text[0] == '"' ? 1 : 0;
+  const size_t first = text.find('|', start);
+  if (first == std::string::npos) return false;
+  const size_t second = text.find('|', first + 1);
+  if (second == std::string::npos) return false;
+  fields.inputDirectory = Trim(text.substr(start, first - start));
+  fields.outputDirectory = Trim(text.substr(first + 1, second - first - 1));
+  fields.codeText = text.substr(second + 1);
+  return true;
+}
+
+bool IsAccessCode(const std::string& codeText) {
+  size_t i = 0;
+  while (i < codeText.size() && IsSpace(codeText[i])) ++i;
+  bool negative = false;
+  if (i < codeText.size() && (codeText[i] == '+' || codeText[i] == '-')) negative = codeText[i++] == '-';
+  // Accumulated with a bound, so that leading zeros are harmless and a huge
+  // number stops growing as soon as it leaves the 32-bit range.
+  int64_t magnitude = 0;
+  for (; i < codeText.size() && codeText[i] >= '0' && codeText[i] <= '9'; ++i) {
+    magnitude = magnitude * 10 + (codeText[i] - '0');
+    if (magnitude > int64_t{INT32_MAX} + 1) return false;
+  }
+  const int64_t value = negative ? -magnitude : magnitude;
+  if (value > INT32_MAX) return false;
+  return value == kAccessCode;
+}

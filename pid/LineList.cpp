@@ -1,0 +1,26 @@
+#include "pid/LineList.h"
+
+#include <algorithm>
+#include <cstring>
+
+void LineList::Adopt(std::string&& text) {
+  text_ = std::move(text);
+  used_ = 0;
+  ends_.clear();
+  // A text cannot hold more lines than line feeds plus one; reserving that
+  // avoids both the regrowth copies and their slack.
+  ends_.reserve(static_cast<size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
+}
+
+size_t LineList::Add(size_t from, size_t length) {
+  if (from != used_) std::memmove(&text_[used_], &text_[from], length);
+  used_ += length;
+  ends_.push_back(used_);
+  return ends_.size();
+}
+
+std::string_view LineList::Joined(size_t first, size_t last) const {
+  if (last <= first) return {};
+  const size_t begin = first == 0 ? 0 : ends_[first - 1];
+  return std::string_view(text_.data() + begin, ends_[last - 1] - begin);
+}

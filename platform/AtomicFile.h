@@ -1,0 +1,45 @@
+#pragma once
+// The safe output file: bytes go to a new temporary file beside the target,
+// which replaces the target only on Commit(). Until then, and whenever
+// anything fails, whatever stood at the target path stays as it was.
+
+#include <string>
+
+#include "platform/TextOutput.h"
+
+class AtomicFile : public TextOutput {
+ public:
+  // Creates the temporary file in the directory of `path`, exclusively, under
+  // a name that never ends in ".pid". is_open() tells whether that worked; it
+  // fails as well when `path` names a directory.
+  explicit AtomicFile(const std::string& path);
+
+  // Removes the temporary file unless it was committed.
+  ~AtomicFile() override;
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+
+  // Writes out everything, gives the file the permission bits of the file it
+  // replaces, syncs it when it replaces one, and renames it onto the target
+  // path (a symbolic link there is replaced, its target left alone). Returns
+  // false, with the temporary file removed and the target untouched, when
+  // any step or any earlier write failed.
+  bool Commit();
+
+  // Removes the temporary file without touching the target.
+  void Discard();
+
+  const std::string& TemporaryPath() const { return temporaryPath_; }
+
+ protected:
+  bool Drain(std::string& buffer) override;
+
+ private:
+  bool CopyPermissionsAndSync();
+
+  std::string path_;
+  std::string temporaryPath_;
+  int fd_ = -1;
+};

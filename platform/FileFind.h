@@ -1,0 +1,29 @@
+#pragma once
+// Stand-in for the platform's directory search by a "DIR/*.EXT" pattern.
+
+#include <string>
+#include <vector>
+
+class CFileFind {
+ public:
+  // Starts a search for `pattern`, a directory text, "/", "*" and a suffix
+  // such as ".pid". Every entry whose name ends in the suffix, in any ASCII
+  // letter case, matches, names beginning with a dot included. The whole list
+  // is taken now, in byte order of the names, so that files written into the
+  // same directory later are never reported. Returns whether anything matched;
+  // a directory that cannot be searched matches nothing.
+  bool FindFile(const std::string& pattern);
+
+  // Makes the next match the current one; returns whether yet another follows.
+  bool FindNextFile();
+
+  // The current match's name, without its directory.
+  const std::string& GetFileName() const;
+
+ private:
+  std::vector<std::string> matches_;
+  size_t next_ = 0;
+};
+
+// Whether `name` ends in `suffix`, comparing ASCII letters without case.
+bool EndsWithIgnoringCase(const std::string& name, const std::string& suffix);

@@ -1,0 +1,25 @@
+#pragma once
+// An input stream on a file, read with a few large reads.
+
+#include <string>
+
+#include "platform/TextInput.h"
+
+class FileTextInput : public TextInput {
+ public:
+  // Opens `path` for reading. Only a regular file opens (symbolic links are
+  // followed); a directory, FIFO, socket or device does not, and opening never
+  // blocks.
+  explicit FileTextInput(const std::string& path);
+  ~FileTextInput() override;
+  FileTextInput(const FileTextInput&) = delete;
+  FileTextInput& operator=(const FileTextInput&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+  void Rewind() override;
+  void ReadRest(std::string& text) override;
+  void Close();
+
+ private:
+  int fd_ = -1;
+};

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "app/CommandLine.h"
+#include "platform/WinApp.h"
+
+namespace {
+
+TEST(CommandLineTest, SplitsIntoTrimmedDirectoriesAndCodeText) {
+  const struct {
+    std::string text;
+    bool splits;
+    std::string in, out, code;
+  } cases[] = {
+      {"in|out|4721", true, "in", "out", "4721"},
+      {"\"in|out|4721\"", true, "in", "out", "4721\""},
+      {" \tin dir \t| out\t|  4721 ", true, "in dir", "out", "  4721 "},
+      {"a|b|4721|more", true, "a", "b", "4721|more"},
+      {"||4721", true, "", "", "4721"},
+      {"in/|out/|4721", true, "in/", "out/", "4721"},
+      {"x\"y|o|1", true, "x\"y", "o", "1"},
+      {"\"", false, "", "", ""},
+      {"in out 4721", false, "", "", ""},
+      {"in|out 4721", false, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    CommandLineFields fields;
+    ASSERT_EQ(SplitCommandLine(c.text, fields), c.splits) << c.text;
+    if (!c.splits) continue;
+    EXPECT_EQ(fields.inputDirectory, c.in) << c.text;
+    EXPECT_EQ(fields.outputDirectory, c.out) << c.text;
+    EXPECT_EQ(fields.codeText, c.code) << c.text;
+  }
+}
+
+TEST(CommandLineTest, ReadsTheAccessCodeLikeAtoi) {
+  const struct {
+    const char* text;
+    bool accepted;
+  } cases[] = {
+      {"4721", true},           {"  \t4721", true},       {"+4721", true},
+      {"0004721", true},        {"4721\"", true},         {"4721|x", true},
+      {"4721abc", true},        {"000000000000000000000000004721", true},
+      {"-4721", false},         {"47 21", false},         {"", false},
+      {"4722", false},          {"x4721", false},         {"+-4721", false},
+      {"4294971417", false},    {"99999999999999999999999", false},
+      {"-4294962575", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsAccessCode(c.text), c.accepted) << c.text;
+}
+
+TEST(CommandLineTest, JoinsArgumentsAndDropsLeadingControlCharacters) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string text;
+  } cases[] = {
+      {{}, ""},
+      {{"   "}, ""},
+      {{"in|out|4721"}, "in|out|4721"},
+      {{"in", "|", "out", "|", "4721"}, "in | out | 4721"},
+      {{" \t\x01in|o|1 "}, "in|o|1 "},
+      {{"", "a"}, "a"},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("korvane")};
+    for (const std::string& word : c.arguments) argv.push_back(const_cast<char*>(word.c_str()));
+    EXPECT_EQ(CWinApp::CommandLineFromArguments(static_cast<int>(argv.size()), argv.data()), c.text);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// Runs the built program on temporary directories and compares whole files
+// and the exact messages.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+
+namespace {
+
+const std::string kVersion11 = "Pid-Version: 1.1\nx=1";
+const std::string kConverted11 = "Robot-Key: abc\r\nPid-Version: 1.1\r\nx=1\r\nChecksum: 458346";
+const std::string kVersion10 = "x=1";
+const std::string kConverted10 = "Robot-Key: abc\r\nPid-Version: 1.1\r\nx=1\r\n\r\nChecksum: 465108";
+
+std::string Code(const TempDir& in, const TempDir& out) { return in.path() + "|" + out.path() + "|4721"; }
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+TEST(EndToEndTest, RefusesBadCommandLinesWithOneMessage) {
+  TempDir in;
+  WriteFile(in / "abc.pid", kVersion11);
+  const std::string dir = in.path();
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{}, "Korvane: command line expected!\n"},
+      {{" \t "}, "Korvane: command line expected!\n"},
+      {{"\""}, "Korvane: command line not correct\n"},
+      {{dir + "|" + dir}, "Korvane: command line not correct\n"},
+      {{dir + " " + dir + " 4721"}, "Korvane: command line not correct\n"},
+      {{dir + "|" + dir + "|4722"}, "Korvane: Sorry, you are not authorized for using!\n"},
+      {{dir + "|" + dir + "|-4721"}, "Korvane: Sorry, you are not authorized for using!\n"},
+      {{dir + "|" + dir + "|47 21"}, "Korvane: Sorry, you are not authorized for using!\n"},
+      {{dir + "|" + dir + "|"}, "Korvane: Sorry, you are not authorized for using!\n"},
+      {{dir + "|" + dir + "|4294971417"}, "Korvane: Sorry, you are not authorized for using!\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = RunKorvane(c.arguments);
+    EXPECT_EQ(result.errorText, c.message) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(result.outputText, "");
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+  EXPECT_EQ(ReadFile(in / "abc.pid"), kVersion11) << "a refused command line touched a file";
+}
+
+TEST(EndToEndTest, AcceptsTheArgumentInAnyOfItsForms) {
+  TempDir in;
+  WriteFile(in / "abc.pid", kVersion11);
+  const std::vector<std::vector<std::string>> forms = {
+      {"\"" + in.path() + "|" + in.path() + "|4721\""},
+      {in.path(), "|", in.path(), "|", "+0004721x"},
+      {" " + in.path() + "\t|\t" + in.path() + " |  4721|"},
+  };
+  for (const auto& arguments : forms) {
+    const RunResult result = RunKorvane(arguments);
+    EXPECT_EQ(result.errorText, "") << testing::PrintToString(arguments);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(ReadFile(in / "abc.pid"), "Robot-Key: abc\r\nPid-Version: 1.1\r\nx=1\r\nChecksum: 458346");
+  }
+}
+
+TEST(EndToEndTest, ConvertsEveryMatchingNameInByteOrder) {
+  TempDir in, out;
+  for (const char* name : {"c.Pid", "abc.pid", "B.PID", ".pid", "notes.txt", "x.pidx"}) WriteFile(in / name, kVersion11);
+  ASSERT_EQ(::mkdir((in / "d.pid").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo((in / "e.pid").c_str(), 0644), 0);
+  const RunResult result = RunKorvane({Code(in, out)});
+  EXPECT_EQ(result.errorText, "Korvanex: error while opening input-file: " + (in / "d.pid") +
+                                  "\nKorvanex: error while opening input-file: " + (in / "e.pid") + "\n");
+  EXPECT_EQ(result.outputText, "");
+  EXPECT_EQ(ListDirectory(out.path()), (std::vector<std::string>{".pid", "B.PID", "abc.pid", "c.Pid"}));
+  EXPECT_EQ(ReadFile(out / "abc.pid"), kConverted11);
+  EXPECT_EQ(ReadFile(out / "B.PID"), "Robot-Key: B\r\nPid-Version: 1.1\r\nx=1\r\nChecksum: 102894");
+  EXPECT_EQ(ReadFile(out / ".pid"), "Robot-Key: \r\nPid-Version: 1.1\r\nx=1\r\nChecksum: 0");
+}
+
+TEST(EndToEndTest, ConvertsInPlaceWithoutLeavingAnythingBehind) {
+  TempDir dir;
+  WriteFile(dir / "abc.pid", kVersion10);
+  WriteFile(dir / "R2.pid", "Pid-Version: 1.1\r\nRobot-Key: R2\r\nx=1\r\nChecksum: 17\r\n");
+  WriteFile(dir / "bad.pid", "keep\nPid-Version: 2.0\nx=1");
+  ASSERT_EQ(::chmod((dir / "abc.pid").c_str(), 0640), 0);
+  const RunResult result = RunKorvane({dir.path() + "|" + dir.path() + "|4721"});
+  EXPECT_EQ(result.errorText, "Korvane: don't know how to convert " + (dir / "bad.pid") + "\n");
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"R2.pid", "abc.pid", "bad.pid"}));
+  EXPECT_EQ(ReadFile(dir / "abc.pid"), kConverted10);
+  EXPECT_EQ(ReadFile(dir / "R2.pid"), "Robot-Key: R2\r\nPid-Version: 1.1\r\nx=1\r\nChecksum: 205788\r\n");
+  EXPECT_EQ(ReadFile(dir / "bad.pid"), "keep\nPid-Version: 2.0\nx=1") << "a refused file lost its input";
+  EXPECT_EQ(ModeOf(dir / "abc.pid"), 0640u);
+  // A second run over the converted files changes no byte.
+  EXPECT_EQ(RunKorvane({dir.path() + "|" + dir.path() + "|4721"}).errorText, result.errorText);
+  EXPECT_EQ(ReadFile(dir / "abc.pid"), kConverted10);
+}
+
+TEST(EndToEndTest, ReportsEachFileOfAMissingOutputDirectory) {
+  TempDir in;
+  WriteFile(in / "a.pid", kVersion11);
+  WriteFile(in / "b.pid", "Pid-Version:\n");  // Refused while read: its own message.
+  WriteFile(in / "c.pid", kVersion10);
+  const std::string out = in / "missing";
+  const RunResult result = RunKorvane({in.path() + "|" + out + "|4721"});
+  EXPECT_EQ(result.errorText, "Korvanex: error while opening output-file: " + out + "/a.pid\n" +
+                                  "Korvane: unknown Pid-Version " + (in / "b.pid") + "\n" +
+                                  "Korvanex: error while opening output-file: " + out + "/c.pid\n");
+  EXPECT_FALSE(Exists(out));
+}
+
+TEST(EndToEndTest, ARefusedDocumentLeavesTheOldOutputAlone) {
+  TempDir in, out;
+  WriteFile(in / "abc.pid", "l1\nl2\nPid-Version: 1.10\nx=1");
+  WriteFile(out / "abc.pid", "earlier output");
+  const RunResult result = RunKorvane({Code(in, out)});
+  EXPECT_EQ(result.errorText, "Korvane: don't know how to convert " + (in / "abc.pid") + "\n");
+  EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{"abc.pid"});
+  EXPECT_EQ(ReadFile(out / "abc.pid"), "earlier output");
+}
+
+TEST(EndToEndTest, NeverTouchesAFixedTemporaryPath) {
+  TempDir in, out, cwd;
+  WriteFile(in / "abc.pid", kVersion10);
+  const bool hadTmpPid = Exists("/tmp/tmp.pid");
+  const RunResult result = RunKorvane({Code(in, out)}, cwd.path());
+  EXPECT_EQ(result.errorText, "");
+  EXPECT_EQ(ReadFile(out / "abc.pid"), kConverted10);
+  EXPECT_EQ(ListDirectory(cwd.path()), std::vector<std::string>{}) << "a file appeared in the working directory";
+  EXPECT_EQ(Exists("/tmp/tmp.pid"), hadTmpPid);
+}
+
+TEST(EndToEndTest, ReplacesASymbolicLinkInsteadOfWritingItsTarget) {
+  TempDir in, out;
+  WriteFile(in / "abc.pid", kVersion11);
+  WriteFile(out / "target", "target stays");
+  ASSERT_EQ(::symlink((out / "target").c_str(), (out / "abc.pid").c_str()), 0);
+  ASSERT_EQ(::symlink((in / "abc.pid").c_str(), (in / "link.pid").c_str()), 0);
+  ASSERT_EQ(::symlink((in / "nowhere").c_str(), (in / "dangling.pid").c_str()), 0);
+  const RunResult result = RunKorvane({Code(in, out)});
+  EXPECT_EQ(result.errorText, "Korvanex: error while opening input-file: " + (in / "dangling.pid") + "\n");
+  EXPECT_EQ(ReadFile(out / "target"), "target stays");
+  EXPECT_EQ(ReadFile(out / "abc.pid"), kConverted11);
+  EXPECT_EQ(ReadFile(out / "link.pid"), "Robot-Key: link\r\nPid-Version: 1.1\r\nx=1\r\nChecksum: 670370");
+}
+
+TEST(EndToEndTest, GivesANewFileThePlainPermissionBits) {
+  TempDir in, out;
+  WriteFile(in / "abc.pid", kVersion11);
+  const RunResult result = RunShell("umask 027; exec \"$KORVANE\" '" + Code(in, out) + "'");
+  EXPECT_EQ(result.errorText, "");
+  EXPECT_EQ(ModeOf(out / "abc.pid"), 0640u);
+}
+
+TEST(EndToEndTest, ReportsAWriteErrorAndKeepsTheOldOutput) {
+  TempDir in, out;
+  WriteFile(in / "big.pid", "Pid-Version: 1.1\n" + std::string(8000, 'x'));
+  WriteFile(in / "small.pid", kVersion11);
+  WriteFile(out / "big.pid", "earlier output");
+  // A file size limit of 1024 bytes makes the larger write fail like a full
+  // disk; SIGXFSZ is ignored so that write() reports the error.
+  const RunResult result =
+      RunShell("trap '' XFSZ; ulimit -f 2; exec \"$KORVANE\" '" + in.path() + "|" + out.path() + "|4721'");
+  EXPECT_EQ(result.errorText, "Korvanex: error while writing output-file: " + (out / "big.pid") + "\n");
+  EXPECT_EQ(ListDirectory(out.path()), (std::vector<std::string>{"big.pid", "small.pid"}));
+  EXPECT_EQ(ReadFile(out / "big.pid"), "earlier output");
+  EXPECT_EQ(ReadFile(out / "small.pid"), "Robot-Key: small\r\nPid-Version: 1.1\r\nx=1\r\nChecksum: " +
+                                             std::to_string(1559 * (115 + 109 + 97 + 108 + 108)));
+}
+
+TEST(EndToEndTest, ReportsExhaustedMemoryAndGoesOn) {
+  TempDir in, out;
+  WriteFile(in / "a.pid", kVersion11);
+  ASSERT_EQ(::truncate((in / "huge.pid").c_str(), 0), -1);
+  WriteFile(in / "huge.pid", "");
+  ASSERT_EQ(::truncate((in / "huge.pid").c_str(), 512L << 20), 0);  // Sparse: costs no disk.
+  const RunResult result =
+      RunShell("ulimit -v 262144; exec \"$KORVANE\" '" + in.path() + "|" + out.path() + "|4721'");
+  EXPECT_EQ(result.errorText, "Korvane: not enough memory " + (in / "huge.pid") + "\n");
+  EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{"a.pid"});
+}
+
+TEST(EndToEndTest, SaysNothingForADirectoryWithoutPidFiles) {
+  TempDir in, out;
+  WriteFile(in / "readme.txt", "x");
+  EXPECT_EQ(RunKorvane({Code(in, out)}).errorText, "");
+  EXPECT_EQ(RunKorvane({(in / "missing") + "|" + out.path() + "|4721"}).errorText, "");
+  EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{});
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "TestSupport.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "korvane-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path, ignored));
+}
+
+std::vector<std::string> ListDirectory(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+namespace {
+
+RunResult Run(const std::vector<std::string>& command, const std::string& cwd) {
+  TempDir capture;
+  const std::string errorPath = capture / "stderr";
+  const std::string outputPath = capture / "stdout";
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    if (!freopen(errorPath.c_str(), "w", stderr) || !freopen(outputPath.c_str(), "w", stdout) ||
+        ::chdir(cwd.c_str()) != 0) {
+      ::_exit(126);
+    }
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+  }
+  RunResult result;
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.errorText = ReadFile(errorPath);
+  result.outputText = ReadFile(outputPath);
+  return result;
+}
+
+}  // namespace
+
+RunResult RunKorvane(const std::vector<std::string>& arguments, const std::string& cwd) {
+  std::vector<std::string> command{fs::absolute(KORVANE_BINARY).string()};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return Run(command, cwd);
+}
+
+RunResult RunShell(const std::string& script) {
+  const std::string withProgram = "KORVANE='" + fs::absolute(KORVANE_BINARY).string() + "'\n" + script;
+  return Run({"/bin/sh", "-c", withProgram}, ".");
+}

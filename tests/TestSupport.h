@@ -1,0 +1,39 @@
+#pragma once
+// Temporary directories, whole-file helpers and running the built program.
+
+#include <string>
+#include <vector>
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+// The names in `directory`, sorted, without "." and "..".
+std::vector<std::string> ListDirectory(const std::string& directory);
+
+struct RunResult {
+  int exitStatus = -1;     // -1 when the program did not exit normally.
+  std::string errorText;   // Everything written to standard error.
+  std::string outputText;  // Everything written to standard output.
+};
+
+// Runs the built korvane with `arguments` in the working directory `cwd`.
+RunResult RunKorvane(const std::vector<std::string>& arguments, const std::string& cwd = ".");
+
+// Runs `script` with /bin/sh, in which $KORVANE names the built program.
+RunResult RunShell(const std::string& script);
