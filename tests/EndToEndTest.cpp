@@ -173,13 +173,23 @@ TEST(EndToEndTest, ReportsAWriteErrorAndKeepsTheOldOutput) {
 TEST(EndToEndTest, ReportsExhaustedMemoryAndGoesOn) {
   TempDir in, out;
   WriteFile(in / "a.pid", kVersion11);
-  ASSERT_EQ(::truncate((in / "huge.pid").c_str(), 0), -1);
   WriteFile(in / "huge.pid", "");
   ASSERT_EQ(::truncate((in / "huge.pid").c_str(), 512L << 20), 0);  // Sparse: costs no disk.
   const RunResult result =
       RunShell("ulimit -v 262144; exec \"$KORVANE\" '" + in.path() + "|" + out.path() + "|4721'");
   EXPECT_EQ(result.errorText, "Korvane: not enough memory " + (in / "huge.pid") + "\n");
   EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{"a.pid"});
+}
+
+TEST(EndToEndTest, ReportsAReadErrorAndWritesNothingForIt) {
+  TempDir in, out;
+  // A regular file whose first read fails: the reading process's own memory
+  // at address 0, which is never mapped.
+  ASSERT_EQ(::symlink("/proc/self/mem", (in / "mem.pid").c_str()), 0);
+  WriteFile(in / "ok.pid", kVersion11);
+  const RunResult result = RunKorvane({Code(in, out)});
+  EXPECT_EQ(result.errorText, "Korvanex: error while reading input-file: " + (in / "mem.pid") + "\n");
+  EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{"ok.pid"});
 }
 
 TEST(EndToEndTest, SaysNothingForADirectoryWithoutPidFiles) {
