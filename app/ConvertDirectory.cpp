@@ -29,7 +29,25 @@ std::string ConvertFile(const std::string& inputPath, const std::string& outputP
   return "";
 }
 
-std::string ConvertFileGuarded(const std::string& inputPath, const std::string& outputPath) {
+// A message is one line: line breaks within paths are shown as \r and \n.
+std::string OnOneLine(const std::string& message) {
+  std::string shown;
+  for (const char c : message) {
+    if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+std::string ConvertFileGuarded(const std::string& name, const std::string& inputPath, const std::string& outputPath) {
+  // The robot key comes from the name; a line break in it would split the
+  // robot-key line and corrupt the file.
+  if (name.find_first_of("\r\n") != std::string::npos) return "Korvane: line break in file name " + inputPath;
   try {
     return ConvertFile(inputPath, outputPath);
   } catch (const Error& error) {
@@ -49,7 +67,7 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
   while (more) {
     more = search.FindNextFile();
     const std::string& name = search.GetFileName();
-    const std::string message = ConvertFileGuarded(inputDirectory + "/" + name, outputDirectory + "/" + name);
-    if (!message.empty()) AfxMessageBox(message);
+    const std::string message = ConvertFileGuarded(name, inputDirectory + "/" + name, outputDirectory + "/" + name);
+    if (!message.empty()) AfxMessageBox(OnOneLine(message));
   }
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "platform/DeleteFile.h"
+#include "platform/SignalCleanup.h"
 
 namespace {
 
@@ -53,13 +54,20 @@ AtomicFile::AtomicFile(const std::string& path) : TextOutput(kDrainSize), path_(
   struct stat target {};
   if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return;
   const std::string directory = DirectoryOf(path);
+  // Blocked until the file is known to the signal handler, so that an
+  // interrupt can never leave it behind.
+  const SignalBlock block;
   for (unsigned attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     temporaryPath_ = (directory == "/" ? "" : directory) + "/.korvane-" + UniqueSuffix(attempt) + ".tmp";
     // 0666 less the umask: the permission bits of a plainly created file.
     fd_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 && errno != EEXIST) break;
   }
-  if (fd_ < 0) temporaryPath_.clear();
+  if (fd_ < 0) {
+    temporaryPath_.clear();
+    return;
+  }
+  RemoveOnSignal(temporaryPath_.c_str());
 }
 
 AtomicFile::~AtomicFile() { Discard(); }
@@ -73,7 +81,9 @@ bool AtomicFile::Drain(std::string& buffer) {
 void AtomicFile::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temporaryPath_.empty()) DeleteFileA(temporaryPath_);
+  if (temporaryPath_.empty()) return;
+  DeleteFileA(temporaryPath_);
+  ForgetRemoveOnSignal();
   temporaryPath_.clear();
 }
 
@@ -91,7 +101,10 @@ bool AtomicFile::Commit() {
   done = (::close(fd_) == 0) && done;
   fd_ = -1;
   done = done && ::rename(temporaryPath_.c_str(), path_.c_str()) == 0;
-  if (done) temporaryPath_.clear();
+  if (done) {
+    ForgetRemoveOnSignal();
+    temporaryPath_.clear();
+  }
   Discard();
   return done;
 }

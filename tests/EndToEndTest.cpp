@@ -171,6 +171,7 @@ TEST(EndToEndTest, ReportsAWriteErrorAndKeepsTheOldOutput) {
 }
 
 TEST(EndToEndTest, ReportsExhaustedMemoryAndGoesOn) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
   TempDir in, out;
   WriteFile(in / "a.pid", kVersion11);
   WriteFile(in / "huge.pid", "");

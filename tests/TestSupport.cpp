@@ -1,9 +1,13 @@
 #include "TestSupport.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,12 +53,26 @@ std::vector<std::string> ListDirectory(const std::string& directory) {
   return names;
 }
 
+testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return testing::AssertionSuccess();
+  const size_t at = static_cast<size_t>(
+      std::mismatch(actual.begin(), actual.begin() + static_cast<std::ptrdiff_t>(std::min(actual.size(), expected.size())),
+                    expected.begin())
+          .first -
+      actual.begin());
+  return testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
+                                     << ", first difference at byte " << at << ": "
+                                     << testing::PrintToString(actual.substr(at, 40)) << " instead of "
+                                     << testing::PrintToString(expected.substr(at, 40));
+}
+
 namespace {
 
 RunResult Run(const std::vector<std::string>& command, const std::string& cwd) {
   TempDir capture;
   const std::string errorPath = capture / "stderr";
   const std::string outputPath = capture / "stdout";
+  std::fflush(nullptr);  // Or the child would write out the parent's buffers too.
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
@@ -68,9 +86,7 @@ RunResult Run(const std::vector<std::string>& command, const std::string& cwd) {
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-  }
+  const int status = WaitForExit(child);
   RunResult result;
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.errorText = ReadFile(errorPath);
@@ -89,4 +105,31 @@ RunResult RunKorvane(const std::vector<std::string>& arguments, const std::strin
 RunResult RunShell(const std::string& script) {
   const std::string withProgram = "KORVANE='" + fs::absolute(KORVANE_BINARY).string() + "'\n" + script;
   return Run({"/bin/sh", "-c", withProgram}, ".");
+}
+
+int SpawnKorvane(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{fs::absolute(KORVANE_BINARY).string()};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(null, STDERR_FILENO) < 0) ::_exit(126);
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+int WaitForExit(int pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  return status;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Temporary directories, whole-file helpers and running the built program.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -26,6 +28,10 @@ bool Exists(const std::string& path);
 // The names in `directory`, sorted, without "." and "..".
 std::vector<std::string> ListDirectory(const std::string& directory);
 
+// Whether two byte strings are equal; on a difference it names the first
+// differing offset instead of printing both, which may be megabytes long.
+testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
+
 struct RunResult {
   int exitStatus = -1;     // -1 when the program did not exit normally.
   std::string errorText;   // Everything written to standard error.
@@ -37,3 +43,20 @@ RunResult RunKorvane(const std::vector<std::string>& arguments, const std::strin
 
 // Runs `script` with /bin/sh, in which $KORVANE names the built program.
 RunResult RunShell(const std::string& script);
+
+// Starts the built korvane with `arguments` and returns at once with its
+// process id; its standard error goes to /dev/null. SIGINT, SIGTERM and
+// SIGHUP have their default actions in it, whatever the test inherited.
+int SpawnKorvane(const std::vector<std::string>& arguments);
+
+// Waits for process `pid` and returns its raw wait status.
+int WaitForExit(int pid);
+
+// Whether this build runs under AddressSanitizer, which needs far more
+// address space than any small limit allows.
+constexpr bool kAddressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif

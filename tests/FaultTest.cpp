@@ -1,0 +1,147 @@
+// Faults during a run: a full disk, a kill at any moment, an interrupt.
+// Whatever happens, every input stays whole and no output is half-written.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "TestSupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Lines(int count, const std::string& prefix) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += prefix + std::to_string(i) + "=" + std::to_string(i * 7 % 1000) + "\n";
+  return text;
+}
+
+bool IsTemporaryName(const std::string& name) {
+  return name.size() == 19 && name.compare(0, 9, ".korvane-") == 0 && name.compare(15, 4, ".tmp") == 0;
+}
+
+std::map<std::string, std::string> Contents(const std::string& directory) {
+  std::map<std::string, std::string> contents;
+  for (const std::string& name : ListDirectory(directory)) contents[name] = ReadFile(directory + "/" + name);
+  return contents;
+}
+
+// A directory on a small tmpfs of its own, so that the disk can fill up.
+class FullDiskTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (::mount("tmpfs", small_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0) {
+      GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << "); needs root";
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(small_.path().c_str(), MNT_DETACH);
+  }
+
+  TempDir in_;
+  TempDir small_;
+  bool mounted_ = false;
+};
+
+TEST_F(FullDiskTest, ConvertsWhatFitsAndKeepsTheRest) {
+  WriteFile(in_ / "a.pid", "x=1");
+  WriteFile(in_ / "big.pid", Lines(40000, "p"));  // About 500 KB: never fits.
+  WriteFile(in_ / "c.pid", "x=1");
+  WriteFile(small_ / "big.pid", "earlier output");
+  const RunResult result = RunKorvane({in_.path() + "|" + small_.path() + "|4721"});
+  EXPECT_EQ(result.errorText, "Korvanex: error while writing output-file: " + (small_ / "big.pid") + "\n");
+  EXPECT_EQ(ListDirectory(small_.path()), (std::vector<std::string>{"a.pid", "big.pid", "c.pid"}));
+  EXPECT_EQ(ReadFile(small_ / "big.pid"), "earlier output");
+  EXPECT_EQ(ReadFile(small_ / "a.pid"), "Robot-Key: a\r\nPid-Version: 1.1\r\nx=1\r\n\r\nChecksum: 153454");
+}
+
+TEST_F(FullDiskTest, KeepsEveryInputOfAnInPlaceRun) {
+  const std::string grows = Lines(14000, "q");  // 150 KB: old and new do not fit together.
+  WriteFile(small_ / "a.pid", "x=1");
+  WriteFile(small_ / "grows.pid", grows);
+  const RunResult result = RunKorvane({small_.path() + "|" + small_.path() + "|4721"});
+  EXPECT_EQ(result.errorText, "Korvanex: error while writing output-file: " + (small_ / "grows.pid") + "\n");
+  EXPECT_EQ(ListDirectory(small_.path()), (std::vector<std::string>{"a.pid", "grows.pid"}));
+  EXPECT_TRUE(SameBytes(ReadFile(small_ / "grows.pid"), grows));
+  EXPECT_EQ(ReadFile(small_ / "a.pid"), "Robot-Key: a\r\nPid-Version: 1.1\r\nx=1\r\n\r\nChecksum: 153454");
+}
+
+// Kills in-place runs at spread-out moments; after each kill every file must
+// be either its original or its complete conversion.
+TEST(CrashTest, AKilledRunLosesNothingAndARerunCompletes) {
+  constexpr int kFiles = 200;
+  constexpr int kKills = 20;
+  TempDir dir, reference;
+  std::map<std::string, std::string> original;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "R" + std::to_string(1000 + i) + ".pid";
+    original[name] = (i % 2 ? "Pid-Version: 1.1\r\n" : "") + Lines(100, "axis" + std::to_string(i % 7) + ".p");
+    WriteFile(dir / name, original[name]);
+    WriteFile(reference / name, original[name]);
+  }
+  const std::string code = "|4721";
+  const auto start = Clock::now();
+  ASSERT_EQ(RunKorvane({reference.path() + "|" + reference.path() + code}).errorText, "");
+  const auto fullRun = Clock::now() - start;
+  const std::map<std::string, std::string> converted = Contents(reference.path());
+
+  std::mt19937 random(11);
+  int survived = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    const auto delay = fullRun * (kill + 1) / (kKills + 1) + std::chrono::microseconds(random() % 2000);
+    const int pid = SpawnKorvane({dir.path() + "|" + dir.path() + code});
+    std::this_thread::sleep_for(delay);
+    ::kill(pid, SIGKILL);
+    WaitForExit(pid);
+    bool intact = true;
+    for (const auto& [name, bytes] : Contents(dir.path())) {
+      if (IsTemporaryName(name)) continue;  // Left by the kill; never matches "*.pid".
+      const bool whole = original.count(name) && (bytes == original[name] || bytes == converted.at(name));
+      EXPECT_TRUE(whole) << name << " after kill " << kill;
+      intact = intact && whole;
+    }
+    survived += intact;
+  }
+  std::cout << survived << " of " << kKills << " kills left every file whole" << std::endl;
+  EXPECT_EQ(survived, kKills);
+
+  EXPECT_EQ(RunKorvane({dir.path() + "|" + dir.path() + code}).errorText, "");
+  for (const auto& [name, bytes] : Contents(dir.path())) {
+    if (IsTemporaryName(name)) continue;
+    EXPECT_EQ(bytes, converted.at(name)) << name;
+  }
+}
+
+// An interrupt while a large file is written removes its temporary file,
+// then ends the process the way the signal does by default.
+TEST(InterruptTest, RemovesTheTemporaryFileThenDies) {
+  TempDir in;
+  WriteFile(in / "big.pid", Lines(3000000, "p"));  // About 40 MB, converted as version "1.0".
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir out;
+    const int pid = SpawnKorvane({in.path() + "|" + out.path() + "|4721"});
+    bool seen = false;
+    for (const auto until = Clock::now() + std::chrono::seconds(60); !seen && Clock::now() < until;) {
+      for (const std::string& name : ListDirectory(out.path())) seen = seen || IsTemporaryName(name);
+      if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::kill(pid, signal);
+    const int status = WaitForExit(pid);
+    ASSERT_TRUE(seen) << "no temporary file appeared";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run finished before signal " << signal << " came";
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{}) << "signal " << signal;
+  }
+}
+
+}  // namespace

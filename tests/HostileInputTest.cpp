@@ -1,0 +1,89 @@
+// Bad and unusual input, end to end: each file is converted or gets exactly
+// one clear message, and nothing else happens.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+
+#include "ExpectedOutput.h"
+#include "TestSupport.h"
+
+namespace {
+
+std::string Garbage(size_t size) {
+  std::mt19937 random(7);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+struct Case {
+  std::string name;
+  std::string content;
+  std::string output;   // Expected output file; empty when a message is due.
+  std::string message;  // Expected message, with IN for the input directory.
+};
+
+std::vector<Case> Cases() {
+  const std::string zeroInVersion("Pid-Version: 1.1\0junk\nx=1", 25);
+  const std::string zeroInMarkers("a\nRobot\0-Key: R9\nChe\0cksum: 1\nb", 31);
+  const std::string garbage = Garbage(1 << 16);
+  const std::string lineFeeds(1000, '\n');
+  const std::string returns(1000, '\r');
+  const std::string longLine(50u << 20, 'p');
+  const std::string emptyLines(1000000, '\n');
+  return {
+      {"garbage.pid", garbage, ExpectedOutputOfPlainText("garbage", garbage), ""},
+      {"feeds.pid", lineFeeds, ExpectedOutputOfPlainText("feeds", lineFeeds), ""},
+      {"returns.pid", returns, ExpectedOutputOfPlainText("returns", returns), ""},
+      {"long.pid", longLine, ExpectedOutputOfPlainText("long", longLine), ""},
+      {"million.pid", emptyLines, ExpectedOutputOfPlainText("million", emptyLines), ""},
+      {"zero-version.pid", zeroInVersion, "", "Korvane: don't know how to convert IN/zero-version.pid"},
+      {"zero-markers.pid", zeroInMarkers,
+       ExpectedOutput("zero-markers", {}, {"a", std::string("Robot\0-Key: R9", 14), std::string("Che\0cksum: 1", 12), "b", ""}),
+       ""},
+      {"all-markers.pid", "Robot-Key: Pid-Version: Checksum: 1\nx=1",
+       ExpectedOutput("all-markers", {}, {"x=1", ""}), ""},
+      {"long-version.pid", "Pid-Version: " + std::string(10000, '1') + "\nx=1", "",
+       "Korvane: don't know how to convert IN/long-version.pid"},
+      {"latin1.pid", "Pid-Version: 1.1\n\xff\xfe\x80=\xc3\x28", ExpectedOutput("latin1", {}, {"\xff\xfe\x80=\xc3\x28"}), ""},
+      {"\xE9t\xE9.pid", "x=1", ExpectedOutput("\xE9t\xE9", {}, {"x=1", ""}), ""},
+      {"R 1.pid", "x=1", ExpectedOutput("R 1", {}, {"x=1", ""}), ""},
+      {"R\n1.pid", "x=1", "", "Korvane: line break in file name IN/R\\n1.pid"},
+      {"R\r2.pid", "x=1", "", "Korvane: line break in file name IN/R\\r2.pid"},
+  };
+}
+
+TEST(HostileInputTest, EachFileConvertsOrGetsOneClearMessage) {
+  TempDir in, out;
+  std::vector<Case> cases = Cases();
+  for (const Case& c : cases) WriteFile(in / c.name, c.content);
+  // Entries that are not regular files, and links.
+  ASSERT_EQ(::mkfifo((in / "fifo.pid").c_str(), 0644), 0);
+  ASSERT_EQ(::mkdir((in / "dir.pid").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink((in / "R 1.pid").c_str(), (in / "link.pid").c_str()), 0);
+  ASSERT_EQ(::symlink((in / "nowhere").c_str(), (in / "dangling.pid").c_str()), 0);
+  cases.push_back({"fifo.pid", "", "", "Korvanex: error while opening input-file: IN/fifo.pid"});
+  cases.push_back({"dir.pid", "", "", "Korvanex: error while opening input-file: IN/dir.pid"});
+  cases.push_back({"link.pid", "", ExpectedOutput("link", {}, {"x=1", ""}), ""});
+  cases.push_back({"dangling.pid", "", "", "Korvanex: error while opening input-file: IN/dangling.pid"});
+  std::sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) { return a.name < b.name; });
+
+  const RunResult result = RunKorvane({in.path() + "|" + out.path() + "|4721"});
+
+  std::string messages;
+  std::vector<std::string> converted;
+  for (Case& c : cases) {
+    if (!c.message.empty()) messages += c.message.replace(c.message.find("IN"), 2, in.path()) + "\n";
+    if (c.output.empty()) continue;
+    converted.push_back(c.name);
+    EXPECT_TRUE(SameBytes(ReadFile(out / c.name), c.output)) << testing::PrintToString(c.name);
+  }
+  EXPECT_EQ(result.errorText, messages);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(ListDirectory(out.path()), converted) << "a file was written that should not be, or is missing";
+}
+
+}  // namespace
