@@ -7,10 +7,22 @@ command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 command -v make >/dev/null || missing+=(make)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+# Wanted but not needed: groff checks the manual page (its test is skipped
+# without it), dpkg-shlibdeps gives the Debian package its library versions.
+wanted=()
+command -v groff >/dev/null || wanted+=(groff-base)
+command -v dpkg-shlibdeps >/dev/null || wanted+=(dpkg-dev)
+
+[ ${#missing[@]} -gt 0 ] || [ ${#wanted[@]} -gt 0 ] || exit 0
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+install() { DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$@"; }
+$sudo apt-get update -qq || [ ${#missing[@]} -eq 0 ]
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  install "${missing[@]}"
+fi
+if [ ${#wanted[@]} -gt 0 ]; then
+  echo "installing: ${wanted[*]}"
+  install "${wanted[@]}" || echo "could not install ${wanted[*]}; going on without"
 fi

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the Debian package into a temporary directory and checks its fields
+# and contents, and that the program in it runs. Exits 77 (a skip for CTest)
+# when dpkg-deb is not installed.
+# Arguments: cpack, build directory, bin and man directories, project version
+# and description.
+set -euo pipefail
+cpack=$1 build=$2 bindir=$3 mandir=$4 version=$5 description=$6
+
+if ! command -v dpkg-deb >/dev/null; then
+  echo "SKIP: dpkg-deb is not installed; the Debian package was not checked"
+  exit 77
+fi
+fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+(cd "$build" && "$cpack" -G DEB -B "$work" >/dev/null)
+packages=("$work"/*.deb)
+[ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || fail "cpack made: ${packages[*]}"
+package=${packages[0]}
+[ "$(basename "$package")" = "korvane_${version}_$(dpkg --print-architecture).deb" ] || fail "named $(basename "$package")"
+
+field() { dpkg-deb -f "$package" "$1"; }
+[ "$(field Package)" = korvane ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Description | head -n 1)" = "$description" ] || fail "Description: $(field Description)"
+for library in libc6 libstdc++6; do
+  grep -q "\\b$library\\b" <<<"$(field Depends)" || fail "Depends: $(field Depends) lacks $library"
+done
+
+contents=$(dpkg-deb -c "$package" | awk '$1 !~ /^d/ {print $6}' | sort)
+expected=$(printf './usr/%s\n' "$bindir/korvane" "$mandir/man1/korvane.1" | sort)
+[ "$contents" = "$expected" ] || fail "the package holds"$'\n'"$contents"
+dpkg-deb -x "$package" "$work/root"
+cmp "$build/doc/korvane.1" "$work/root/usr/$mandir/man1/korvane.1" || fail "the packaged manual page is not the built one"
+message=$("$work/root/usr/$bindir/korvane" 2>&1)
+[ "$message" = "Korvane: command line expected!" ] || fail "the packaged program said: $message"
+echo "Debian package $(basename "$package") is sound"
