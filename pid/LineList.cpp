@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/LargeBlock.h"
+
 void LineList::Adopt(std::string&& text) {
   text_ = std::move(text);
   used_ = 0;
@@ -10,6 +12,7 @@ void LineList::Adopt(std::string&& text) {
   // A text cannot hold more lines than line feeds plus one; reserving that
   // avoids both the regrowth copies and their slack.
   ends_.reserve(static_cast<size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
+  AdviseLargeBlock(ends_.data(), ends_.capacity() * sizeof(size_t));
 }
 
 size_t LineList::Add(size_t from, size_t length) {

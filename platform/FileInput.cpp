@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/LargeBlock.h"
+
 FileTextInput::FileTextInput(const std::string& path) {
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused right after.
   fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -41,6 +43,8 @@ void FileTextInput::ReadRest(std::string& text) {
   if (::fstat(fd_, &info) == 0 && position >= 0 && info.st_size > position) {
     expected = static_cast<size_t>(info.st_size - position);
   }
+  text.reserve(expected + 1);
+  AdviseLargeBlock(text.data(), text.capacity());
   text.resize(expected + 1);
   size_t used = 0;
   for (;;) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/LargeBlock.h"
+
 class TextOutput {
  public:
   virtual ~TextOutput() = default;
@@ -53,7 +55,10 @@ class TextOutput {
 class MemoryTextOutput : public TextOutput {
  public:
   MemoryTextOutput() : TextOutput(SIZE_MAX) {}
-  void Reserve(size_t size) { Buffer().reserve(size); }
+  void Reserve(size_t size) {
+    Buffer().reserve(size);
+    AdviseLargeBlock(Buffer().data(), Buffer().capacity());
+  }
   std::string Take() { return std::move(Buffer()); }
   const std::string& Text() { return Buffer(); }
 
