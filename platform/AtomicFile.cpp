@@ -26,7 +26,8 @@ std::string UniqueSuffix(unsigned attempt) {
   static std::atomic<unsigned> counter{0};
   static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned long long seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  seed ^= static_cast<unsigned long long>(::getpid()) << 32;
+  static const pid_t process = ::getpid();  // Once: it is a system call.
+  seed ^= static_cast<unsigned long long>(process) << 32;
   seed += (counter++ * 7919ULL) + attempt;
   std::string suffix;
   for (int i = 0; i < 6; ++i) {
