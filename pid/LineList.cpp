@@ -1,8 +1,8 @@
 #include "pid/LineList.h"
 
-#include <algorithm>
 #include <cstring>
 
+#include "pid/LineScan.h"
 #include "platform/LargeBlock.h"
 
 void LineList::Adopt(std::string&& text) {
@@ -11,7 +11,7 @@ void LineList::Adopt(std::string&& text) {
   ends_.clear();
   // A text cannot hold more lines than line feeds plus one; reserving that
   // avoids both the regrowth copies and their slack.
-  ends_.reserve(static_cast<size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
+  ends_.reserve(CountLineFeeds(text_) + 1);
   AdviseLargeBlock(ends_.data(), ends_.capacity() * sizeof(size_t));
 }
 
