@@ -39,9 +39,8 @@ class DiscardingOutput : public TextOutput {
   DiscardingOutput() : TextOutput(1 << 20) {}
 
  protected:
-  bool Drain(std::string& buffer) override {
-    benchmark::DoNotOptimize(buffer.data());
-    buffer.clear();
+  bool Drain(std::string_view bytes) override {
+    benchmark::DoNotOptimize(bytes.data());
     return true;
   }
 };

@@ -1,7 +1,5 @@
 #include "pid/LineList.h"
 
-#include <cstring>
-
 #include "pid/LineScan.h"
 #include "platform/LargeBlock.h"
 
@@ -13,13 +11,6 @@ void LineList::Adopt(std::string&& text) {
   // avoids both the regrowth copies and their slack.
   ends_.reserve(CountLineFeeds(text_) + 1);
   AdviseLargeBlock(ends_.data(), ends_.capacity() * sizeof(size_t));
-}
-
-size_t LineList::Add(size_t from, size_t length) {
-  if (from != used_) std::memmove(&text_[used_], &text_[from], length);
-  used_ += length;
-  ends_.push_back(used_);
-  return ends_.size();
 }
 
 std::string_view LineList::Joined(size_t first, size_t last) const {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CopyBytes.h"
+
 class LineList {
  public:
   // Takes `text` as the buffer that lines are added from; forgets all lines.
@@ -20,7 +22,12 @@ class LineList {
   // Appends bytes [from, from + length) of the adopted buffer as the next
   // line. `from` must not lie before the end of the lines stored so far.
   // Returns the number of lines, the new one included.
-  size_t Add(size_t from, size_t length);
+  size_t Add(size_t from, size_t length) {
+    if (from != used_) CopyBytes(&text_[used_], &text_[from], length);
+    used_ += length;
+    ends_.push_back(used_);
+    return ends_.size();
+  }
 
   size_t Count() const { return ends_.size(); }
 

@@ -70,8 +70,5 @@ void PidFile::ConvertVersion10(TextOutput& out) {
 
 // Writes lines [first, last), each followed by a line break.
 void PidFile::WriteRange(TextOutput& out, size_t first, size_t last) {
-  for (size_t i = first; i < last; ++i) {
-    out.Write(lines[i]);
-    out.WriteLineBreak();
-  }
+  for (size_t i = first; i < last; ++i) out.WriteLine(lines[i]);
 }

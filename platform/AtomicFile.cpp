@@ -65,11 +65,7 @@ AtomicFile::AtomicFile(const std::string& path) : TextOutput(kDrainSize), path_(
 
 AtomicFile::~AtomicFile() { Discard(); }
 
-bool AtomicFile::Drain(std::string& buffer) {
-  const bool written = fd_ >= 0 && WriteAll(fd_, buffer.data(), buffer.size());
-  buffer.clear();
-  return written;
-}
+bool AtomicFile::Drain(std::string_view bytes) { return fd_ >= 0 && WriteAll(fd_, bytes.data(), bytes.size()); }
 
 void AtomicFile::Discard() {
   if (fd_ >= 0) ::close(fd_);

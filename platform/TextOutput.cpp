@@ -1,5 +1,9 @@
 #include "platform/TextOutput.h"
 
+#include <algorithm>
+
+#include "platform/LargeBlock.h"
+
 void TextOutput::WriteInt(int32_t value) {
   char digits[12];
   char* end = digits + sizeof digits;
@@ -12,4 +16,33 @@ void TextOutput::WriteInt(int32_t value) {
   } while (magnitude != 0);
   if (value < 0) *--start = '-';
   Write(std::string_view(start, static_cast<size_t>(end - start)));
+}
+
+void TextOutput::ReserveRoom(size_t size) {
+  if (size <= buffer_.size()) return;
+  buffer_.reserve(size);
+  AdviseLargeBlock(buffer_.data(), buffer_.capacity());
+  buffer_.resize(size);
+}
+
+std::string TextOutput::TakeBuffer() {
+  buffer_.resize(used_);
+  used_ = 0;
+  return std::move(buffer_);
+}
+
+void TextOutput::WriteOverflowing(std::string_view text) {
+  if (text.size() > drainAt_ - used_) {
+    DrainBuffer();
+    // A piece as large as a whole drain goes on as it is.
+    if (text.size() >= drainAt_) {
+      if (!Drain(text)) failed_ = true;
+      return;
+    }
+  }
+  // The room grows by doubling, up to the drain size, so that a small
+  // document never costs a large buffer.
+  ReserveRoom(std::min(drainAt_, std::max({buffer_.size() * 2, used_ + text.size(), size_t{256}})));
+  CopyBytes(&buffer_[used_], text.data(), text.size());
+  used_ += text.size();
 }
