@@ -52,24 +52,20 @@ TextInput& PidFile::Read(TextInput& in) {
 // ends a line, a carriage return right before it is dropped, the text after
 // the last line feed is a line too, even when empty) and classifies each.
 void PidFile::StoreLines(const std::string& text) {
-  size_t begin = 0;
-  for (;;) {
-    const ScannedLine line = ScanLine(text, begin);
+  ScanLines(text, [&](const ScannedLine& line) {
     size_t end = line.feed;
-    if (line.hasFeed && end > begin && text[end - 1] == '\r') --end;
+    if (line.hasFeed && end > line.begin && text[end - 1] == '\r') --end;
     if (line.markers & kRobotKeyMarker) {
       // The key always comes from the file name; the file's own is dropped.
     } else if (line.markers & kVersionMarker) {
-      if (!ParseVersionLine(std::string_view(text.data() + begin, end - begin), version)) {
+      if (!ParseVersionLine(std::string_view(text.data() + line.begin, end - line.begin), version)) {
         Raise(Error(Error::SyntaxError, "unknown Pid-Version"));
       }
       versionPos = lines.Count();
     } else if (line.markers & kChecksumMarker) {
       checksumPos = lines.Count();
     } else {
-      lines.Add(begin, end - begin);
+      lines.Add(line.begin, end - line.begin);
     }
-    if (!line.hasFeed) return;
-    begin = line.feed + 1;
-  }
+  });
 }

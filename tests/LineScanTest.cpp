@@ -1,4 +1,4 @@
-// The line scanner looks at 16 bytes at a time and at the last bytes one at a
+// The line scanner looks at 64 bytes at a time and at the last bytes one at a
 // time; it must find exactly what a plain search finds, wherever a line feed
 // or a marker falls relative to those blocks and to the end of the text.
 #include <gtest/gtest.h>
@@ -21,20 +21,22 @@ ScannedLine Expected(const std::string& text, size_t begin) {
   if (line.find("Robot-Key") != std::string::npos) markers |= kRobotKeyMarker;
   if (line.find("Pid-Version") != std::string::npos) markers |= kVersionMarker;
   if (line.find("Checksum") != std::string::npos) markers |= kChecksumMarker;
-  return {end, feed != std::string::npos, markers};
+  return {begin, end, feed != std::string::npos, markers};
 }
 
 void ExpectSameLines(const std::string& text) {
+  std::vector<ScannedLine> scanned;
+  ScanLines(text, [&](const ScannedLine& line) { scanned.push_back(line); });
   size_t begin = 0;
-  for (;;) {
+  for (const ScannedLine& got : scanned) {
     const ScannedLine want = Expected(text, begin);
-    const ScannedLine got = ScanLine(text, begin);
+    ASSERT_EQ(got.begin, begin) << testing::PrintToString(text);
     ASSERT_EQ(got.feed, want.feed) << testing::PrintToString(text) << " from " << begin;
     ASSERT_EQ(got.hasFeed, want.hasFeed) << testing::PrintToString(text) << " from " << begin;
     ASSERT_EQ(got.markers, want.markers) << testing::PrintToString(text) << " from " << begin;
-    if (!got.hasFeed) break;
     begin = got.feed + 1;
   }
+  EXPECT_EQ(scanned.size(), static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   EXPECT_EQ(CountLineFeeds(text), static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
 }
 
@@ -45,8 +47,8 @@ TEST(LineScanTest, FindsEveryMarkerAtEveryOffsetAndNearTheEnd) {
                                            "Robot-Ke\nRobot-Key", "Pxxxxxxxxxn", "Rxxxxxxxy", "Cxxxxxxm",
                                            "Check\nsum", "Pid-Version\r\n"};
   for (const std::string& piece : pieces) {
-    for (size_t before = 0; before < 40; ++before) {
-      for (size_t after : {0, 1, 5, 15, 16, 17, 30}) {
+    for (size_t before = 0; before < 140; ++before) {
+      for (size_t after : {0, 1, 5, 15, 16, 17, 30, 63, 64, 65, 80}) {
         ExpectSameLines(std::string(before, 'x') + piece + std::string(after, 'y'));
         ExpectSameLines(std::string(before, '\n') + piece + "\n" + std::string(after, 'x'));
       }
@@ -60,7 +62,7 @@ TEST(LineScanTest, AgreesWithAPlainSearchOnRandomText) {
   std::mt19937 random(4721);
   for (int round = 0; round < 400; ++round) {
     std::string text;
-    const int count = static_cast<int>(random() % 200);
+    const int count = static_cast<int>(random() % 400);
     for (int i = 0; i < count; ++i) text += tokens[random() % (sizeof tokens / sizeof tokens[0])];
     ExpectSameLines(text);
   }
