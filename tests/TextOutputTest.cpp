@@ -45,13 +45,15 @@ TEST(TextOutputTest, HandsOnEveryByteInOrderInPiecesOfAtMostTheDrainSize) {
       out.Write(text);
       out.WriteLine(text);
       out.WriteInt(static_cast<int32_t>(size) - 20);
-      expected += text + text + "\r\n" + std::to_string(static_cast<int>(size) - 20);
+      const std::string run[] = {text, "", text + "!"};
+      out.WriteLines(3, [&](size_t i) { return std::string_view(run[i]); });
+      expected += text + text + "\r\n" + std::to_string(static_cast<int>(size) - 20) + text + "\r\n\r\n" + text + "!\r\n";
     }
     EXPECT_TRUE(out.Flush());
     EXPECT_EQ(Joined(out.pieces), expected) << "drain size " << drainAt;
     for (const std::string& piece : out.pieces) {
       // Only a single write larger than the drain size goes on whole.
-      EXPECT_TRUE(piece.size() <= std::max<size_t>(drainAt, 39)) << piece.size() << " with drain size " << drainAt;
+      EXPECT_TRUE(piece.size() <= std::max<size_t>(drainAt, 40)) << piece.size() << " with drain size " << drainAt;
     }
   }
 }
