@@ -51,7 +51,7 @@ TextInput& PidFile::Read(TextInput& in) {
 // Splits `text` into lines as a text-mode stream delivers them (a line feed
 // ends a line, a carriage return right before it is dropped, the text after
 // the last line feed is a line too, even when empty) and classifies each.
-void PidFile::StoreLines(const std::string& text) {
+void PidFile::StoreLines(std::string_view text) {
   ScanLines(text, [&](const ScannedLine& line) {
     size_t end = line.feed;
     if (line.hasFeed && end > line.begin && text[end - 1] == '\r') --end;
