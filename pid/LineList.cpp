@@ -1,7 +1,6 @@
 #include "pid/LineList.h"
 
 #include "pid/LineScan.h"
-#include "platform/LargeBlock.h"
 
 void LineList::Adopt(std::string&& text) {
   text_ = std::move(text);
@@ -10,7 +9,6 @@ void LineList::Adopt(std::string&& text) {
   // A text cannot hold more lines than line feeds plus one; reserving that
   // avoids both the regrowth copies and their slack.
   ends_.reserve(CountLineFeeds(text_) + 1);
-  AdviseLargeBlock(ends_.data(), ends_.capacity() * sizeof(size_t));
 }
 
 std::string_view LineList::Joined(size_t first, size_t last) const {

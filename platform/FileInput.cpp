@@ -6,8 +6,6 @@
 
 #include <cerrno>
 
-#include "platform/LargeBlock.h"
-
 FileTextInput::FileTextInput(const std::string& path) {
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused right after.
   fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -44,8 +42,6 @@ void FileTextInput::ReadRest(std::string& text) {
   // file takes one read(), which comes back short; a file that grows
   // meanwhile fills the buffer and is read on, whole.
   const size_t expected = size_ > position_ ? size_ - position_ : 0;
-  text.reserve(expected + 1);
-  AdviseLargeBlock(text.data(), text.capacity());
   text.resize(expected + 1);
   size_t used = 0;
   for (;;) {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/LargeBlock.h"
-
 void TextOutput::WriteInt(int32_t value) {
   char digits[12];
   char* end = digits + sizeof digits;
@@ -20,8 +18,6 @@ void TextOutput::WriteInt(int32_t value) {
 
 void TextOutput::ReserveRoom(size_t size) {
   if (size <= buffer_.size()) return;
-  buffer_.reserve(size);
-  AdviseLargeBlock(buffer_.data(), buffer_.capacity());
   buffer_.resize(size);
 }
 
