@@ -52,7 +52,7 @@ TextInput& PidFile::Read(TextInput& in) {
 // ends a line, a carriage return right before it is dropped, the text after
 // the last line feed is a line too, even when empty) and classifies each.
 void PidFile::StoreLines(std::string_view text) {
-  ScanLines(text, [&](const ScannedLine& line) {
+  const auto store = [&](const ScannedLine& line) {
     size_t end = line.feed;
     if (line.hasFeed && end > line.begin && text[end - 1] == '\r') --end;
     if (line.markers & kRobotKeyMarker) {
@@ -67,5 +67,6 @@ void PidFile::StoreLines(std::string_view text) {
     } else {
       lines.Add(line.begin, end - line.begin);
     }
-  });
+  };
+  WithFastestBlocks([&](auto blocks) { ScanLines(blocks, text, store); });
 }

@@ -1,9 +1,11 @@
-// The line scanner looks at 64 bytes at a time and at the last bytes one at a
-// time; it must find exactly what a plain search finds, wherever a line feed
-// or a marker falls relative to those blocks and to the end of the text.
+// The line scanner reads blocks of 64 bytes (with SSE2 or AVX2) and the last
+// bytes one at a time; each way must find exactly what a plain search finds,
+// wherever a line feed or a marker falls relative to the blocks and to the
+// end of the text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,20 +26,70 @@ ScannedLine Expected(const std::string& text, size_t begin) {
   return {begin, end, feed != std::string::npos, markers};
 }
 
-void ExpectSameLines(const std::string& text) {
-  std::vector<ScannedLine> scanned;
-  ScanLines(text, [&](const ScannedLine& line) { scanned.push_back(line); });
-  size_t begin = 0;
-  for (const ScannedLine& got : scanned) {
-    const ScannedLine want = Expected(text, begin);
-    ASSERT_EQ(got.begin, begin) << testing::PrintToString(text);
-    ASSERT_EQ(got.feed, want.feed) << testing::PrintToString(text) << " from " << begin;
-    ASSERT_EQ(got.hasFeed, want.hasFeed) << testing::PrintToString(text) << " from " << begin;
-    ASSERT_EQ(got.markers, want.markers) << testing::PrintToString(text) << " from " << begin;
-    begin = got.feed + 1;
+// Every way of reading blocks this processor has, each giving all lines of a
+// text and its count of line feeds.
+struct Reader {
+  const char* name;
+  std::function<std::vector<ScannedLine>(const std::string&)> scan;
+  std::function<size_t(const std::string&)> count;
+};
+
+template <typename Blocks>
+Reader ReaderOf(const char* name) {
+  return {name,
+          [](const std::string& text) {
+            std::vector<ScannedLine> lines;
+            ScanLines(Blocks{}, text, [&](const ScannedLine& line) { lines.push_back(line); });
+            return lines;
+          },
+          [](const std::string& text) { return CountLineFeeds(Blocks{}, text); }};
+}
+
+std::vector<Reader> Readers() {
+  std::vector<Reader> readers{ReaderOf<line_scan::ByteByByte>("byte by byte")};
+#if defined(__SSE2__)
+  readers.push_back(ReaderOf<line_scan::Sse2Blocks>("SSE2"));
+#endif
+#if defined(KORVANE_AVX2_BLOCKS)
+  if (line_scan::ProcessorHasAvx2()) {
+    readers.push_back({"AVX2",
+                       [](const std::string& text) {
+                         std::vector<ScannedLine> lines;
+                         auto scan = [&](auto blocks) {
+                           ScanLines(blocks, text, [&](const ScannedLine& line) { lines.push_back(line); });
+                         };
+                         line_scan::RunWithAvx2(scan);
+                         return lines;
+                       },
+                       [](const std::string& text) {
+                         size_t count = 0;
+                         auto scan = [&](auto blocks) { count = CountLineFeeds(blocks, text); };
+                         line_scan::RunWithAvx2(scan);
+                         return count;
+                       }});
   }
-  EXPECT_EQ(scanned.size(), static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  EXPECT_EQ(CountLineFeeds(text), static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+#endif
+  return readers;
+}
+
+void ExpectSameLines(const std::string& text) {
+  static const std::vector<Reader> readers = Readers();
+  const size_t feeds = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  for (const Reader& reader : readers) {
+    const std::vector<ScannedLine> scanned = reader.scan(text);
+    ASSERT_EQ(scanned.size(), feeds + 1) << reader.name << ": " << testing::PrintToString(text);
+    size_t begin = 0;
+    for (const ScannedLine& got : scanned) {
+      const ScannedLine want = Expected(text, begin);
+      ASSERT_EQ(got.begin, begin) << reader.name << ": " << testing::PrintToString(text);
+      ASSERT_EQ(got.feed, want.feed) << reader.name << ": " << testing::PrintToString(text) << " from " << begin;
+      ASSERT_EQ(got.hasFeed, want.hasFeed) << reader.name << ": " << testing::PrintToString(text) << " from " << begin;
+      ASSERT_EQ(got.markers, want.markers) << reader.name << ": " << testing::PrintToString(text) << " from " << begin;
+      begin = got.feed + 1;
+    }
+    ASSERT_EQ(reader.count(text), feeds) << reader.name << ": " << testing::PrintToString(text);
+  }
+  EXPECT_EQ(CountLineFeeds(text), feeds);
 }
 
 TEST(LineScanTest, FindsEveryMarkerAtEveryOffsetAndNearTheEnd) {
@@ -69,11 +121,13 @@ TEST(LineScanTest, AgreesWithAPlainSearchOnRandomText) {
 }
 
 TEST(LineScanTest, CountsLineFeedsPastWhatOneByteLaneHolds) {
-  // Each 16-byte lane of the counter holds 255; a text of nothing but line
+  // Each byte lane of the counters holds 255; a text of nothing but line
   // feeds fills every lane, at lengths around the point where lanes are added up.
-  for (size_t size : {0, 1, 15, 16, 17, 4079, 4080, 4081, 10000, 100003}) {
-    EXPECT_EQ(CountLineFeeds(std::string(size, '\n')), size);
-    EXPECT_EQ(CountLineFeeds(std::string(size, 'x')), 0u);
+  for (const Reader& reader : Readers()) {
+    for (size_t size : {0, 1, 15, 16, 17, 4079, 4080, 4081, 8159, 8160, 8161, 10000, 100003}) {
+      EXPECT_EQ(reader.count(std::string(size, '\n')), size) << reader.name;
+      EXPECT_EQ(reader.count(std::string(size, 'x')), 0u) << reader.name;
+    }
   }
 }
 
