@@ -38,21 +38,29 @@ void FileTextInput::ReadRest(std::string& text) {
     SetState(true, true);
     return;
   }
-  // Sized from the file's length with one byte to spare, so an unchanged
-  // file takes one read(), which comes back short; a file that grows
-  // meanwhile fills the buffer and is read on, whole.
+  // Reserved from the file's length with one byte to spare, so an unchanged
+  // file comes in reads that end with a short one; a file that grows
+  // meanwhile fills the buffer and is read on, whole. The buffer is sized a
+  // piece at a time, right before each read: resize() fills what it adds
+  // with zeros, and a piece the read then overwrites is still in the cache.
+  constexpr size_t kPiece = size_t{1} << 20;
   const size_t expected = size_ > position_ ? size_ - position_ : 0;
-  text.resize(expected + 1);
+  text.reserve(expected + 1);
   size_t used = 0;
   for (;;) {
-    if (used == text.size()) text.resize(text.size() * 2);
+    if (used == text.size()) {
+      const size_t room = text.capacity() > used ? text.capacity() - used : used + 1;
+      text.resize(used + (room < kPiece ? room : kPiece));
+    }
     const size_t asked = text.size() - used;
     const ssize_t got = ::read(fd_, &text[used], asked);
     if (got < 0 && errno == EINTR) continue;
     if (got > 0) used += static_cast<size_t>(got);
-    // A short read that reaches the length the file had is its end; only a
-    // file system that reads in pieces gets asked again, until read() says 0.
-    const bool atEnd = got == 0 || (got > 0 && static_cast<size_t>(got) < asked && used >= expected);
+    // A short read that reaches the length the file had is its end. A file
+    // system that reads in pieces, and a file that tells no length (as those
+    // under /proc do), are asked again, until read() says 0.
+    const bool atEnd =
+        got == 0 || (got > 0 && static_cast<size_t>(got) < asked && expected > 0 && used >= expected);
     if (got < 0 || atEnd) {
       text.resize(used);
       position_ += used;
