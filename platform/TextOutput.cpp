@@ -16,10 +16,7 @@ void TextOutput::WriteInt(int32_t value) {
   Write(std::string_view(start, static_cast<size_t>(end - start)));
 }
 
-void TextOutput::ReserveRoom(size_t size) {
-  if (size <= buffer_.size()) return;
-  buffer_.resize(size);
-}
+void TextOutput::ReserveRoom(size_t size) { buffer_.reserve(size); }
 
 std::string TextOutput::TakeBuffer() {
   buffer_.resize(used_);
@@ -37,8 +34,15 @@ void TextOutput::WriteOverflowing(std::string_view text) {
     }
   }
   // The room grows by doubling, up to the drain size, so that a small
-  // document never costs a large buffer.
-  ReserveRoom(std::min(drainAt_, std::max({buffer_.size() * 2, used_ + text.size(), size_t{256}})));
+  // document never costs a large buffer. Kept in memory, it grows within the
+  // reserved capacity a megabyte at a time: resize() zero-fills what it adds,
+  // and a megabyte that is written right after is still in the cache.
+  const size_t needed = used_ + text.size();
+  size_t room = std::min(drainAt_, std::max({buffer_.size() * 2, needed, size_t{256}}));
+  if (drainAt_ == SIZE_MAX && buffer_.capacity() >= needed) {
+    room = std::min(buffer_.capacity(), std::max(needed, buffer_.size() + (size_t{1} << 20)));
+  }
+  buffer_.resize(room);
   CopyBytes(&buffer_[used_], text.data(), text.size());
   used_ += text.size();
 }

@@ -83,7 +83,8 @@ class TextOutput {
   // Takes `bytes`, the gathered ones; returns false on failure.
   virtual bool Drain(std::string_view bytes) = 0;
 
-  // Makes room for `size` bytes in all without handing any on.
+  // Makes room for `size` bytes in all without handing any on; the room is
+  // taken into use as it is written.
   void ReserveRoom(size_t size);
 
   // Hands the gathered bytes over as a string and starts afresh.
