@@ -1,14 +1,13 @@
 #include "pid/LineList.h"
 
-#include "pid/LineScan.h"
 
-void LineList::Adopt(std::string&& text) {
+void LineList::Adopt(std::string&& text, size_t lineFeeds) {
   text_ = std::move(text);
   used_ = 0;
   ends_.clear();
   // A text cannot hold more lines than line feeds plus one; reserving that
   // avoids both the regrowth copies and their slack.
-  ends_.reserve(CountLineFeeds(text_) + 1);
+  ends_.reserve(lineFeeds + 1);
 }
 
 std::string_view LineList::Joined(size_t first, size_t last) const {

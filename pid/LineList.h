@@ -13,8 +13,10 @@
 
 class LineList {
  public:
-  // Takes `text` as the buffer that lines are added from; forgets all lines.
-  void Adopt(std::string&& text);
+  // Takes `text`, which holds `lineFeeds` line feeds, as the buffer that lines
+  // are added from; forgets all lines. The count sizes the table of line ends
+  // (a wrong one costs only its regrowth).
+  void Adopt(std::string&& text, size_t lineFeeds);
 
   // The adopted buffer, for finding the lines to add.
   const std::string& Text() const { return text_; }

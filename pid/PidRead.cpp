@@ -37,9 +37,11 @@ bool ParseVersionLine(std::string_view line, std::string& version) {
 PidFile::PidFile(const std::string& path) : robotKey(RobotKeyFromPath(path)) {}
 
 TextInput& PidFile::Read(TextInput& in) {
+  // The line feeds are counted as the text arrives, while it is in the cache.
   std::string text;
-  in.ReadRest(text);
-  lines.Adopt(std::move(text));
+  size_t lineFeeds = 0;
+  in.ReadRest(text, [&](std::string_view piece) { lineFeeds += CountLineFeeds(piece); });
+  lines.Adopt(std::move(text), lineFeeds);
   StoreLines(lines.Text());
   if (checksumPos == 0) checksumPos = lines.Count();
   // A checksum line before the version line would make the ranges overlap

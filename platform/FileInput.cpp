@@ -32,7 +32,7 @@ void FileTextInput::Rewind() {
   SetState(false, !moved);
 }
 
-void FileTextInput::ReadRest(std::string& text) {
+void FileTextInput::ReadRest(std::string& text, const PieceSink& onPiece) {
   text.clear();
   if (fd_ < 0) {
     SetState(true, true);
@@ -55,7 +55,10 @@ void FileTextInput::ReadRest(std::string& text) {
     const size_t asked = text.size() - used;
     const ssize_t got = ::read(fd_, &text[used], asked);
     if (got < 0 && errno == EINTR) continue;
-    if (got > 0) used += static_cast<size_t>(got);
+    if (got > 0) {
+      if (onPiece) onPiece(std::string_view(&text[used], static_cast<size_t>(got)));
+      used += static_cast<size_t>(got);
+    }
     // A short read that reaches the length the file had is its end. A file
     // system that reads in pieces, and a file that tells no length (as those
     // under /proc do), are asked again, until read() says 0.

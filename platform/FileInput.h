@@ -18,7 +18,8 @@ class FileTextInput : public TextInput {
 
   bool is_open() const { return fd_ >= 0; }
   void Rewind() override;
-  void ReadRest(std::string& text) override;
+  using TextInput::ReadRest;
+  void ReadRest(std::string& text, const PieceSink& onPiece) override;
   void Close();
 
  private:

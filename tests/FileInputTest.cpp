@@ -1,7 +1,7 @@
 // Reading a whole file: the buffer is sized from the length the file reports
-// and filled a megabyte at a time, so the edges of those pieces, a file that
-// reports no length and a second read after a rewind must all give the bytes
-// exactly.
+// and filled a megabyte at a time, each piece handed on as it arrives, so the
+// edges of those pieces, a file that reports no length and a second read
+// after a rewind must all give the bytes exactly.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,13 +11,17 @@
 
 namespace {
 
+// Reads all of `path`; the pieces handed on as they arrived must make up
+// exactly the text.
 std::string ReadWhole(const std::string& path, bool& bad) {
   FileTextInput input(path);
   EXPECT_TRUE(input.is_open()) << path;
   std::string text;
-  input.ReadRest(text);
+  std::string pieces;
+  input.ReadRest(text, [&](std::string_view piece) { pieces.append(piece.data(), piece.size()); });
   bad = input.bad();
   EXPECT_TRUE(input.eof());
+  EXPECT_TRUE(pieces == text) << path << ": the pieces do not make up the text";
   return text;
 }
 
