@@ -6,7 +6,7 @@
 # medians), checks the converted bytes, and prints one Markdown table.
 #
 # Environment:
-#   KORVANE_BENCH_RUNS          timed runs per measurement (default 5)
+#   KORVANE_BENCH_RUNS          timed runs per measurement (default 10)
 #   KORVANE_BENCH_INPLACE_RUNS  timed runs of the in-place conversion (default
 #                               3: each run syncs 20,000 files, about 4 ms each
 #                               on a virtual disk)
@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-runs=${KORVANE_BENCH_RUNS:-5}
+runs=${KORVANE_BENCH_RUNS:-10}
 inplaceRuns=${KORVANE_BENCH_INPLACE_RUNS:-3}
 seed=4721
 fleetFiles=20000
@@ -101,7 +101,8 @@ verify() {
 }
 
 cleanOut="rm -rf '$work/out' && mkdir '$work/out' && sync"
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+loadBefore=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "load before: $loadBefore"
 
 measure fleet "$runs" \
   "$cleanOut" "'$korvane' '$work/fleet|$work/out|4721'" \
@@ -141,7 +142,8 @@ measure inplace "$inplaceRuns" \
   "rm -rf '$work/inplace' && cp -r '$work/fleet' '$work/inplace' && sync" \
   "/usr/bin/time -v -o '$work/inplace.time' '$korvane' '$work/inplace|$work/inplace|4721'"
 verify diff -r "$work/fleet-expected" "$work/inplace"
-echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+loadAfter=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "load after: $loadAfter"
 
 # --- the table --------------------------------------------------------------
 size240=$(stat -c %s "$work/big11/B0240.pid")
@@ -152,7 +154,7 @@ awk -v files="$fleetFiles" -v mib=1048576 -v s240="$size240" -v s24="$size24" \
   -v b11K="$(median big11-240 1)" -v b11A="$(median big11-240 2)" -v b11M="$(peak "$work/big11-240.time")" \
   -v b10K="$(median big10 1)" -v b10A="$(median big10 2)" -v b10M="$(peak "$work/big10.time")" \
   -v s11K="$(median big11-24 1)" -v s11A="$(median big11-24 2)" -v s11M="$(peak "$work/big11-24.time")" \
-  -v runs="$runs" -v inplaceRuns="$inplaceRuns" '
+  -v runs="$runs" -v inplaceRuns="$inplaceRuns" -v cores="$(nproc)" -v loadBefore="$loadBefore" -v loadAfter="$loadAfter" '
 function verdict(value, limit) { return value <= limit ? "met" : "NOT met" }
 function row(name, k, a, anchor, limitRatio, m, memLimit, unit,    ratio, anchorTime, goal) {
   ratio = a > 0 ? sprintf("%.2f x", k / a) : "-"
@@ -174,7 +176,7 @@ BEGIN {
   row(sprintf("big-1.1, %.0f MB", s24 / 1e6), s11K, s11A, "`dd bs=4M`", 0, s11M, memTarget(s11M, 2, s24), sprintf("%.2f ms/MB", s11K / (s24 / 1e6) * 1e3))
   scaling = (b11K / s240) / (s11K / s24)
   printf "\nscaling: time per MB at %.0f MB is %.2f x that at %.0f MB (target <= 1.3 x: %s)\n", s240 / 1e6, scaling, s24 / 1e6, verdict(scaling, 1.3)
-  printf "medians of %d runs (in-place: %d) after one warm-up run\n", runs, inplaceRuns
+  printf "medians of %d runs (in-place: %d) after one warm-up run; %d cores; load average before %s, after %s\n", runs, inplaceRuns, cores, loadBefore, loadAfter
 }'
 if [ "$fail" -ne 0 ]; then
   echo "bench: some converted output was wrong" >&2
