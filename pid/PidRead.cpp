@@ -1,6 +1,5 @@
 // Construction and reading of a PID document.
 #include <algorithm>
-#include <cstring>
 
 #include "pid/LineScan.h"
 #include "pid/PidFile.h"
