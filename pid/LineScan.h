@@ -82,13 +82,13 @@ struct Sse2Blocks {
   static void Bits(const char* at, uint64_t& feeds, uint64_t& candidates) {
     feeds = 0;
     candidates = 0;
-    for (int part = 0; part < 4; ++part) {
-      const char* piece = at + 16 * part;
+    for (int slice = 0; slice < 4; ++slice) {
+      const char* piece = at + 16 * slice;
       const __m128i bytes = Load(piece);
       const __m128i markers = _mm_or_si128(Marker(piece, bytes, kRobotKey),
                                            _mm_or_si128(Marker(piece, bytes, kVersion), Marker(piece, bytes, kChecksum)));
-      feeds |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(Equal(bytes, '\n')))) << (16 * part);
-      candidates |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(markers))) << (16 * part);
+      feeds |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(Equal(bytes, '\n')))) << (16 * slice);
+      candidates |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(markers))) << (16 * slice);
     }
   }
 
@@ -129,13 +129,13 @@ struct Avx2Blocks {
   __attribute__((target("avx2"))) static void Bits(const char* at, uint64_t& feeds, uint64_t& candidates) {
     feeds = 0;
     candidates = 0;
-    for (int part = 0; part < 2; ++part) {
-      const char* piece = at + 32 * part;
+    for (int slice = 0; slice < 2; ++slice) {
+      const char* piece = at + 32 * slice;
       const __m256i bytes = Load(piece);
       const __m256i markers = _mm256_or_si256(
           Marker(piece, bytes, kRobotKey), _mm256_or_si256(Marker(piece, bytes, kVersion), Marker(piece, bytes, kChecksum)));
-      feeds |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(Equal(bytes, '\n')))) << (32 * part);
-      candidates |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(markers))) << (32 * part);
+      feeds |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(Equal(bytes, '\n')))) << (32 * slice);
+      candidates |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(markers))) << (32 * slice);
     }
   }
 

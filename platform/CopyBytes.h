@@ -19,11 +19,11 @@ inline void CopyBytes(char* to, const char* from, size_t size) {
     std::memcpy(to, &head, 8);
     std::memcpy(to + size - 8, &tail, 8);
   } else if (size > 16 && size <= 32) {
-    uint64_t part[4];
-    std::memcpy(&part[0], from, 16);
-    std::memcpy(&part[2], from + size - 16, 16);
-    std::memcpy(to, &part[0], 16);
-    std::memcpy(to + size - 16, &part[2], 16);
+    uint64_t words[4];
+    std::memcpy(&words[0], from, 16);
+    std::memcpy(&words[2], from + size - 16, 16);
+    std::memcpy(to, &words[0], 16);
+    std::memcpy(to + size - 16, &words[2], 16);
   } else if (size != 0) {
     std::memmove(to, from, size);
   }
