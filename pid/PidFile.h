@@ -44,7 +44,7 @@ class PidFile : public A_Input, public A_Output {
   size_t checksumPos = 0;  // Lines stored before the last checksum line.
 
  private:
-  void StoreLines(const std::string& text);
+  void StoreLines(std::string_view text);
   void ConvertVersion10(TextOutput& out);
   void WriteRange(TextOutput& out, size_t first, size_t last);
 };

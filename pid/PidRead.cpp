@@ -1,45 +1,14 @@
 // Construction and reading of a PID document.
 #include <algorithm>
-#include <cstring>
 
+#include "pid/LineScan.h"
 #include "pid/PidFile.h"
 
 namespace {
 
-constexpr std::string_view kRobotKeyMarker = "Robot-Key";
-constexpr std::string_view kVersionMarker = "Pid-Version";
-constexpr std::string_view kChecksumMarker = "Checksum";
-
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Tells whether a line contains a marker, for lines taken in text order.
-// Each search runs ahead to the next occurrence in the whole text, so the
-// text is searched once per marker in all, not once per line.
-class MarkerFinder {
- public:
-  MarkerFinder(const std::string& text, std::string_view marker) : text_(text), marker_(marker) {}
-
-  bool InLine(size_t begin, size_t end) {
-    if (!searched_ || next_ < begin) {
-      next_ = Find(begin);
-      searched_ = true;
-    }
-    return next_ + marker_.size() <= end;
-  }
-
- private:
-  size_t Find(size_t from) const {
-    const void* hit = ::memmem(text_.data() + from, text_.size() - from, marker_.data(), marker_.size());
-    return hit == nullptr ? text_.size() : static_cast<size_t>(static_cast<const char*>(hit) - text_.data());
-  }
-
-  const std::string& text_;
-  std::string_view marker_;
-  size_t next_ = 0;
-  bool searched_ = false;
-};
 
 }  // namespace
 
@@ -67,9 +36,11 @@ bool ParseVersionLine(std::string_view line, std::string& version) {
 PidFile::PidFile(const std::string& path) : robotKey(RobotKeyFromPath(path)) {}
 
 TextInput& PidFile::Read(TextInput& in) {
+  // The line feeds are counted as the text arrives, while it is in the cache.
   std::string text;
-  in.ReadRest(text);
-  lines.Adopt(std::move(text));
+  size_t lineFeeds = 0;
+  in.ReadRest(text, [&](std::string_view piece) { lineFeeds += CountLineFeeds(piece); });
+  lines.Adopt(std::move(text), lineFeeds);
   StoreLines(lines.Text());
   if (checksumPos == 0) checksumPos = lines.Count();
   // A checksum line before the version line would make the ranges overlap
@@ -81,29 +52,22 @@ TextInput& PidFile::Read(TextInput& in) {
 // Splits `text` into lines as a text-mode stream delivers them (a line feed
 // ends a line, a carriage return right before it is dropped, the text after
 // the last line feed is a line too, even when empty) and classifies each.
-void PidFile::StoreLines(const std::string& text) {
-  MarkerFinder robotKeyLine(text, kRobotKeyMarker);
-  MarkerFinder versionLine(text, kVersionMarker);
-  MarkerFinder checksumLine(text, kChecksumMarker);
-  size_t begin = 0;
-  for (;;) {
-    const void* feed = std::memchr(text.data() + begin, '\n', text.size() - begin);
-    const size_t lineEnd = feed == nullptr ? text.size() : static_cast<size_t>(static_cast<const char*>(feed) - text.data());
-    size_t end = lineEnd;
-    if (feed != nullptr && end > begin && text[end - 1] == '\r') --end;
-    if (robotKeyLine.InLine(begin, end)) {
+void PidFile::StoreLines(std::string_view text) {
+  const auto store = [&](const ScannedLine& line) {
+    size_t end = line.feed;
+    if (line.hasFeed && end > line.begin && text[end - 1] == '\r') --end;
+    if (line.markers & kRobotKeyMarker) {
       // The key always comes from the file name; the file's own is dropped.
-    } else if (versionLine.InLine(begin, end)) {
-      if (!ParseVersionLine(std::string_view(text.data() + begin, end - begin), version)) {
+    } else if (line.markers & kVersionMarker) {
+      if (!ParseVersionLine(std::string_view(text.data() + line.begin, end - line.begin), version)) {
         Raise(Error(Error::SyntaxError, "unknown Pid-Version"));
       }
       versionPos = lines.Count();
-    } else if (checksumLine.InLine(begin, end)) {
+    } else if (line.markers & kChecksumMarker) {
       checksumPos = lines.Count();
     } else {
-      lines.Add(begin, end - begin);
+      lines.Add(line.begin, end - line.begin);
     }
-    if (feed == nullptr) return;
-    begin = lineEnd + 1;
-  }
+  };
+  WithFastestBlocks([&](auto blocks) { ScanLines(blocks, text, store); });
 }

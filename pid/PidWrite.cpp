@@ -70,8 +70,5 @@ void PidFile::ConvertVersion10(TextOutput& out) {
 
 // Writes lines [first, last), each followed by a line break.
 void PidFile::WriteRange(TextOutput& out, size_t first, size_t last) {
-  for (size_t i = first; i < last; ++i) {
-    out.Write(lines[i]);
-    out.WriteLineBreak();
-  }
+  if (last > first) out.WriteLines(last - first, [&](size_t i) { return lines[first + i]; });
 }

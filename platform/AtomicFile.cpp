@@ -27,7 +27,8 @@ std::string UniqueSuffix(unsigned attempt) {
   static std::atomic<unsigned> counter{0};
   static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned long long seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  seed ^= static_cast<unsigned long long>(::getpid()) << 32;
+  static const pid_t process = ::getpid();  // Once: it is a system call.
+  seed ^= static_cast<unsigned long long>(process) << 32;
   seed += (counter++ * 7919ULL) + attempt;
   std::string suffix;
   for (int i = 0; i < 6; ++i) {
@@ -72,11 +73,7 @@ AtomicFile::AtomicFile(const std::string& path) : TextOutput(kDrainSize), path_(
 
 AtomicFile::~AtomicFile() { Discard(); }
 
-bool AtomicFile::Drain(std::string& buffer) {
-  const bool written = fd_ >= 0 && WriteAll(fd_, buffer.data(), buffer.size());
-  buffer.clear();
-  return written;
-}
+bool AtomicFile::Drain(std::string_view bytes) { return fd_ >= 0 && WriteAll(fd_, bytes.data(), bytes.size()); }
 
 void AtomicFile::Discard() {
   if (fd_ >= 0) ::close(fd_);

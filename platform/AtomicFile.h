@@ -34,7 +34,7 @@ class AtomicFile : public TextOutput {
   const std::string& TemporaryPath() const { return temporaryPath_; }
 
  protected:
-  bool Drain(std::string& buffer) override;
+  bool Drain(std::string_view bytes) override;
 
  private:
   bool CopyPermissionsAndSync();

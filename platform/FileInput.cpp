@@ -11,7 +11,11 @@ FileTextInput::FileTextInput(const std::string& path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) return;
   struct stat info {};
-  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) Close();
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    Close();
+    return;
+  }
+  size_ = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
 }
 
 FileTextInput::~FileTextInput() { Close(); }
@@ -23,35 +27,48 @@ void FileTextInput::Close() {
 
 void FileTextInput::Rewind() {
   if (fd_ < 0) return;
-  const bool moved = ::lseek(fd_, 0, SEEK_SET) == 0;
+  const bool moved = position_ == 0 || ::lseek(fd_, 0, SEEK_SET) == 0;
+  if (moved) position_ = 0;
   SetState(false, !moved);
 }
 
-void FileTextInput::ReadRest(std::string& text) {
+void FileTextInput::ReadRest(std::string& text, const PieceSink& onPiece) {
   text.clear();
   if (fd_ < 0) {
     SetState(true, true);
     return;
   }
-  // Sized from the file's length, so an unchanged file takes one read() plus
-  // the one that confirms its end; a file that grows meanwhile is read whole.
-  struct stat info {};
-  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
-  size_t expected = 0;
-  if (::fstat(fd_, &info) == 0 && position >= 0 && info.st_size > position) {
-    expected = static_cast<size_t>(info.st_size - position);
-  }
-  text.resize(expected + 1);
+  // Reserved from the file's length with one byte to spare, so an unchanged
+  // file comes in reads that end with a short one; a file that grows
+  // meanwhile fills the buffer and is read on, whole. The buffer is sized a
+  // piece at a time, right before each read: resize() fills what it adds
+  // with zeros, and a piece the read then overwrites is still in the cache.
+  constexpr size_t kPiece = size_t{1} << 20;
+  const size_t expected = size_ > position_ ? size_ - position_ : 0;
+  text.reserve(expected + 1);
   size_t used = 0;
   for (;;) {
-    if (used == text.size()) text.resize(text.size() * 2);
-    const ssize_t got = ::read(fd_, &text[used], text.size() - used);
+    if (used == text.size()) {
+      const size_t room = text.capacity() > used ? text.capacity() - used : used + 1;
+      text.resize(used + (room < kPiece ? room : kPiece));
+    }
+    const size_t asked = text.size() - used;
+    const ssize_t got = ::read(fd_, &text[used], asked);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
+    if (got > 0) {
+      if (onPiece) onPiece(std::string_view(&text[used], static_cast<size_t>(got)));
+      used += static_cast<size_t>(got);
+    }
+    // A short read that reaches the length the file had is its end. A file
+    // system that reads in pieces, and a file that tells no length (as those
+    // under /proc do), are asked again, until read() says 0.
+    const bool atEnd =
+        got == 0 || (got > 0 && static_cast<size_t>(got) < asked && expected > 0 && used >= expected);
+    if (got < 0 || atEnd) {
       text.resize(used);
+      position_ += used;
       SetState(true, got < 0);
       return;
     }
-    used += static_cast<size_t>(got);
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // An input stream on a file, read with a few large reads.
 
+#include <cstddef>
 #include <string>
 
 #include "platform/TextInput.h"
@@ -17,9 +18,14 @@ class FileTextInput : public TextInput {
 
   bool is_open() const { return fd_ >= 0; }
   void Rewind() override;
-  void ReadRest(std::string& text) override;
+  using TextInput::ReadRest;
+  void ReadRest(std::string& text, const PieceSink& onPiece) override;
   void Close();
 
  private:
   int fd_ = -1;
+  // Kept from the opening, so that reading the whole file once takes no
+  // system call beyond open, fstat, read and close.
+  size_t size_ = 0;       // The length fstat reported at the opening.
+  size_t position_ = 0;   // The read position.
 };

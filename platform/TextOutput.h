@@ -3,21 +3,66 @@
 // gathered in memory and handed on in large pieces; nothing is flushed per
 // line.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "platform/CopyBytes.h"
 
 class TextOutput {
  public:
   virtual ~TextOutput() = default;
 
   void Write(std::string_view text) {
-    buffer_.append(text.data(), text.size());
-    if (buffer_.size() >= drainAt_) DrainBuffer();
+    if (text.size() > buffer_.size() - used_) {
+      WriteOverflowing(text);
+      return;
+    }
+    CopyBytes(&buffer_[used_], text.data(), text.size());
+    used_ += text.size();
   }
 
   // Ends a line with carriage return and line feed.
   void WriteLineBreak() { Write(std::string_view("\r\n", 2)); }
+
+  // Writes `text` and a line break.
+  void WriteLine(std::string_view text) {
+    if (text.size() + 2 > buffer_.size() - used_) {
+      Write(text);
+      WriteLineBreak();
+      return;
+    }
+    CopyBytes(&buffer_[used_], text.data(), text.size());
+    used_ += text.size();
+    buffer_[used_++] = '\r';
+    buffer_[used_++] = '\n';
+  }
+
+  // Writes `count` lines, the i-th of them `lineAt(i)` (a std::string_view),
+  // each followed by a line break. The position in the buffer stays in a
+  // register for the whole run: a store through a char pointer may change
+  // any member, so a member would be stored and loaded again for every line.
+  template <typename LineAt>
+  void WriteLines(size_t count, LineAt&& lineAt) {
+    char* at = &buffer_[used_];
+    char* limit = &buffer_[0] + buffer_.size();
+    for (size_t i = 0; i < count; ++i) {
+      const std::string_view line = lineAt(i);
+      if (line.size() + 2 > static_cast<size_t>(limit - at)) {
+        used_ = static_cast<size_t>(at - &buffer_[0]);
+        WriteLine(line);
+        at = &buffer_[used_];
+        limit = &buffer_[0] + buffer_.size();
+        continue;
+      }
+      CopyBytes(at, line.data(), line.size());
+      std::memcpy(at + line.size(), "\r\n", 2);
+      at += line.size() + 2;
+    }
+    used_ = static_cast<size_t>(at - &buffer_[0]);
+  }
 
   // Writes `value` in decimal, with a leading "-" when negative.
   void WriteInt(int32_t value);
@@ -31,20 +76,30 @@ class TextOutput {
   bool fail() const { return failed_; }
 
  protected:
-  // `drainAt` is the size from which gathered bytes are handed to Drain.
+  // Gathered bytes are handed to Drain in pieces of at most `drainAt` bytes;
+  // SIZE_MAX keeps them all in memory.
   explicit TextOutput(size_t drainAt) : drainAt_(drainAt) {}
 
-  // Takes the gathered bytes and clears `buffer`; returns false on failure.
-  virtual bool Drain(std::string& buffer) = 0;
+  // Takes `bytes`, the gathered ones; returns false on failure.
+  virtual bool Drain(std::string_view bytes) = 0;
 
-  std::string& Buffer() { return buffer_; }
+  // Makes room for `size` bytes in all without handing any on; the room is
+  // taken into use as it is written.
+  void ReserveRoom(size_t size);
+
+  // Hands the gathered bytes over as a string and starts afresh.
+  std::string TakeBuffer();
 
  private:
+  void WriteOverflowing(std::string_view text);
+
   void DrainBuffer() {
-    if (!buffer_.empty() && !Drain(buffer_)) failed_ = true;
+    if (used_ != 0 && !Drain(std::string_view(buffer_.data(), used_))) failed_ = true;
+    used_ = 0;
   }
 
-  std::string buffer_;
+  std::string buffer_;  // All of it is room; its first used_ bytes are gathered.
+  size_t used_ = 0;
   size_t drainAt_;
   bool failed_ = false;
 };
@@ -53,10 +108,9 @@ class TextOutput {
 class MemoryTextOutput : public TextOutput {
  public:
   MemoryTextOutput() : TextOutput(SIZE_MAX) {}
-  void Reserve(size_t size) { Buffer().reserve(size); }
-  std::string Take() { return std::move(Buffer()); }
-  const std::string& Text() { return Buffer(); }
+  void Reserve(size_t size) { ReserveRoom(size); }
+  std::string Take() { return TakeBuffer(); }
 
  protected:
-  bool Drain(std::string&) override { return true; }  // Keeps everything.
+  bool Drain(std::string_view) override { return true; }  // Never called: everything is kept.
 };

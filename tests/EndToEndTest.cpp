@@ -193,6 +193,35 @@ TEST(EndToEndTest, ReportsAReadErrorAndWritesNothingForIt) {
   EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{"ok.pid"});
 }
 
+TEST(EndToEndTest, ConvertsFilesOfAMillionLinesByteForByte) {
+  // Large enough for many reads and writes of the file buffers; lines of
+  // every length up to 40 and bytes on both sides of 127. The checksum is
+  // summed here byte by byte, apart from the program's own code.
+  std::string lines;
+  std::string written;
+  uint32_t sum = 0;
+  const int count = 1000000;
+  for (int i = 0; i < count; ++i) {
+    std::string line(static_cast<size_t>(i % 41), static_cast<char>('a' + i % 26));
+    if (i % 7 == 0 && !line.empty()) line[0] = '\xE9';
+    for (const char c : line) sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    lines += line + (i + 1 < count ? "\n" : "");
+    written += line + "\r\n";
+  }
+  const uint32_t keySum = 'R' + '7';
+  const auto checksum = [&](uint32_t bodyLines) {
+    return std::to_string(static_cast<int32_t>((1306u + sum + 23u * bodyLines) * keySum) % 13131313);
+  };
+  TempDir in, out;
+  WriteFile(in / "R7.pid", "Pid-Version: 1.1\n" + lines);
+  WriteFile(in / "R7.PID", lines);  // Version 1.0: one empty body line more.
+  const RunResult result = RunKorvane({Code(in, out)});
+  EXPECT_EQ(result.errorText, "");
+  const std::string header = "Robot-Key: R7\r\nPid-Version: 1.1\r\n";
+  EXPECT_TRUE(ReadFile(out / "R7.pid") == header + written + "Checksum: " + checksum(count)) << "version 1.1";
+  EXPECT_TRUE(ReadFile(out / "R7.PID") == header + written + "\r\nChecksum: " + checksum(count + 1)) << "version 1.0";
+}
+
 TEST(EndToEndTest, SaysNothingForADirectoryWithoutPidFiles) {
   TempDir in, out;
   WriteFile(in / "readme.txt", "x");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "pid/Checksum.h"
@@ -28,6 +29,24 @@ TEST(ChecksumTest, WrapsTheProductToSignedThirtyTwoBits) {
   EXPECT_EQ(Checksum(13131313, 1), 0);
   EXPECT_EQ(Checksum(-13131314, 1), -1);
   EXPECT_EQ(Checksum(INT32_MIN, 1), INT32_MIN % 13131313);
+}
+
+TEST(ChecksumTest, ByteSumAgreesWithAPlainSignedSum) {
+  // Sums are taken 16 bytes at a time with the rest one by one: every length
+  // and start around those blocks, with bytes on both sides of 127.
+  std::mt19937 random(1313);
+  std::string bytes(300, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  for (size_t start = 0; start < 17; ++start) {
+    for (size_t size = 0; start + size <= bytes.size(); ++size) {
+      int32_t plain = 0;
+      for (size_t i = start; i < start + size; ++i) plain += static_cast<signed char>(bytes[i]);
+      ASSERT_EQ(ByteSum(std::string_view(bytes).substr(start, size)), plain) << start << "+" << size;
+    }
+  }
+  EXPECT_EQ(ByteSum(std::string(1000003, '\xFF')), -1000003);
+  EXPECT_EQ(ByteSum(std::string(1000003, '\x80')), -128 * 1000003);
+  EXPECT_EQ(ByteSum(std::string(1000003, '\x7F')), 127 * 1000003);
 }
 
 TEST(PidWriteTest, WritesVersionOneOneByteForByte) {

@@ -1,0 +1,14 @@
+#include "pid/LineScan.h"
+
+#if defined(KORVANE_AVX2_BLOCKS)
+bool line_scan::ProcessorHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+size_t CountLineFeeds(std::string_view text) {
+  size_t count = 0;
+  WithFastestBlocks([&](auto blocks) { count = CountLineFeeds(blocks, text); });
+  return count;
+}

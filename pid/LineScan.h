@@ -1,0 +1,238 @@
+#pragma once
+// Finding the line feeds of a document's text and the markers in its lines.
+// A file of ten million short lines spends most of its reading time here, so
+// the text is looked at 64 bytes at a time where the processor allows: one
+// pass gives a bit for every line feed and for every place where a marker may
+// begin, and the lines are then taken from the bits. Blocks are read with
+// AVX2 where the processor has it (checked when the program runs), with SSE2
+// on any other x86-64; the bytes near the end of the text, and every byte on
+// other processors, are looked at one at a time.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KORVANE_AVX2_BLOCKS 1
+#endif
+
+// The markers a line is classified by, as bits of ScannedLine::markers.
+enum LineMarker : unsigned { kRobotKeyMarker = 1, kVersionMarker = 2, kChecksumMarker = 4 };
+
+struct ScannedLine {
+  size_t begin;      // Position of the line's first byte.
+  size_t feed;       // Position of the line feed that ends the line, or the text's size.
+  bool hasFeed;      // False for the text after the last line feed.
+  unsigned markers;  // The markers that lie wholly inside the line, as LineMarker bits.
+};
+
+// The number of line feeds in `text`, counted with the fastest block reader.
+size_t CountLineFeeds(std::string_view text);
+
+namespace line_scan {
+
+constexpr std::string_view kRobotKey = "Robot-Key";
+constexpr std::string_view kVersion = "Pid-Version";
+constexpr std::string_view kChecksum = "Checksum";
+
+// The markers that begin at `at`.
+inline unsigned MarkersAt(std::string_view text, size_t at) {
+  const std::string_view rest = text.substr(at);
+  unsigned found = 0;
+  if (rest.substr(0, kRobotKey.size()) == kRobotKey) found |= kRobotKeyMarker;
+  if (rest.substr(0, kVersion.size()) == kVersion) found |= kVersionMarker;
+  if (rest.substr(0, kChecksum.size()) == kChecksum) found |= kChecksumMarker;
+  return found;
+}
+
+inline bool MayBeginMarker(char c) { return c == kRobotKey[0] || c == kVersion[0] || c == kChecksum[0]; }
+
+// Blocks of 64 bytes starting at `at` are read while the longest marker that
+// may begin in them still lies inside the text.
+constexpr size_t kBlockReach = 64 + kVersion.size() - 1;
+
+// The block readers. Each has Bits(at, feeds, candidates), one bit per byte
+// of the 64 at `at`: line feeds, and places where a marker's first byte
+// stands and its last byte stands where it would end (rare in parameter
+// text, so few places need comparing whole); and CountFeeds(text, at), the
+// line feeds of the whole blocks from `at` on, which it moves past them.
+
+// No block reader: every byte is looked at one at a time.
+struct ByteByByte {
+  static constexpr bool kReadsBlocks = false;
+  static void Bits(const char*, uint64_t&, uint64_t&) {}
+  static size_t CountFeeds(std::string_view, size_t&) { return 0; }
+};
+
+#if defined(__SSE2__)
+
+struct Sse2Blocks {
+  static constexpr bool kReadsBlocks = true;
+
+  static __m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+  static __m128i Equal(__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); }
+  static __m128i Marker(const char* at, __m128i bytes, std::string_view marker) {
+    return _mm_and_si128(Equal(bytes, marker.front()), Equal(Load(at + marker.size() - 1), marker.back()));
+  }
+
+  static void Bits(const char* at, uint64_t& feeds, uint64_t& candidates) {
+    feeds = 0;
+    candidates = 0;
+    for (int slice = 0; slice < 4; ++slice) {
+      const char* piece = at + 16 * slice;
+      const __m128i bytes = Load(piece);
+      const __m128i markers = _mm_or_si128(Marker(piece, bytes, kRobotKey),
+                                           _mm_or_si128(Marker(piece, bytes, kVersion), Marker(piece, bytes, kChecksum)));
+      feeds |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(Equal(bytes, '\n')))) << (16 * slice);
+      candidates |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(markers))) << (16 * slice);
+    }
+  }
+
+  static size_t CountFeeds(std::string_view text, size_t& at) {
+    size_t count = 0;
+    const __m128i zero = _mm_setzero_si128();
+    while (at + 16 <= text.size()) {
+      // Each byte lane counts up to 255 line feeds; then the lanes are added up.
+      const size_t stop = text.size() - at < 255 * 16 ? text.size() : at + 255 * 16;
+      __m128i lanes = zero;
+      for (; at + 16 <= stop; at += 16) lanes = _mm_sub_epi8(lanes, Equal(Load(text.data() + at), '\n'));
+      const __m128i sums = _mm_sad_epu8(lanes, zero);
+      count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+               static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+    return count;
+  }
+};
+
+#endif
+
+#if defined(KORVANE_AVX2_BLOCKS)
+
+// Only ever run inside RunWithAvx2, which is compiled for AVX2.
+struct Avx2Blocks {
+  static constexpr bool kReadsBlocks = true;
+
+  __attribute__((target("avx2"))) static __m256i Load(const char* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  }
+  __attribute__((target("avx2"))) static __m256i Equal(__m256i bytes, char c) {
+    return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c));
+  }
+  __attribute__((target("avx2"))) static __m256i Marker(const char* at, __m256i bytes, std::string_view marker) {
+    return _mm256_and_si256(Equal(bytes, marker.front()), Equal(Load(at + marker.size() - 1), marker.back()));
+  }
+
+  __attribute__((target("avx2"))) static void Bits(const char* at, uint64_t& feeds, uint64_t& candidates) {
+    feeds = 0;
+    candidates = 0;
+    for (int slice = 0; slice < 2; ++slice) {
+      const char* piece = at + 32 * slice;
+      const __m256i bytes = Load(piece);
+      const __m256i markers = _mm256_or_si256(
+          Marker(piece, bytes, kRobotKey), _mm256_or_si256(Marker(piece, bytes, kVersion), Marker(piece, bytes, kChecksum)));
+      feeds |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(Equal(bytes, '\n')))) << (32 * slice);
+      candidates |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(markers))) << (32 * slice);
+    }
+  }
+
+  __attribute__((target("avx2"))) static size_t CountFeeds(std::string_view text, size_t& at) {
+    size_t count = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    while (at + 32 <= text.size()) {
+      const size_t stop = text.size() - at < 255 * 32 ? text.size() : at + 255 * 32;
+      __m256i lanes = zero;
+      for (; at + 32 <= stop; at += 32) lanes = _mm256_sub_epi8(lanes, Equal(Load(text.data() + at), '\n'));
+      const __m256i sums = _mm256_sad_epu8(lanes, zero);
+      count += static_cast<size_t>(_mm256_extract_epi64(sums, 0)) + static_cast<size_t>(_mm256_extract_epi64(sums, 1)) +
+               static_cast<size_t>(_mm256_extract_epi64(sums, 2)) + static_cast<size_t>(_mm256_extract_epi64(sums, 3));
+    }
+    return count;
+  }
+};
+
+// Whether the processor, and the system, run AVX2 code.
+bool ProcessorHasAvx2();
+
+// Runs `scan(Avx2Blocks{})` compiled for AVX2, with everything it calls
+// inlined, so that the block reader's AVX2 code sits in the loop that uses it.
+template <typename Scan>
+__attribute__((target("avx2"), flatten)) void RunWithAvx2(Scan& scan) {
+  scan(Avx2Blocks{});
+}
+
+#endif
+
+}  // namespace line_scan
+
+// Calls `scan(blocks)` once, with the fastest block reader this processor
+// has, for ScanLines and CountLineFeeds below.
+template <typename Scan>
+void WithFastestBlocks(Scan&& scan) {
+#if defined(KORVANE_AVX2_BLOCKS)
+  if (line_scan::ProcessorHasAvx2()) {
+    line_scan::RunWithAvx2(scan);
+    return;
+  }
+#endif
+#if defined(__SSE2__)
+  scan(line_scan::Sse2Blocks{});
+#else
+  scan(line_scan::ByteByByte{});
+#endif
+}
+
+// Calls `visit(const ScannedLine&)` for each line of `text`, in order, reading
+// blocks with `Blocks`: the text after the last line feed is a line too, even
+// when empty. Whatever `visit` throws ends the scan.
+template <typename Blocks, typename Visit>
+void ScanLines(Blocks, std::string_view text, Visit&& visit) {
+  using namespace line_scan;
+  size_t begin = 0;
+  unsigned markers = 0;
+  size_t at = 0;
+  if constexpr (Blocks::kReadsBlocks) {
+    for (; at + kBlockReach <= text.size(); at += 64) {
+      uint64_t feeds;
+      uint64_t candidates;
+      Blocks::Bits(text.data() + at, feeds, candidates);
+      for (; feeds != 0; feeds &= feeds - 1) {
+        // The candidates before this line feed belong to the line it ends.
+        const uint64_t before = (feeds & (0 - feeds)) - 1;
+        for (uint64_t mine = candidates & before; mine != 0; mine &= mine - 1) {
+          markers |= MarkersAt(text, at + static_cast<size_t>(__builtin_ctzll(mine)));
+        }
+        candidates &= ~before;
+        const size_t feed = at + static_cast<size_t>(__builtin_ctzll(feeds));
+        visit(ScannedLine{begin, feed, true, markers});
+        begin = feed + 1;
+        markers = 0;
+      }
+      for (; candidates != 0; candidates &= candidates - 1) {
+        markers |= MarkersAt(text, at + static_cast<size_t>(__builtin_ctzll(candidates)));
+      }
+    }
+  }
+  for (; at < text.size(); ++at) {
+    if (text[at] == '\n') {
+      visit(ScannedLine{begin, at, true, markers});
+      begin = at + 1;
+      markers = 0;
+    } else if (MayBeginMarker(text[at])) {
+      markers |= MarkersAt(text, at);
+    }
+  }
+  visit(ScannedLine{begin, text.size(), false, markers});
+}
+
+// The number of line feeds in `text`, counted with `Blocks`.
+template <typename Blocks>
+size_t CountLineFeeds(Blocks, std::string_view text) {
+  size_t at = 0;
+  size_t count = Blocks::CountFeeds(text, at);
+  for (; at < text.size(); ++at) count += text[at] == '\n';
+  return count;
+}
