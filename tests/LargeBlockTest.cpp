@@ -9,9 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
+
 namespace {
 
+// AddressSanitizer brings its own allocator, which takes the place of the
+// program's operator new and reports impossible sizes itself.
+constexpr const char* kOwnAllocator = "AddressSanitizer replaces the program's operator new";
+
 TEST(LargeBlockTest, LargeBlocksStartOnAHugePageBoundary) {
+  if (kAddressSanitizer) GTEST_SKIP() << kOwnAllocator;
   std::string text;
   text.resize(3 << 20);
   std::vector<size_t> ends(1 << 18);  // 2 MiB of line ends.
@@ -22,6 +29,7 @@ TEST(LargeBlockTest, LargeBlocksStartOnAHugePageBoundary) {
 }
 
 TEST(LargeBlockTest, ABlockThatCannotBeHadIsRefused) {
+  if (kAddressSanitizer) GTEST_SKIP() << kOwnAllocator;
   for (const size_t size : {SIZE_MAX, SIZE_MAX - 100, SIZE_MAX / 2}) {
     EXPECT_THROW(::operator delete(::operator new(size)), std::bad_alloc) << size;
     EXPECT_EQ(::operator new(size, std::nothrow), nullptr) << size;
