@@ -1,10 +1,10 @@
 #include "app/CommandLine.h"
 
+#include "platform/Ascii.h"
+
 namespace {
 
 constexpr int64_t kAccessCode = 4721;
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string Trim(const std::string& text) {
   size_t begin = 0;

@@ -3,14 +3,7 @@
 
 #include "pid/LineScan.h"
 #include "pid/PidFile.h"
-
-namespace {
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
+#include "platform/Ascii.h"
 
 std::string RobotKeyFromPath(const std::string& path) {
   const size_t slash = path.rfind('/');

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
+#include "platform/Ascii.h"
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+namespace {
 
 std::vector<std::string> ListMatches(const std::string& directory, const std::string& suffix) {
   std::vector<std::string> names;

@@ -68,24 +68,40 @@ testing::AssertionResult SameBytes(const std::string& actual, const std::string&
 
 namespace {
 
-RunResult Run(const std::vector<std::string>& command, const std::string& cwd) {
-  TempDir capture;
-  const std::string errorPath = capture / "stderr";
-  const std::string outputPath = capture / "stdout";
+// Starts `command` in a child process that first runs `prepare` (false ends
+// it with status 126). SIGINT, SIGTERM and SIGHUP have their default actions
+// in the child, whatever the test inherited.
+template <typename Prepare>
+pid_t Start(const std::vector<std::string>& command, Prepare prepare) {
   std::fflush(nullptr);  // Or the child would write out the parent's buffers too.
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    if (!freopen(errorPath.c_str(), "w", stderr) || !freopen(outputPath.c_str(), "w", stdout) ||
-        ::chdir(cwd.c_str()) != 0) {
-      ::_exit(126);
-    }
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+    if (!prepare()) ::_exit(126);
     std::vector<char*> argv;
     for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  return child;
+}
+
+std::vector<std::string> KorvaneCommand(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{fs::absolute(KORVANE_BINARY).string()};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
+RunResult Run(const std::vector<std::string>& command, const std::string& cwd) {
+  TempDir capture;
+  const std::string errorPath = capture / "stderr";
+  const std::string outputPath = capture / "stdout";
+  const pid_t child = Start(command, [&] {
+    return freopen(errorPath.c_str(), "w", stderr) && freopen(outputPath.c_str(), "w", stdout) &&
+           ::chdir(cwd.c_str()) == 0;
+  });
   const int status = WaitForExit(child);
   RunResult result;
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -97,9 +113,7 @@ RunResult Run(const std::vector<std::string>& command, const std::string& cwd) {
 }  // namespace
 
 RunResult RunKorvane(const std::vector<std::string>& arguments, const std::string& cwd) {
-  std::vector<std::string> command{fs::absolute(KORVANE_BINARY).string()};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return Run(command, cwd);
+  return Run(KorvaneCommand(arguments), cwd);
 }
 
 RunResult RunShell(const std::string& script) {
@@ -108,22 +122,10 @@ RunResult RunShell(const std::string& script) {
 }
 
 int SpawnKorvane(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command{fs::absolute(KORVANE_BINARY).string()};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+  return Start(KorvaneCommand(arguments), [] {
     const int null = ::open("/dev/null", O_WRONLY);
-    if (null < 0 || ::dup2(null, STDERR_FILENO) < 0) ::_exit(126);
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return child;
+    return null >= 0 && ::dup2(null, STDERR_FILENO) >= 0;
+  });
 }
 
 int WaitForExit(int pid) {
