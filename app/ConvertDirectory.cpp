@@ -8,6 +8,7 @@
 #include "platform/FileFind.h"
 #include "platform/FileInput.h"
 #include "platform/MessageBox.h"
+#include "platform/Path.h"
 
 namespace {
 
@@ -63,11 +64,11 @@ std::string ConvertFileGuarded(const std::string& name, const std::string& input
 
 void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std::string& outputDirectory) {
   CFileFind search;
-  bool more = search.FindFile(inputDirectory + "/*.pid");
+  bool more = search.FindFile(JoinPath(inputDirectory, "*.pid"));
   while (more) {
     more = search.FindNextFile();
     const std::string& name = search.GetFileName();
-    const std::string message = ConvertFileGuarded(name, inputDirectory + "/" + name, outputDirectory + "/" + name);
+    const std::string message = ConvertFileGuarded(name, JoinPath(inputDirectory, name), JoinPath(outputDirectory, name));
     if (!message.empty()) AfxMessageBox(OnOneLine(message));
   }
 }

@@ -11,7 +11,7 @@
 
 class PidFile : public A_Input, public A_Output {
  public:
-  // Derives the robot key from `path`: the text after its last "/", up to the
+  // Derives the robot key from `path`: the text after its last path separator, up to the
   // first ".pid" in any letter case. A bare key comes back unchanged.
   explicit PidFile(const std::string& path);
   PidFile(const PidFile&) = delete;

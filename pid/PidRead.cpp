@@ -4,10 +4,10 @@
 #include "pid/LineScan.h"
 #include "pid/PidFile.h"
 #include "platform/Ascii.h"
+#include "platform/Path.h"
 
 std::string RobotKeyFromPath(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string name = path.substr(NameStart(path));
   static const std::string kExtension = ".pid";
   const auto end = std::search(name.begin(), name.end(), kExtension.begin(), kExtension.end(),
                                [](char a, char b) { return LowerAscii(a) == b; });

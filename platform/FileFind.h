@@ -6,7 +6,7 @@
 
 class CFileFind {
  public:
-  // Starts a search for `pattern`, a directory text, "/", "*" and a suffix
+  // Starts a search for `pattern`, a directory text, the path separator, "*" and a suffix
   // such as ".pid". Every entry whose name ends in the suffix, in any ASCII
   // letter case, matches, names beginning with a dot included. The whole list
   // is taken now, in byte order of the names, so that files written into the
@@ -24,6 +24,3 @@ class CFileFind {
   std::vector<std::string> matches_;
   size_t next_ = 0;
 };
-
-// Whether `name` ends in `suffix`, comparing ASCII letters without case.
-bool EndsWithIgnoringCase(const std::string& name, const std::string& suffix);

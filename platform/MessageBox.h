@@ -1,17 +1,23 @@
 #pragma once
-// Stand-in for the platform's modal message box: every message is one line on
-// standard error, written at the moment it is shown.
+// The platform's modal message box. On Linux every message is one line on
+// standard error, written at the moment it is shown; on Windows it is a box
+// that waits for the user, or a line on standard error when that goes to a
+// file or a pipe.
 
 #include <functional>
 #include <string>
 
-// Receives every message the program shows, without its line feed.
+// Receives every message the program shows, without its line end.
 using MessageSink = std::function<void(const std::string& text)>;
 
-// Shows `text` through the installed sink; by default one write of the text
-// and a line feed to standard error.
+// Shows `text` through the installed sink, or else the system's way
+// (SystemMessageBox).
 void AfxMessageBox(const std::string& text);
 
-// Installs `sink` (an empty sink restores standard error) and returns the
+// Installs `sink` (an empty sink restores the system's way) and returns the
 // sink that was installed before, so tests can collect messages.
 MessageSink SetMessageSink(MessageSink sink);
+
+// Shows `text` the system's way, as described at the top; returns once it
+// has been shown (on Windows: once the user has dismissed the box).
+void SystemMessageBox(const std::string& text);

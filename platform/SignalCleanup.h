@@ -1,8 +1,8 @@
 #pragma once
 // Removes the temporary output file at hand when SIGINT, SIGTERM or SIGHUP
-// ends the process, then lets the signal take its default action.
-
-#include <signal.h>
+// ends the process, then lets the signal take its default action. (Windows
+// has no such signals for a program without a console: there these do
+// nothing.)
 
 // Remembers `path` as the file to remove on such a signal, replacing any
 // earlier one, and installs the handlers on first use (a signal that was
@@ -24,5 +24,6 @@ class SignalBlock {
   SignalBlock& operator=(const SignalBlock&) = delete;
 
  private:
-  sigset_t saved_;
+  // The signal mask to restore, kept as the system defines it.
+  alignas(16) unsigned char saved_[128];
 };

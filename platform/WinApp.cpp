@@ -4,6 +4,16 @@ namespace {
 
 CWinApp* theApplication = nullptr;
 
+bool IsBlankOrControl(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code >= 1 && code <= 32;
+}
+
+std::string WithoutLeadingBlanks(const std::string& text, size_t start) {
+  while (start < text.size() && IsBlankOrControl(text[start])) ++start;
+  return text.substr(start);
+}
+
 }  // namespace
 
 CWinApp::CWinApp() { theApplication = this; }
@@ -18,18 +28,24 @@ std::string CWinApp::CommandLineFromArguments(int argc, char** argv) {
     if (i > 1) text += ' ';
     text += argv[i];
   }
-  size_t start = 0;
-  while (start < text.size()) {
-    const auto code = static_cast<unsigned char>(text[start]);
-    if (code < 1 || code > 32) break;
-    ++start;
-  }
-  return text.substr(start);
+  return WithoutLeadingBlanks(text, 0);
 }
 
-int CWinApp::Run(int argc, char** argv) {
+std::string CWinApp::CommandLineAfterProgramName(const std::string& processCommandLine) {
+  const std::string& text = processCommandLine;
+  size_t end = 0;
+  if (!text.empty() && text[0] == '"') {
+    const size_t quote = text.find('"', 1);
+    end = quote == std::string::npos ? text.size() : quote + 1;
+  } else {
+    while (end < text.size() && !IsBlankOrControl(text[end])) ++end;
+  }
+  return WithoutLeadingBlanks(text, end);
+}
+
+int CWinApp::RunWith(std::string commandLine) {
   if (theApplication != nullptr) {
-    theApplication->SetCommandLine(CommandLineFromArguments(argc, argv));
+    theApplication->SetCommandLine(std::move(commandLine));
     theApplication->InitInstance();
   }
   return 0;

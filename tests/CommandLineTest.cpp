@@ -67,4 +67,26 @@ TEST(CommandLineTest, JoinsArgumentsAndDropsLeadingControlCharacters) {
   }
 }
 
+// The Windows command line is taken as typed: only the program's name and
+// the blanks after it go, and the quotes around the argument stay.
+TEST(CommandLineTest, DropsTheProgramNameFromTheProcessCommandLine) {
+  const struct {
+    std::string processCommandLine;
+    std::string text;
+  } cases[] = {
+      {"korvane.exe C:\\pid|C:\\out|4721", "C:\\pid|C:\\out|4721"},
+      {"korvane.exe \"C:\\pid|C:\\out|4721\"", "\"C:\\pid|C:\\out|4721\""},
+      {"\"C:\\Program Files\\korvane.exe\"  \t in|out|4721", "in|out|4721"},
+      {"\"C:\\tools\\korvane.exe\"in|out|4721", "in|out|4721"},
+      {"\"unclosed name in|out|4721", ""},
+      {"korvane.exe", ""},
+      {"korvane.exe   ", ""},
+      {"korvane.exe\tin | out | 4721 ", "in | out | 4721 "},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CWinApp::CommandLineAfterProgramName(c.processCommandLine), c.text) << c.processCommandLine;
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/SignalCleanup.h"
 
 #include <limits.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -58,8 +59,15 @@ void RemoveOnSignal(const char* path) {
 void ForgetRemoveOnSignal() { armed = 0; }
 
 SignalBlock::SignalBlock() {
+  static_assert(sizeof(sigset_t) <= sizeof saved_, "a signal mask must fit SignalBlock::saved_");
   const sigset_t block = CleanupSignals();
-  ::sigprocmask(SIG_BLOCK, &block, &saved_);
+  sigset_t saved;
+  ::sigprocmask(SIG_BLOCK, &block, &saved);
+  std::memcpy(saved_, &saved, sizeof saved);
 }
 
-SignalBlock::~SignalBlock() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+SignalBlock::~SignalBlock() {
+  sigset_t saved;
+  std::memcpy(&saved, saved_, sizeof saved);
+  ::sigprocmask(SIG_SETMASK, &saved, nullptr);
+}

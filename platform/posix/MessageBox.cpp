@@ -1,20 +1,12 @@
-#include "platform/MessageBox.h"
-
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
-namespace {
-
-MessageSink& CurrentSink() {
-  static MessageSink sink;
-  return sink;
-}
+#include "platform/MessageBox.h"
 
 // One write() per message, so a message is never interleaved with another
 // process's output in the middle of its line.
-void WriteToStandardError(const std::string& text) {
+void SystemMessageBox(const std::string& text) {
   const std::string line = text + "\n";
   const char* data = line.data();
   size_t left = line.size();
@@ -25,19 +17,4 @@ void WriteToStandardError(const std::string& text) {
     data += written;
     left -= static_cast<size_t>(written);
   }
-}
-
-}  // namespace
-
-void AfxMessageBox(const std::string& text) {
-  const MessageSink& sink = CurrentSink();
-  if (sink) {
-    sink(text);
-  } else {
-    WriteToStandardError(text);
-  }
-}
-
-MessageSink SetMessageSink(MessageSink sink) {
-  return std::exchange(CurrentSink(), std::move(sink));
 }

@@ -23,12 +23,6 @@ std::vector<std::string> ListMatches(const std::string& directory, const std::st
 
 }  // namespace
 
-bool EndsWithIgnoringCase(const std::string& name, const std::string& suffix) {
-  if (name.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                    [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
-}
-
 bool CFileFind::FindFile(const std::string& pattern) {
   const size_t slash = pattern.rfind('/');
   // "/*.pid" searches the root directory; a pattern without "/" the current one.

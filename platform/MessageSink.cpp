@@ -1,0 +1,25 @@
+#include <utility>
+
+#include "platform/MessageBox.h"
+
+namespace {
+
+MessageSink& CurrentSink() {
+  static MessageSink sink;
+  return sink;
+}
+
+}  // namespace
+
+void AfxMessageBox(const std::string& text) {
+  const MessageSink& sink = CurrentSink();
+  if (sink) {
+    sink(text);
+  } else {
+    SystemMessageBox(text);
+  }
+}
+
+MessageSink SetMessageSink(MessageSink sink) {
+  return std::exchange(CurrentSink(), std::move(sink));
+}

@@ -1,0 +1,3 @@
+#include "platform/WinApp.h"
+
+int CWinApp::Run(int argc, char** argv) { return RunWith(CommandLineFromArguments(argc, argv)); }
