@@ -3,6 +3,7 @@
 // which replaces the target only on Commit(). Until then, and whenever
 // anything fails, whatever stood at the target path stays as it was.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/TextOutput.h"
@@ -41,5 +42,5 @@ class AtomicFile : public TextOutput {
 
   std::string path_;
   std::string temporaryPath_;
-  int fd_ = -1;
+  intptr_t fd_ = -1;  // A file descriptor, or a Windows handle; -1 when closed.
 };

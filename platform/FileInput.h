@@ -2,6 +2,7 @@
 // An input stream on a file, read with a few large reads.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/TextInput.h"
@@ -10,22 +11,35 @@ class FileTextInput : public TextInput {
  public:
   // Opens `path` for reading. Only a regular file opens (symbolic links are
   // followed); a directory, FIFO, socket or device does not, and opening never
-  // blocks.
+  // blocks. On Windows a file that another program holds open without
+  // sharing it does not open either.
   explicit FileTextInput(const std::string& path);
   ~FileTextInput() override;
   FileTextInput(const FileTextInput&) = delete;
   FileTextInput& operator=(const FileTextInput&) = delete;
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return open_; }
   void Rewind() override;
+  // Throws std::bad_alloc for a file larger than this process can hold.
   using TextInput::ReadRest;
   void ReadRest(std::string& text, const PieceSink& onPiece) override;
   void Close();
 
  private:
-  int fd_ = -1;
+  // The system's part, in platform/<system>/FileInput.cpp.
+  // Opens `path` as described above, setting handle_ and size_.
+  bool Open(const std::string& path);
+  // Reads at most `size` bytes at the file position into `to`: the count
+  // read, 0 at the end of the file, -1 on an error.
+  int64_t ReadSome(char* to, size_t size);
+  // Moves the file position to the start.
+  bool SeekToStart();
+  void Release();
+
+  intptr_t handle_ = -1;  // A file descriptor or a Windows handle.
+  bool open_ = false;
   // Kept from the opening, so that reading the whole file once takes no
-  // system call beyond open, fstat, read and close.
-  size_t size_ = 0;       // The length fstat reported at the opening.
-  size_t position_ = 0;   // The read position.
+  // system call beyond open, size, read and close.
+  uint64_t size_ = 0;     // The length the file had at the opening.
+  uint64_t position_ = 0; // The read position.
 };

@@ -4,43 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 
 #include "platform/DeleteFile.h"
 #include "platform/SignalCleanup.h"
+#include "platform/TemporaryName.h"
 
 namespace {
 
 // Gathered bytes are handed to the file in pieces of this size.
 constexpr size_t kDrainSize = 1 << 20;
 
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Six letters or digits: the name then ends in them, never in ".pid".
-std::string UniqueSuffix(unsigned attempt) {
-  static std::atomic<unsigned> counter{0};
-  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned long long seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  static const pid_t process = ::getpid();  // Once: it is a system call.
-  seed ^= static_cast<unsigned long long>(process) << 32;
-  seed += (counter++ * 7919ULL) + attempt;
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    suffix += kAlphabet[(seed >> 33) % (sizeof kAlphabet - 1)];
-  }
-  return suffix;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
+bool WriteAll(intptr_t fd, const char* data, size_t size) {
   while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
+    const ssize_t written = ::write(static_cast<int>(fd), data, size);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     data += written;
@@ -54,12 +31,11 @@ bool WriteAll(int fd, const char* data, size_t size) {
 AtomicFile::AtomicFile(const std::string& path) : TextOutput(kDrainSize), path_(path) {
   struct stat target {};
   if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return;
-  const std::string directory = DirectoryOf(path);
   // Blocked until the file is known to the signal handler, so that an
   // interrupt can never leave it behind.
   const SignalBlock block;
   for (unsigned attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temporaryPath_ = (directory == "/" ? "" : directory) + "/.korvane-" + UniqueSuffix(attempt) + ".tmp";
+    temporaryPath_ = TemporaryPathBeside(path, attempt);
     // 0666 less the umask: the permission bits of a plainly created file.
     fd_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 && errno != EEXIST) break;
@@ -76,7 +52,7 @@ AtomicFile::~AtomicFile() { Discard(); }
 bool AtomicFile::Drain(std::string_view bytes) { return fd_ >= 0 && WriteAll(fd_, bytes.data(), bytes.size()); }
 
 void AtomicFile::Discard() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) ::close(static_cast<int>(fd_));
   fd_ = -1;
   if (temporaryPath_.empty()) return;
   DeleteFileA(temporaryPath_);
@@ -89,13 +65,13 @@ bool AtomicFile::CopyPermissionsAndSync() {
   if (::stat(path_.c_str(), &replaced) != 0) return true;  // Nothing to replace.
   // Synced before the rename, so a crash never leaves the old name on a file
   // whose content has not reached the disk yet.
-  return ::fchmod(fd_, replaced.st_mode & 07777) == 0 && ::fsync(fd_) == 0;
+  return ::fchmod(static_cast<int>(fd_), replaced.st_mode & 07777) == 0 && ::fsync(static_cast<int>(fd_)) == 0;
 }
 
 bool AtomicFile::Commit() {
   if (fd_ < 0) return false;
   bool done = Flush() && CopyPermissionsAndSync();
-  done = (::close(fd_) == 0) && done;
+  done = (::close(static_cast<int>(fd_)) == 0) && done;
   fd_ = -1;
   done = done && ::rename(temporaryPath_.c_str(), path_.c_str()) == 0;
   if (done) {
