@@ -5,18 +5,19 @@
 // pass gives a bit for every line feed and for every place where a marker may
 // begin, and the lines are then taken from the bits. Blocks are read with
 // AVX2 where the processor has it (checked when the program runs), with SSE2
-// on any other x86-64; the bytes near the end of the text, and every byte on
-// other processors, are looked at one at a time.
+// on any other x86-64 and on 32-bit x86 processors that have it (checked
+// too); the bytes near the end of the text, and every byte on other
+// processors, are looked at one at a time.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#define KORVANE_SSE2_BLOCKS 1
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
 #define KORVANE_AVX2_BLOCKS 1
 #endif
 
@@ -68,18 +69,22 @@ struct ByteByByte {
   static size_t CountFeeds(std::string_view, size_t&) { return 0; }
 };
 
-#if defined(__SSE2__)
+#if defined(KORVANE_SSE2_BLOCKS)
+
+// Every x86-64 has SSE2; a 32-bit build runs this only where the processor
+// was found to have it (see WithFastestBlocks).
+#define KORVANE_SSE2 __attribute__((target("sse2")))
 
 struct Sse2Blocks {
   static constexpr bool kReadsBlocks = true;
 
-  static __m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
-  static __m128i Equal(__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); }
-  static __m128i Marker(const char* at, __m128i bytes, std::string_view marker) {
+  KORVANE_SSE2 static __m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+  KORVANE_SSE2 static __m128i Equal(__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); }
+  KORVANE_SSE2 static __m128i Marker(const char* at, __m128i bytes, std::string_view marker) {
     return _mm_and_si128(Equal(bytes, marker.front()), Equal(Load(at + marker.size() - 1), marker.back()));
   }
 
-  static void Bits(const char* at, uint64_t& feeds, uint64_t& candidates) {
+  KORVANE_SSE2 static void Bits(const char* at, uint64_t& feeds, uint64_t& candidates) {
     feeds = 0;
     candidates = 0;
     for (int slice = 0; slice < 4; ++slice) {
@@ -92,7 +97,7 @@ struct Sse2Blocks {
     }
   }
 
-  static size_t CountFeeds(std::string_view text, size_t& at) {
+  KORVANE_SSE2 static size_t CountFeeds(std::string_view text, size_t& at) {
     size_t count = 0;
     const __m128i zero = _mm_setzero_si128();
     while (at + 16 <= text.size()) {
@@ -107,6 +112,16 @@ struct Sse2Blocks {
     return count;
   }
 };
+
+// Whether the processor runs SSE2 code: always on x86-64.
+bool ProcessorHasSse2();
+
+// Runs `scan(Sse2Blocks{})` compiled for SSE2, with everything it calls
+// inlined, for 32-bit builds, whose other code assumes no SSE2.
+template <typename Scan>
+__attribute__((target("sse2"), flatten)) void RunWithSse2(Scan& scan) {
+  scan(Sse2Blocks{});
+}
 
 #endif
 
@@ -180,6 +195,12 @@ void WithFastestBlocks(Scan&& scan) {
 #endif
 #if defined(__SSE2__)
   scan(line_scan::Sse2Blocks{});
+#elif defined(KORVANE_SSE2_BLOCKS)
+  if (line_scan::ProcessorHasSse2()) {
+    line_scan::RunWithSse2(scan);
+  } else {
+    scan(line_scan::ByteByByte{});
+  }
 #else
   scan(line_scan::ByteByByte{});
 #endif

@@ -47,8 +47,8 @@ Reader ReaderOf(const char* name) {
 
 std::vector<Reader> Readers() {
   std::vector<Reader> readers{ReaderOf<line_scan::ByteByByte>("byte by byte")};
-#if defined(__SSE2__)
-  readers.push_back(ReaderOf<line_scan::Sse2Blocks>("SSE2"));
+#if defined(KORVANE_SSE2_BLOCKS)
+  if (line_scan::ProcessorHasSse2()) readers.push_back(ReaderOf<line_scan::Sse2Blocks>("SSE2"));
 #endif
 #if defined(KORVANE_AVX2_BLOCKS)
   if (line_scan::ProcessorHasAvx2()) {

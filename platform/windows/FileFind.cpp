@@ -1,0 +1,85 @@
+#include <windows.h>
+#undef FindNextFile  // The class's own operation, not the system's macro.
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/Ascii.h"
+#include "platform/FileFind.h"
+#include "platform/Path.h"
+
+namespace {
+
+// `text`, in the ANSI code page as all the program's paths are, as UTF-16;
+// false for bytes the code page does not define.
+bool ToWide(const std::string& text, std::wstring& wide) {
+  wide.clear();
+  if (text.empty()) return true;
+  const int size = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (size <= 0) return false;
+  wide.resize(static_cast<size_t>(size));
+  return ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), &wide[0], size) == size;
+}
+
+// `name` in the ANSI code page. A character the code page lacks becomes "?",
+// never a look-alike: a best-fit mapping could turn one file's name into
+// another's, and that file would be converted under the wrong name.
+std::string ToAnsi(const wchar_t* name) {
+  const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, nullptr, 0, "?", nullptr);
+  if (size <= 1) return std::string();
+  std::string text(static_cast<size_t>(size), '\0');
+  BOOL lossy = FALSE;
+  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, &text[0], size, "?", &lossy);
+  text.resize(static_cast<size_t>(size - 1));
+  return text;
+}
+
+// Closes a search when it goes out of scope.
+class Search {
+ public:
+  explicit Search(HANDLE handle) : handle_(handle) {}
+  ~Search() {
+    if (IsOpen()) ::FindClose(handle_);
+  }
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE handle() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+bool CFileFind::FindFile(const std::string& pattern) {
+  matches_.clear();
+  next_ = 0;
+  const size_t nameStart = NameStart(pattern);
+  const std::string wildcard = pattern.substr(nameStart);
+  const std::string suffix = wildcard.empty() || wildcard[0] != '*' ? wildcard : wildcard.substr(1);
+  // The wide search sees every name as it is; the system's own "*.pid" also
+  // matches long names whose short alias ends in ".PID" (such as
+  // "R1.pidx"), so each name is tested here again.
+  std::wstring widePattern;
+  if (!ToWide(pattern, widePattern)) return false;
+  WIN32_FIND_DATAW entry{};
+  const Search search(::FindFirstFileW(widePattern.c_str(), &entry));
+  if (!search.IsOpen()) return false;
+  do {
+    std::string name = ToAnsi(entry.cFileName);
+    if (EndsWithIgnoringCase(name, suffix)) matches_.push_back(std::move(name));
+  } while (::FindNextFileW(search.handle(), &entry));
+  std::sort(matches_.begin(), matches_.end());
+  return !matches_.empty();
+}
+
+bool CFileFind::FindNextFile() {
+  if (next_ < matches_.size()) ++next_;
+  return next_ < matches_.size();
+}
+
+const std::string& CFileFind::GetFileName() const {
+  static const std::string none;
+  return next_ == 0 ? none : matches_[next_ - 1];
+}

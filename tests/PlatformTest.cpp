@@ -1,0 +1,164 @@
+// The platform services on a real file system, the same tests on Linux and
+// (under wine) on Windows: the safe output file, the directory search, file
+// input and paths.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pid/PidFile.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileFind.h"
+#include "platform/FileInput.h"
+#include "platform/Path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory, removed with its contents at the end.
+class Directory {
+ public:
+  Directory() {
+    static int serial = 0;
+    const fs::path base = fs::temp_directory_path();
+    for (;; ++serial) {
+      path_ = base / ("korvane-platform-" + std::to_string(serial) + "-" + std::to_string(std::rand()));
+      if (fs::create_directory(path_)) break;
+    }
+  }
+  ~Directory() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  // The path of `name` in it, composed as the program composes paths.
+  std::string operator/(const std::string& name) const { return JoinPath(path_.string(), name); }
+  std::string text() const { return path_.string(); }
+
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  fs::path path_;
+};
+
+void Put(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Get(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+using Names = std::vector<std::string>;
+
+TEST(PlatformTest, AtomicFileAppearsWholeOnlyOnCommit) {
+  Directory dir;
+  const std::string bytes = std::string("a\r\nb\0c\n", 7) + std::string(3 << 20, 'x');
+  {
+    AtomicFile out(dir / "R1.pid");
+    ASSERT_TRUE(out.is_open());
+    out.Write(bytes);
+    ASSERT_TRUE(out.Flush());
+    EXPECT_EQ(dir.Names().size(), 1u) << "only the temporary file exists before the commit";
+    EXPECT_NE(dir.Names()[0].find(".korvane-"), std::string::npos);
+    ASSERT_TRUE(out.Commit());
+  }
+  EXPECT_EQ(dir.Names(), Names{"R1.pid"});
+  EXPECT_TRUE(Get(dir / "R1.pid") == bytes) << "bytes go out unchanged, in binary";
+}
+
+TEST(PlatformTest, AtomicFileReplacesOnlyOnCommit) {
+  Directory dir;
+  Put(dir / "R1.pid", "old");
+  {
+    AtomicFile out(dir / "R1.pid");
+    ASSERT_TRUE(out.is_open());
+    out.Write("discarded");
+  }
+  EXPECT_EQ(Get(dir / "R1.pid"), "old");
+  EXPECT_EQ(dir.Names(), Names{"R1.pid"});
+  AtomicFile out(dir / "R1.pid");
+  ASSERT_TRUE(out.is_open());
+  out.Write("new");
+  ASSERT_TRUE(out.Commit());
+  EXPECT_EQ(Get(dir / "R1.pid"), "new");
+  EXPECT_EQ(dir.Names(), Names{"R1.pid"});
+}
+
+TEST(PlatformTest, AtomicFileDoesNotOpenWhereNoFileCanBe) {
+  Directory dir;
+  fs::create_directory(dir / "sub.pid");
+  EXPECT_FALSE(AtomicFile(dir / "sub.pid").is_open()) << "a directory stands at the path";
+  EXPECT_FALSE(AtomicFile(JoinPath(dir / "missing", "R1.pid")).is_open()) << "the directory is missing";
+  EXPECT_EQ(dir.Names(), Names{"sub.pid"});
+}
+
+TEST(PlatformTest, FindFileMatchesTheSuffixInAnyCaseInByteOrder) {
+  Directory dir;
+  for (const char* name : {"b.pid", "A.PID", "x.Pid", ".pid", "c.pidx", "d.txt", "pid", "e.pid.bak"}) Put(dir / name, "");
+  CFileFind search;
+  bool more = search.FindFile(dir / "*.pid");
+  ASSERT_TRUE(more);
+  Names found;
+  while (more) {
+    more = search.FindNextFile();
+    found.push_back(search.GetFileName());
+  }
+  EXPECT_EQ(found, (Names{".pid", "A.PID", "b.pid", "x.Pid"}));
+}
+
+TEST(PlatformTest, FindFileInADirectoryWithoutMatchesOrWithoutTheDirectory) {
+  Directory dir;
+  Put(dir / "R1.txt", "");
+  CFileFind search;
+  EXPECT_FALSE(search.FindFile(dir / "*.pid"));
+  EXPECT_FALSE(search.FindFile(JoinPath(dir / "missing", "*.pid")));
+  EXPECT_FALSE(search.FindNextFile());
+  EXPECT_EQ(search.GetFileName(), "");
+}
+
+TEST(PlatformTest, FileInputReadsBytesUnchangedAndOpensOnlyFiles) {
+  Directory dir;
+  const std::string bytes("x=1\r\ny\rz\n\0\xff\r\n", 13);
+  Put(dir / "R1.pid", bytes);
+  FileTextInput input(dir / "R1.pid");
+  ASSERT_TRUE(input.is_open());
+  std::string text;
+  input.ReadRest(text);
+  EXPECT_EQ(text, bytes);
+  EXPECT_FALSE(input.bad());
+  input.Rewind();
+  input.ReadRest(text);
+  EXPECT_EQ(text, bytes) << "read again after a rewind";
+
+  fs::create_directory(dir / "sub.pid");
+  EXPECT_FALSE(FileTextInput(dir / "sub.pid").is_open());
+  EXPECT_FALSE(FileTextInput(dir / "missing.pid").is_open());
+}
+
+TEST(PlatformTest, RobotKeyIsTheNameAfterTheLastSeparator) {
+  EXPECT_EQ(PidFile(JoinPath(JoinPath("cell", "robots"), "R1001.pid")).robotKey, "R1001");
+  EXPECT_EQ(PidFile(JoinPath("", "R7.PID")).robotKey, "R7");
+  EXPECT_EQ(NameStart(JoinPath("dir", "n")), 4u);
+#if defined(_WIN32)
+  // Windows takes either separator, and a name holds neither.
+  EXPECT_EQ(PidFile("C:\\pid/cell\\R1.pid").robotKey, "R1");
+  EXPECT_EQ(PidFile("\\\\server\\share\\R2.pid").robotKey, "R2");
+#else
+  // On Linux a backslash is an ordinary character of a name.
+  EXPECT_EQ(PidFile("/srv/pid/R\\1.pid").robotKey, "R\\1");
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+# The Windows tests, run under wine (tests/windows/wine-run.sh, the build's
+# cross-compiling emulator): the portable unit tests, and the built program
+# end to end. Each skips, with a message, where wine cannot run the build.
+
+# GoogleTest from Debian's sources, built with the same cross compiler.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+add_executable(korvane_tests ${KORVANE_PORTABLE_TESTS})
+target_link_libraries(korvane_tests PRIVATE korvane_core gtest gtest_main)
+target_include_directories(korvane_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+add_dependencies(korvane_tests korvane)
+
+add_test(NAME Windows.UnitTests COMMAND korvane_tests)
+add_test(NAME Windows.EndToEnd
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/EndToEndTest.sh ${CMAKE_SYSTEM_PROCESSOR}
+          $<TARGET_FILE:korvane> ${CMAKE_SOURCE_DIR})
+set_tests_properties(Windows.UnitTests Windows.EndToEnd PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
