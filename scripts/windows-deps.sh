@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, what building the Windows executables needs and,
+# with --test, what running their tests under wine needs.
+set -euo pipefail
+
+missing=()
+command -v i686-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-i686)
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64)
+command -v cmake >/dev/null || missing+=(cmake)
+command -v zip >/dev/null || missing+=(zip)
+[ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+# The manual goes into the package as HTML, which groff-base cannot render.
+groff -Thtml -man /dev/null >/dev/null 2>&1 || missing+=(groff)
+if [ "${1:-}" = "--test" ]; then
+  [ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
+  [ -e /usr/lib/wine/wine ] || missing+=(wine32:i386)
+  command -v xvfb-run >/dev/null || missing+=(xvfb)
+  command -v xdotool >/dev/null || missing+=(xdotool)
+  command -v import >/dev/null || missing+=(imagemagick)
+  command -v unzip >/dev/null || missing+=(unzip)
+fi
+[ ${#missing[@]} -gt 0 ] || exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$'; then
+  $sudo dpkg --add-architecture i386
+fi
+echo "installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds both Windows executables and runs their tests under wine: the
+# portable unit tests, end to end, against the Linux build on one corpus, and
+# a real message box under a virtual X server. One wine prefix serves the
+# whole run; a test that cannot run here skips with a message.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/windows-deps.sh --test
+# The Linux build is the reference the Windows outputs are compared with.
+bash scripts/deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)" --target korvane
+bash scripts/windows-build.sh
+
+WINEPREFIX=$(mktemp -d)
+export WINEPREFIX WINEDEBUG=-all
+trap 'timeout 60 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
+start=$(date +%s)
+timeout 300 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || echo "wineboot did not finish; the tests will say why"
+echo "wine prefix ready in $(($(date +%s) - start)) s"
+
+bash tests/windows/PackageTest.sh build-windows-i686 build-windows-x86_64
+for preset in windows-x86_64 windows-i686; do
+  ctest --preset "$preset" -j1
+done
