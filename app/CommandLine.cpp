@@ -6,6 +6,19 @@ namespace {
 
 constexpr int64_t kAccessCode = 4721;
 
+constexpr char kUsage[] =
+    "Usage: korvane 'INDIR|OUTDIR|CODE'\n"
+    "       korvane --help | -h | --version\n"
+    "\n"
+    "Converts every .pid file of the directory INDIR to PID version 1.1 and\n"
+    "writes it under the same name into the directory OUTDIR, which may be INDIR\n"
+    "itself. CODE is the access code. Each problem is one line on standard error.\n"
+    "\n"
+    "  --help, -h   show this text\n"
+    "  --version    show the version\n"
+    "\n"
+    "The manual page korvane(1) tells the rest: man korvane";
+
 std::string Trim(const std::string& text) {
   size_t begin = 0;
   size_t end = text.size();
@@ -44,3 +57,13 @@ bool IsAccessCode(const std::string& codeText) {
   if (value > INT32_MAX) return false;
   return value == kAccessCode;
 }
+
+Request RequestOf(const std::string& text) {
+  if (text == "--help" || text == "-h") return Request::ShowUsage;
+  if (text == "--version") return Request::ShowVersion;
+  return Request::Convert;
+}
+
+std::string UsageText() { return kUsage; }
+
+std::string VersionText() { return std::string("korvane ") + KORVANE_VERSION; }
