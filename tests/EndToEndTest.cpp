@@ -274,8 +274,38 @@ TEST(EndToEndTest, SaysNothingForADirectoryWithoutPidFiles) {
   TempDir in, out;
   WriteFile(in / "readme.txt", "x");
   EXPECT_EQ(RunKorvane({Code(in, out)}).errorText, "");
-  EXPECT_EQ(RunKorvane({(in / "missing") + "|" + out.path() + "|4721"}).errorText, "");
   EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{});
+}
+
+// An input directory that cannot be searched gets one message naming it as
+// the command line gave it, trimmed; nothing is written anywhere.
+TEST(EndToEndTest, ReportsAnInputDirectoryThatCannotBeSearched) {
+  TempDir parent, out;
+  ASSERT_EQ(::chmod(parent.path().c_str(), 0755), 0);  // Open to nobody: each case fails for its own reason.
+  WriteFile(parent / "file.pid", kVersion11);
+  ASSERT_EQ(::mkdir((parent / "locked").c_str(), 0), 0);
+  const std::string message = "Korvanex: error while opening input-directory: ";
+  const struct {
+    std::string inputText;
+    std::string shown;
+  } cases[] = {
+      {parent / "missing", parent / "missing"},
+      {"  " + (parent / "missing") + "\t", parent / "missing"},
+      {parent / "file.pid", parent / "file.pid"},
+      {(parent / "file.pid") + "/sub", (parent / "file.pid") + "/sub"},
+      {parent / "new\nline", (parent / "new") + "\\nline"},
+      {parent / "locked", parent / "locked"},
+  };
+  for (const auto& c : cases) {
+    // Run as nobody when this is root, whom no permission bits stop.
+    const std::string asNobody = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const RunResult result = RunShell("exec " + asNobody + "\"$KORVANE\" '" + c.inputText + "|" + out.path() + "|4721'");
+    EXPECT_EQ(result.errorText, message + c.shown + "\n") << c.inputText;
+    EXPECT_EQ(result.outputText, "");
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+  EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{});
+  EXPECT_EQ(ReadFile(parent / "file.pid"), kVersion11);
 }
 
 }  // namespace
