@@ -64,6 +64,26 @@ TEST(OwnershipTest, AnInPlaceRunKeepsOwnerGroupAndPermissionBits) {
   }
 }
 
+// A user who may not give a file away keeps at least its group, when it is
+// one of the user's own; the owner goes to the user, and nothing is reported.
+TEST(OwnershipTest, AnUnprivilegedRunKeepsTheGroupWhereItMay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up files of another user and run as nobody";
+  constexpr gid_t kOwnGroup = 4721;  // A supplementary group of the run below.
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  WriteFile(dir / "abc.pid", kVersion10);
+  ASSERT_EQ(::chown((dir / "abc.pid").c_str(), 0, kOwnGroup), 0);
+  ASSERT_EQ(::chmod((dir / "abc.pid").c_str(), 0644), 0);
+  const RunResult result = RunShell("exec setpriv --reuid=65534 --regid=65534 --groups=" + std::to_string(kOwnGroup) +
+                                    " \"$KORVANE\" '" + InPlace(dir.path()) + "'");
+  EXPECT_EQ(result.errorText, "");
+  EXPECT_EQ(ReadFile(dir / "abc.pid"), kConverted10);
+  const struct stat info = StatOf(dir / "abc.pid");
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kOwnGroup);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
 // The refusing file system of korvane_refusing_fs mounted over a backing
 // directory for as long as the object lives.
 class RefusingMount {
