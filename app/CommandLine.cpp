@@ -6,6 +6,20 @@ namespace {
 
 constexpr int64_t kAccessCode = 4721;
 
+// The same text on Linux and on Windows: double quotes work in both shells.
+constexpr char kUsage[] =
+    "Usage: korvane \"INDIR|OUTDIR|CODE\"\n"
+    "       korvane --help | -h | --version\n"
+    "\n"
+    "Converts every .pid file of the directory INDIR to PID version 1.1 and\n"
+    "writes it under the same name into the directory OUTDIR, which may be INDIR\n"
+    "itself. CODE is the access code. Each problem is reported in one message.\n"
+    "\n"
+    "  --help, -h   show this text\n"
+    "  --version    show the version\n"
+    "\n"
+    "The manual tells the rest: man korvane, or korvane.html beside korvane.exe";
+
 std::string Trim(const std::string& text) {
   size_t begin = 0;
   size_t end = text.size();
@@ -44,3 +58,13 @@ bool IsAccessCode(const std::string& codeText) {
   if (value > INT32_MAX) return false;
   return value == kAccessCode;
 }
+
+Request RequestOf(const std::string& text) {
+  if (text == "--help" || text == "-h") return Request::ShowUsage;
+  if (text == "--version") return Request::ShowVersion;
+  return Request::Convert;
+}
+
+std::string UsageText() { return kUsage; }
+
+std::string VersionText() { return std::string("korvane ") + KORVANE_VERSION; }

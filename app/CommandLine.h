@@ -1,5 +1,6 @@
 #pragma once
-// Splitting and checking the command-line text "INDIR|OUTDIR|CODE".
+// Reading the command-line text: a request for the usage or the version, or
+// a conversion's "INDIR|OUTDIR|CODE", split and checked.
 
 #include <cstdint>
 #include <string>
@@ -18,3 +19,17 @@ bool SplitCommandLine(const std::string& text, CommandLineFields& fields);
 // to the first non-digit), is the access code. A number outside the signed
 // 32-bit range is refused like any wrong code.
 bool IsAccessCode(const std::string& codeText);
+
+// What a command-line text asks for.
+enum class Request { Convert, ShowUsage, ShowVersion };
+
+// The usage or the version only when `text` is exactly "--help", "-h" or
+// "--version"; any other text is a conversion's, read as it always was, so
+// no command line that converted before changes its meaning.
+Request RequestOf(const std::string& text);
+
+// The usage: the command-line form, what it does, where the manual is.
+std::string UsageText();
+
+// "korvane VERSION", the version set in project() of the build.
+std::string VersionText();

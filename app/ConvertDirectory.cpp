@@ -65,6 +65,12 @@ std::string ConvertFileGuarded(const std::string& name, const std::string& input
 void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std::string& outputDirectory) {
   CFileFind search;
   bool more = search.FindFile(JoinPath(inputDirectory, "*.pid"));
+  // A directory without .pid files has nothing to convert; one that cannot
+  // be searched must not pass for that.
+  if (search.SearchFailed()) {
+    AfxMessageBox(OnOneLine("Korvanex: error while opening input-directory: " + inputDirectory));
+    return;
+  }
   while (more) {
     more = search.FindNextFile();
     const std::string& name = search.GetFileName();

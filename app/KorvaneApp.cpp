@@ -5,19 +5,33 @@
 
 bool CKorvaneApp::InitInstance() {
   const std::string& text = CommandLine();
+  switch (RequestOf(text)) {
+    case Request::ShowUsage:
+      ShowInformation(UsageText());
+      break;
+    case Request::ShowVersion:
+      ShowInformation(VersionText());
+      break;
+    case Request::Convert:
+      ConvertIfAuthorized(text);
+      break;
+  }
+  return false;
+}
+
+void CKorvaneApp::ConvertIfAuthorized(const std::string& text) {
   if (text.empty()) {
     AfxMessageBox("Korvane: command line expected!");
-    return false;
+    return;
   }
   CommandLineFields fields;
   if (!SplitCommandLine(text, fields)) {
     AfxMessageBox("Korvane: command line not correct");
-    return false;
+    return;
   }
   if (!IsAccessCode(fields.codeText)) {
     AfxMessageBox("Korvane: Sorry, you are not authorized for using!");
-    return false;
+    return;
   }
   ConvertDirectory(fields.inputDirectory, fields.outputDirectory);
-  return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The application: checks the command line and converts a directory.
+// The application: answers a request for the usage or the version, or checks
+// the command line and converts a directory.
 
 #include <string>
 
@@ -7,10 +8,14 @@
 
 class CKorvaneApp : public CWinApp {
  public:
+  // Shows the usage or the version when the command-line text asks for
+  // them, and otherwise converts (ConvertIfAuthorized). Returns false in
+  // every case, which ends the application.
+  bool InitInstance() override;
+
   // Parses the command-line text, checks the access code and, when both are
   // sound, converts the directory. Every problem is shown as a message.
-  // Returns false in every case, which ends the application.
-  bool InitInstance() override;
+  void ConvertIfAuthorized(const std::string& text);
 
   // Converts every ".pid" file of `inputDirectory` into version "1.1" under
   // the same name in `outputDirectory`, one file at a time, showing one

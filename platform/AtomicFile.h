@@ -22,8 +22,9 @@ class AtomicFile : public TextOutput {
 
   bool is_open() const { return fd_ >= 0; }
 
-  // Writes out everything, gives the file the permission bits of the file it
-  // replaces, syncs it when it replaces one, and renames it onto the target
+  // Writes out everything; when it replaces a file, gives it that file's
+  // owner, group and permission bits (each where the process may set it and
+  // the file system keeps it) and syncs it; then renames it onto the target
   // path (a symbolic link there is replaced, its target left alone). Returns
   // false, with the temporary file removed and the target untouched, when
   // any step or any earlier write failed.
@@ -38,7 +39,7 @@ class AtomicFile : public TextOutput {
   bool Drain(std::string_view bytes) override;
 
  private:
-  bool CopyPermissionsAndSync();
+  bool TakeOverOwnershipAndSync();
 
   std::string path_;
   std::string temporaryPath_;

@@ -11,8 +11,12 @@ class CFileFind {
   // letter case, matches, names beginning with a dot included. The whole list
   // is taken now, in byte order of the names, so that files written into the
   // same directory later are never reported. Returns whether anything matched;
-  // a directory that cannot be searched matches nothing.
+  // a directory that cannot be searched matches nothing (see SearchFailed).
   bool FindFile(const std::string& pattern);
+
+  // Whether the last FindFile could not search its directory: missing, not a
+  // directory, unreadable, or an error while listing it.
+  bool SearchFailed() const { return failed_; }
 
   // Makes the next match the current one; returns whether yet another follows.
   bool FindNextFile();
@@ -23,4 +27,5 @@ class CFileFind {
  private:
   std::vector<std::string> matches_;
   size_t next_ = 0;
+  bool failed_ = false;
 };

@@ -21,3 +21,8 @@ MessageSink SetMessageSink(MessageSink sink);
 // Shows `text` the system's way, as described at the top; returns once it
 // has been shown (on Windows: once the user has dismissed the box).
 void SystemMessageBox(const std::string& text);
+
+// Shows text the user asked for (usage, version). On Linux: on standard
+// output, in one write, followed by a line feed. On Windows: where messages
+// go.
+void ShowInformation(const std::string& text);

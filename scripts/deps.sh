@@ -7,11 +7,16 @@ command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 command -v make >/dev/null || missing+=(make)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-# Wanted but not needed: groff checks the manual page (its test is skipped
-# without it), dpkg-shlibdeps gives the Debian package its library versions.
+# Wanted but not needed (the tests that use them skip without them): groff
+# checks the manual page, dpkg-shlibdeps gives the Debian package its library
+# versions, lintian checks the package, and libfuse3 (found with pkg-config)
+# builds the file system that refuses owners and permission bits.
 wanted=()
 command -v groff >/dev/null || wanted+=(groff-base)
 command -v dpkg-shlibdeps >/dev/null || wanted+=(dpkg-dev)
+command -v lintian >/dev/null || wanted+=(lintian)
+command -v pkg-config >/dev/null || wanted+=(pkg-config)
+[ -f /usr/include/fuse3/fuse.h ] || wanted+=(libfuse3-dev)
 
 [ ${#missing[@]} -gt 0 ] || [ ${#wanted[@]} -gt 0 ] || exit 0
 sudo=""

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package into a temporary directory and checks its fields
-# and contents, and that the program in it runs. Exits 77 (a skip for CTest)
-# when dpkg-deb is not installed.
+# and contents, that the program in it runs, and that lintian finds no error
+# and no warning in it. Exits 77 (a skip for CTest) when dpkg-deb is not
+# installed, and after every other check when lintian is not.
 # Arguments: cpack, build directory, bin and man directories, project version
 # and description.
 set -euo pipefail
@@ -19,21 +20,37 @@ trap 'rm -rf "$work"' EXIT
 packages=("$work"/*.deb)
 [ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || fail "cpack made: ${packages[*]}"
 package=${packages[0]}
-[ "$(basename "$package")" = "korvane_${version}_$(dpkg --print-architecture).deb" ] || fail "named $(basename "$package")"
+revision=1  # The package's own revision, after the program's version.
+[ "$(basename "$package")" = "korvane_${version}-${revision}_$(dpkg --print-architecture).deb" ] ||
+  fail "named $(basename "$package")"
 
 field() { dpkg-deb -f "$package" "$1"; }
 [ "$(field Package)" = korvane ] || fail "Package: $(field Package)"
-[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Version)" = "$version-$revision" ] || fail "Version: $(field Version)"
 [ "$(field Description | head -n 1)" = "$description" ] || fail "Description: $(field Description)"
 for library in libc6 libstdc++6; do
   grep -q "\\b$library\\b" <<<"$(field Depends)" || fail "Depends: $(field Depends) lacks $library"
 done
 
 contents=$(dpkg-deb -c "$package" | awk '$1 !~ /^d/ {print $6}' | sort)
-expected=$(printf './usr/%s\n' "$bindir/korvane" "$mandir/man1/korvane.1" | sort)
+expected=$(printf './usr/%s\n' "$bindir/korvane" "$mandir/man1/korvane.1.gz" share/doc/korvane/copyright \
+  share/doc/korvane/changelog.Debian.gz share/lintian/overrides/korvane | sort)
 [ "$contents" = "$expected" ] || fail "the package holds"$'\n'"$contents"
 dpkg-deb -x "$package" "$work/root"
-cmp "$build/doc/korvane.1" "$work/root/usr/$mandir/man1/korvane.1" || fail "the packaged manual page is not the built one"
+doc=$work/root/usr/share/doc/korvane
+gzip -dc "$work/root/usr/$mandir/man1/korvane.1.gz" | cmp "$build/doc/korvane.1" - ||
+  fail "the packaged manual page is not the built one"
+head -n 1 < <(gzip -dc "$doc/changelog.Debian.gz") | grep -qx "korvane ($version-$revision) unstable; urgency=medium" ||
+  fail "the changelog does not begin with version $version-$revision"
+grep -q "All rights reserved" "$doc/copyright" || fail "the copyright file does not say what may be done"
 message=$("$work/root/usr/$bindir/korvane" 2>&1)
 [ "$message" = "Korvane: command line expected!" ] || fail "the packaged program said: $message"
+[ "$("$work/root/usr/$bindir/korvane" --version)" = "korvane $version" ] || fail "the packaged program has another version"
+
+if ! command -v lintian >/dev/null; then
+  echo "SKIP: lintian is not installed (scripts/deps.sh installs it); the package was checked without it"
+  exit 77
+fi
+# As root (CI), lintian must be told that this is meant.
+findings=$(lintian --allow-root --fail-on error,warning "$package" 2>&1) || fail "lintian:"$'\n'"$findings"
 echo "Debian package $(basename "$package") is sound"

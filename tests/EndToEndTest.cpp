@@ -49,6 +49,54 @@ TEST(EndToEndTest, RefusesBadCommandLinesWithOneMessage) {
   EXPECT_EQ(ReadFile(in / "abc.pid"), kVersion11) << "a refused command line touched a file";
 }
 
+// Only a command line that is exactly one of the words asks for the usage or
+// the version; a near miss is read as a conversion's command line, as ever.
+TEST(EndToEndTest, AnswersHelpAndVersionOnlyForTheExactWords) {
+  const std::string usageStart = "Usage: korvane \"INDIR|OUTDIR|CODE\"\n";
+  const std::string version = std::string("korvane ") + KORVANE_VERSION + "\n";
+  const std::string notCorrect = "Korvane: command line not correct\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string output;  // Standard output, or its first line for the usage.
+    std::string error;
+  } cases[] = {
+      {{"--help"}, usageStart, ""},
+      {{"-h"}, usageStart, ""},
+      {{" \t--help"}, usageStart, ""},  // Leading blanks never count.
+      {{"--version"}, version, ""},
+      {{"--help "}, "", notCorrect},
+      {{"--HELP"}, "", notCorrect},
+      {{"-help"}, "", notCorrect},
+      {{"--version", "--help"}, "", notCorrect},
+      {{"\"--version\""}, "", notCorrect},
+      {{"--help|x"}, "", notCorrect},
+      {{"--help|--help|4722"}, "", "Korvane: Sorry, you are not authorized for using!\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = RunKorvane(c.arguments);
+    const std::string& shown = c.output == usageStart ? result.outputText.substr(0, usageStart.size()) : result.outputText;
+    EXPECT_EQ(shown, c.output) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(result.errorText, c.error) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+}
+
+TEST(EndToEndTest, TheUsageNamesTheFormsAndTheManual) {
+  const RunResult result = RunKorvane({"--help"});
+  EXPECT_EQ(result.outputText, RunKorvane({"-h"}).outputText);
+  EXPECT_NE(result.outputText.find("korvane --help | -h | --version\n"), std::string::npos) << result.outputText;
+  const std::string end = "man korvane, or korvane.html beside korvane.exe\n";  // And one line feed after the text.
+  EXPECT_EQ(result.outputText.substr(result.outputText.size() - std::min(end.size(), result.outputText.size())), end);
+}
+
+TEST(EndToEndTest, ReportsAnAnswerThatCannotBeWritten) {
+  for (const char* word : {"--help", "--version"}) {
+    const RunResult result = RunShell(std::string("exec \"$KORVANE\" ") + word + " >/dev/full");
+    EXPECT_EQ(result.errorText, "Korvane: error while writing standard output\n") << word;
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+}
+
 TEST(EndToEndTest, AcceptsTheArgumentInAnyOfItsForms) {
   TempDir in;
   WriteFile(in / "abc.pid", kVersion11);
@@ -226,8 +274,38 @@ TEST(EndToEndTest, SaysNothingForADirectoryWithoutPidFiles) {
   TempDir in, out;
   WriteFile(in / "readme.txt", "x");
   EXPECT_EQ(RunKorvane({Code(in, out)}).errorText, "");
-  EXPECT_EQ(RunKorvane({(in / "missing") + "|" + out.path() + "|4721"}).errorText, "");
   EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{});
+}
+
+// An input directory that cannot be searched gets one message naming it as
+// the command line gave it, trimmed; nothing is written anywhere.
+TEST(EndToEndTest, ReportsAnInputDirectoryThatCannotBeSearched) {
+  TempDir parent, out;
+  ASSERT_EQ(::chmod(parent.path().c_str(), 0755), 0);  // Open to nobody: each case fails for its own reason.
+  WriteFile(parent / "file.pid", kVersion11);
+  ASSERT_EQ(::mkdir((parent / "locked").c_str(), 0), 0);
+  const std::string message = "Korvanex: error while opening input-directory: ";
+  const struct {
+    std::string inputText;
+    std::string shown;
+  } cases[] = {
+      {parent / "missing", parent / "missing"},
+      {"  " + (parent / "missing") + "\t", parent / "missing"},
+      {parent / "file.pid", parent / "file.pid"},
+      {(parent / "file.pid") + "/sub", (parent / "file.pid") + "/sub"},
+      {parent / "new\nline", (parent / "new") + "\\nline"},
+      {parent / "locked", parent / "locked"},
+  };
+  for (const auto& c : cases) {
+    // Run as nobody when this is root, whom no permission bits stop.
+    const std::string asNobody = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const RunResult result = RunShell("exec " + asNobody + "\"$KORVANE\" '" + c.inputText + "|" + out.path() + "|4721'");
+    EXPECT_EQ(result.errorText, message + c.shown + "\n") << c.inputText;
+    EXPECT_EQ(result.outputText, "");
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+  EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{});
+  EXPECT_EQ(ReadFile(parent / "file.pid"), kVersion11);
 }
 
 }  // namespace

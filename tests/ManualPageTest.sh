@@ -25,7 +25,7 @@ done
 
 # Plain text without bold or underlining, one line per paragraph.
 text=$(groff -man -Tascii -P-cbu -rLL=500n "$page")
-for heading in NAME SYNOPSIS DESCRIPTION "PID FILE FORMAT" MESSAGES "EXIT STATUS" SAFETY EXAMPLES FILES; do
+for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "PID FILE FORMAT" MESSAGES "EXIT STATUS" SAFETY EXAMPLES FILES; do
   grep -qx "$heading" <<<"$text" || fail "no section $heading"
 done
 grep -qx " *korvane 'INDIR|OUTDIR|CODE'" <<<"$text" || fail "the synopsis is not korvane 'INDIR|OUTDIR|CODE'"

@@ -123,7 +123,11 @@ TEST(PlatformTest, FindFileInADirectoryWithoutMatchesOrWithoutTheDirectory) {
   Put(dir / "R1.txt", "");
   CFileFind search;
   EXPECT_FALSE(search.FindFile(dir / "*.pid"));
+  EXPECT_FALSE(search.SearchFailed()) << "nothing to convert is no failure";
   EXPECT_FALSE(search.FindFile(JoinPath(dir / "missing", "*.pid")));
+  EXPECT_TRUE(search.SearchFailed());
+  EXPECT_FALSE(search.FindFile(JoinPath(dir / "R1.txt", "*.pid")));
+  EXPECT_TRUE(search.SearchFailed()) << "a file is no directory";
   EXPECT_FALSE(search.FindNextFile());
   EXPECT_EQ(search.GetFileName(), "");
 }

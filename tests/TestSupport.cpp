@@ -128,6 +128,10 @@ int SpawnKorvane(const std::vector<std::string>& arguments) {
   });
 }
 
+int SpawnProgram(const std::vector<std::string>& command) {
+  return Start(command, [] { return true; });
+}
+
 int WaitForExit(int pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {

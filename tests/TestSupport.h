@@ -49,6 +49,10 @@ RunResult RunShell(const std::string& script);
 // SIGHUP have their default actions in it, whatever the test inherited.
 int SpawnKorvane(const std::vector<std::string>& arguments);
 
+// Starts `command` (its first word a path to the program) and returns at once
+// with its process id; it shares the test's standard streams.
+int SpawnProgram(const std::vector<std::string>& command);
+
 // Waits for process `pid` and returns its raw wait status.
 int WaitForExit(int pid);
 

@@ -3,22 +3,34 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "platform/Ascii.h"
 
 namespace {
 
-std::vector<std::string> ListMatches(const std::string& directory, const std::string& suffix) {
-  std::vector<std::string> names;
+// The names in `directory` that end in `suffix`, sorted; false when the
+// directory cannot be opened or listed to its end.
+bool ListMatches(const std::string& directory, const std::string& suffix, std::vector<std::string>& names) {
+  names.clear();
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
-  if (!dir) return names;
-  while (const dirent* entry = ::readdir(dir.get())) {
+  if (!dir) return false;
+  for (;;) {
+    // readdir() says an error and the end alike with a null result; only
+    // errno tells them apart.
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) break;
     const std::string name = entry->d_name;
     if (EndsWithIgnoringCase(name, suffix)) names.push_back(name);
   }
+  if (errno != 0) {
+    names.clear();
+    return false;
+  }
   std::sort(names.begin(), names.end());
-  return names;
+  return true;
 }
 
 }  // namespace
@@ -29,17 +41,7 @@ bool CFileFind::FindFile(const std::string& pattern) {
   const std::string directory = slash == std::string::npos ? "." : pattern.substr(0, std::max<size_t>(slash, 1));
   const std::string wildcard = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
   const std::string suffix = wildcard.empty() || wildcard[0] != '*' ? wildcard : wildcard.substr(1);
-  matches_ = ListMatches(directory, suffix);
+  failed_ = !ListMatches(directory, suffix, matches_);
   next_ = 0;
   return !matches_.empty();
-}
-
-bool CFileFind::FindNextFile() {
-  if (next_ < matches_.size()) ++next_;
-  return next_ < matches_.size();
-}
-
-const std::string& CFileFind::GetFileName() const {
-  static const std::string none;
-  return next_ == 0 ? none : matches_[next_ - 1];
 }

@@ -4,17 +4,32 @@
 
 #include "platform/MessageBox.h"
 
-// One write() per message, so a message is never interleaved with another
-// process's output in the middle of its line.
-void SystemMessageBox(const std::string& text) {
+namespace {
+
+// Writes `text` and a line feed with one write() where the system takes it
+// whole, so a line is never interleaved with another process's output.
+// Returns whether every byte was written.
+bool WriteLine(int fd, const std::string& text) {
   const std::string line = text + "\n";
   const char* data = line.data();
   size_t left = line.size();
   while (left > 0) {
-    const ssize_t written = ::write(STDERR_FILENO, data, left);
+    const ssize_t written = ::write(fd, data, left);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // Nowhere left to report to.
+    if (written <= 0) return false;
     data += written;
     left -= static_cast<size_t>(written);
   }
+  return true;
+}
+
+}  // namespace
+
+void SystemMessageBox(const std::string& text) {
+  WriteLine(STDERR_FILENO, text);  // On failure there is nowhere left to report to.
+}
+
+void ShowInformation(const std::string& text) {
+  // A closed or full standard output would make the answer vanish unseen.
+  if (!WriteLine(STDOUT_FILENO, text)) AfxMessageBox("Korvane: error while writing standard output");
 }

@@ -68,17 +68,17 @@ void AtomicFile::Discard() {
   temporaryPath_.clear();
 }
 
-// Windows keeps no permission bits; the file's access comes from its
-// directory. What matters is that its content is on disk before it takes
-// the place of a file that was.
-bool AtomicFile::CopyPermissionsAndSync() {
+// Windows keeps no permission bits, and the new file's owner and access come
+// from its directory, as a file written there would get them. What matters
+// is that its content is on disk before it takes the place of a file that was.
+bool AtomicFile::TakeOverOwnershipAndSync() {
   if (::GetFileAttributesA(path_.c_str()) == INVALID_FILE_ATTRIBUTES) return true;  // Nothing to replace.
   return ::FlushFileBuffers(AsHandle(fd_)) != 0;
 }
 
 bool AtomicFile::Commit() {
   if (fd_ < 0) return false;
-  bool done = Flush() && CopyPermissionsAndSync();
+  bool done = Flush() && TakeOverOwnershipAndSync();
   done = ::CloseHandle(AsHandle(fd_)) != 0 && done;
   fd_ = -1;
   // One call for a new file and for a replaced one: the rename within the

@@ -50,13 +50,10 @@ class Search {
   HANDLE handle_;
 };
 
-}  // namespace
-
-bool CFileFind::FindFile(const std::string& pattern) {
-  matches_.clear();
-  next_ = 0;
-  const size_t nameStart = NameStart(pattern);
-  const std::string wildcard = pattern.substr(nameStart);
+// The names that `pattern` ("DIR\\*.pid") finds and that end in its suffix,
+// sorted; false when the directory cannot be searched or listed to its end.
+bool ListMatches(const std::string& pattern, std::vector<std::string>& names) {
+  const std::string wildcard = pattern.substr(NameStart(pattern));
   const std::string suffix = wildcard.empty() || wildcard[0] != '*' ? wildcard : wildcard.substr(1);
   // The wide search sees every name as it is; the system's own "*.pid" also
   // matches long names whose short alias ends in ".PID" (such as
@@ -65,21 +62,25 @@ bool CFileFind::FindFile(const std::string& pattern) {
   if (!ToWide(pattern, widePattern)) return false;
   WIN32_FIND_DATAW entry{};
   const Search search(::FindFirstFileW(widePattern.c_str(), &entry));
-  if (!search.IsOpen()) return false;
+  // A directory without a match is no failure: it has nothing to convert.
+  if (!search.IsOpen()) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
     std::string name = ToAnsi(entry.cFileName);
-    if (EndsWithIgnoringCase(name, suffix)) matches_.push_back(std::move(name));
+    if (EndsWithIgnoringCase(name, suffix)) names.push_back(std::move(name));
   } while (::FindNextFileW(search.handle(), &entry));
-  std::sort(matches_.begin(), matches_.end());
+  if (::GetLastError() != ERROR_NO_MORE_FILES) {
+    names.clear();
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+}  // namespace
+
+bool CFileFind::FindFile(const std::string& pattern) {
+  matches_.clear();
+  next_ = 0;
+  failed_ = !ListMatches(pattern, matches_);
   return !matches_.empty();
-}
-
-bool CFileFind::FindNextFile() {
-  if (next_ < matches_.size()) ++next_;
-  return next_ < matches_.size();
-}
-
-const std::string& CFileFind::GetFileName() const {
-  static const std::string none;
-  return next_ == 0 ? none : matches_[next_ - 1];
 }

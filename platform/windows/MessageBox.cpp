@@ -14,9 +14,15 @@ HANDLE RedirectedStandardError() {
   return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE ? handle : nullptr;
 }
 
-// One write per line, so lines of processes sharing the file never mix.
-void WriteLine(HANDLE handle, const std::string& text) {
-  const std::string line = text + "\r\n";
+// One write per text, so lines of processes sharing the file never mix.
+// Every line of a text (the usage has several) ends in CR LF.
+void WriteLines(HANDLE handle, const std::string& text) {
+  std::string line;
+  for (const char c : text) {
+    if (c == '\n') line += '\r';
+    line += c;
+  }
+  line += "\r\n";
   const char* data = line.data();
   size_t left = line.size();
   while (left > 0) {
@@ -31,7 +37,7 @@ void WriteLine(HANDLE handle, const std::string& text) {
 // the user: a scripted run never hangs on a box nobody sees.
 void Show(const std::string& text, UINT icon) {
   if (const HANDLE standardError = RedirectedStandardError()) {
-    WriteLine(standardError, text);
+    WriteLines(standardError, text);
     return;
   }
   ::MessageBoxA(nullptr, text.c_str(), "Korvane", MB_OK | MB_TASKMODAL | MB_SETFOREGROUND | icon);

@@ -1,0 +1,160 @@
+// The owner, group and permission bits of a replaced file: kept where the
+// process may set them, and no obstacle where the file system keeps none.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "TestSupport.h"
+
+namespace {
+
+const std::string kVersion10 = "x=1";
+const std::string kConverted10 = "Robot-Key: abc\r\nPid-Version: 1.1\r\nx=1\r\n\r\nChecksum: 465108";
+const std::string kVersion11 = "Pid-Version: 1.1\r\nRobot-Key: R2\r\nx=1\r\nChecksum: 17\r\n";
+const std::string kConverted11 = "Robot-Key: R2\r\nPid-Version: 1.1\r\nx=1\r\nChecksum: 205788\r\n";
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+struct stat StatOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+std::string InPlace(const std::string& directory) { return directory + "|" + directory + "|4721"; }
+
+// A file given to a service user comes back to it, with every permission
+// bit; the set-ID bits survive because the owner is set before the mode.
+TEST(OwnershipTest, AnInPlaceRunKeepsOwnerGroupAndPermissionBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  const struct {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+  } cases[] = {
+      {"service.pid", kNobody, kNoGroup, 0640},
+      {"setid.pid", kNobody, kNoGroup, 06750},
+      {"grouponly.pid", 0, kNoGroup, 02460},
+      {"root.pid", 0, 0, 0600},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    WriteFile(dir / c.name, kVersion10);
+    ASSERT_EQ(::chown((dir / c.name).c_str(), c.owner, c.group), 0) << c.name;
+    ASSERT_EQ(::chmod((dir / c.name).c_str(), c.mode), 0) << c.name;
+  }
+  const RunResult result = RunKorvane({InPlace(dir.path())});
+  EXPECT_EQ(result.errorText, "");
+  for (const auto& c : cases) {
+    const struct stat info = StatOf(dir / c.name);
+    EXPECT_EQ(info.st_uid, c.owner) << c.name;
+    EXPECT_EQ(info.st_gid, c.group) << c.name;
+    EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
+    EXPECT_NE(ReadFile(dir / c.name), kVersion10) << c.name << " was not replaced";
+  }
+}
+
+// A user who may not give a file away keeps at least its group, when it is
+// one of the user's own; the owner goes to the user, and nothing is reported.
+TEST(OwnershipTest, AnUnprivilegedRunKeepsTheGroupWhereItMay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up files of another user and run as nobody";
+  constexpr gid_t kOwnGroup = 4721;  // A supplementary group of the run below.
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  WriteFile(dir / "abc.pid", kVersion10);
+  ASSERT_EQ(::chown((dir / "abc.pid").c_str(), 0, kOwnGroup), 0);
+  ASSERT_EQ(::chmod((dir / "abc.pid").c_str(), 0644), 0);
+  const RunResult result = RunShell("exec setpriv --reuid=65534 --regid=65534 --groups=" + std::to_string(kOwnGroup) +
+                                    " \"$KORVANE\" '" + InPlace(dir.path()) + "'");
+  EXPECT_EQ(result.errorText, "");
+  EXPECT_EQ(ReadFile(dir / "abc.pid"), kConverted10);
+  const struct stat info = StatOf(dir / "abc.pid");
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kOwnGroup);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+// The refusing file system of korvane_refusing_fs mounted over a backing
+// directory for as long as the object lives.
+class RefusingMount {
+ public:
+  RefusingMount(const std::string& backing, const std::string& mountPoint, const std::string& refusal)
+      : mountPoint_(mountPoint) {
+    helper_ = SpawnProgram({KORVANE_REFUSING_FS, backing, mountPoint, refusal});
+    const dev_t unmounted = StatOf(mountPoint).st_dev;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < until;) {
+      if (StatOf(mountPoint).st_dev != unmounted) {
+        mounted_ = true;
+        return;
+      }
+      int status = 0;
+      if (::waitpid(helper_, &status, WNOHANG) == helper_) {  // It could not mount.
+        helper_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~RefusingMount() {
+    if (mounted_) ::umount2(mountPoint_.c_str(), MNT_DETACH);
+    if (helper_ < 0) return;
+    if (!mounted_) ::kill(helper_, SIGTERM);
+    WaitForExit(helper_);
+  }
+  RefusingMount(const RefusingMount&) = delete;
+  RefusingMount& operator=(const RefusingMount&) = delete;
+
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string mountPoint_;
+  int helper_ = -1;
+  bool mounted_ = false;
+};
+
+// On a file system that keeps no owners or permission bits, every file of an
+// in-place run is replaced all the same, byte for byte, whichever of the
+// answers such file systems give it refuses with.
+TEST(OwnershipTest, AnInPlaceRunConvertsWhereOwnersAndModesCannotBeSet) {
+  if (std::string(KORVANE_REFUSING_FS).empty()) {
+    GTEST_SKIP() << "korvane_refusing_fs was not built: libfuse3 (Debian: libfuse3-dev) was not found";
+  }
+  const struct {
+    const char* name;
+    int number;
+  } refusals[] = {{"ENOSYS", ENOSYS}, {"EPERM", EPERM}, {"EOPNOTSUPP", EOPNOTSUPP}};
+  for (const auto& refusal : refusals) {
+    TempDir backing, mountPoint;
+    WriteFile(backing / "abc.pid", kVersion10);
+    WriteFile(backing / "R2.pid", kVersion11);
+    const RefusingMount mount(backing.path(), mountPoint.path(), refusal.name);
+    if (!mount.mounted()) GTEST_SKIP() << "cannot mount a FUSE file system here (needs root and /dev/fuse)";
+    const std::string dir = mountPoint.path();
+    // The file system does refuse, with the error number under test.
+    errno = 0;
+    EXPECT_NE(::chmod((mountPoint / "abc.pid").c_str(), 0600), 0);
+    EXPECT_EQ(errno, refusal.number) << refusal.name;
+    errno = 0;
+    EXPECT_NE(::chown((mountPoint / "abc.pid").c_str(), kNobody, kNoGroup), 0);
+    EXPECT_EQ(errno, refusal.number) << refusal.name;
+
+    const RunResult result = RunKorvane({InPlace(dir)});
+    EXPECT_EQ(result.errorText, "") << refusal.name;
+    EXPECT_EQ(ListDirectory(dir), (std::vector<std::string>{"R2.pid", "abc.pid"})) << refusal.name;
+    EXPECT_TRUE(SameBytes(ReadFile(mountPoint / "abc.pid"), kConverted10)) << refusal.name;
+    EXPECT_TRUE(SameBytes(ReadFile(mountPoint / "R2.pid"), kConverted11)) << refusal.name;
+  }
+}
+
+}  // namespace
