@@ -13,7 +13,10 @@ target_include_directories(korvane_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(korvane_tests korvane)
 
 add_test(NAME Windows.UnitTests COMMAND korvane_tests)
+# Holds a file open without sharing, standing in for another program.
+add_executable(HoldFile windows/HoldFile.cpp)
+
 add_test(NAME Windows.EndToEnd
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/EndToEndTest.sh ${CMAKE_SYSTEM_PROCESSOR}
-          $<TARGET_FILE:korvane> ${CMAKE_SOURCE_DIR})
+          $<TARGET_FILE:korvane> ${CMAKE_SOURCE_DIR} $<TARGET_FILE:HoldFile>)
 set_tests_properties(Windows.UnitTests Windows.EndToEnd PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
