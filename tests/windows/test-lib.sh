@@ -22,7 +22,7 @@ win_cleanup() {
 
 win_start() {
   arch=$1
-  exe=$2
+  exe=$(realpath "$2")
   work=$(mktemp -d /tmp/korvane-wintest.XXXXXX)
   trap win_cleanup EXIT
   if [ -z "${WINEPREFIX:-}" ]; then
