@@ -28,12 +28,7 @@ fi
 # marker-free file INPUT under the robot key KEY.
 expect_plain() { "$work/expected-plain-text" "$1" <"$2" >"$3"; }
 
-# The shipped examples, converted.
-mkdir -p "$work/expected"
-printf '%s' $'Robot-Key: R1001\r\nPid-Version: 1.1\r\naxis1.speed=1200\r\naxis1.accel=350\r\naxis2.speed=900\r\nChecksum: 1439892\r\n' >"$work/expected/R1001.pid"
-printf '%s' $'Robot-Key: R1002\r\nPid-Version: 1.1\r\naxis1.speed=1100\r\naxis1.accel=300\r\ngripper.force=42\r\n\r\n\r\nChecksum: 1517406' >"$work/expected/R1002.pid"
-printf '%s' $'# service sheet 2026-03\r\nRobot-Key: R1003\r\nPid-Version: 1.1\r\ntool.offset=12.5\r\ntool.mass=3.2\r\nChecksum: 1080308\r\n# end of sheet\r\nsigned: J. Doe\r\n' >"$work/expected/R1003.pid"
-converted_examples=(R1001.pid R1002.pid R1003.pid)
+write_expected_examples "$work/expected"
 
 # examples_in DIR: DIR holds a fresh copy of the examples.
 examples_in() {

@@ -132,3 +132,14 @@ win_finish() {
   [ "$failed" -eq 0 ]
   exit $?
 }
+
+# write_expected_examples DIR: DIR gets the shipped examples as converting
+# them must give them, named as in $converted_examples (R1004.pid names a
+# version the program does not know, and is not converted).
+converted_examples=(R1001.pid R1002.pid R1003.pid)
+write_expected_examples() {
+  mkdir -p "$1"
+  printf '%s' $'Robot-Key: R1001\r\nPid-Version: 1.1\r\naxis1.speed=1200\r\naxis1.accel=350\r\naxis2.speed=900\r\nChecksum: 1439892\r\n' >"$1/R1001.pid"
+  printf '%s' $'Robot-Key: R1002\r\nPid-Version: 1.1\r\naxis1.speed=1100\r\naxis1.accel=300\r\ngripper.force=42\r\n\r\n\r\nChecksum: 1517406' >"$1/R1002.pid"
+  printf '%s' $'# service sheet 2026-03\r\nRobot-Key: R1003\r\nPid-Version: 1.1\r\ntool.offset=12.5\r\ntool.mass=3.2\r\nChecksum: 1080308\r\n# end of sheet\r\nsigned: J. Doe\r\n' >"$1/R1003.pid"
+}
