@@ -13,7 +13,22 @@ target_include_directories(korvane_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(korvane_tests korvane)
 
 add_test(NAME Windows.UnitTests COMMAND korvane_tests)
+# Holds a file open without sharing, standing in for another program.
+add_executable(HoldFile windows/HoldFile.cpp)
+# Reads the text of a message box on the screen.
+add_executable(BoxText windows/BoxText.cpp)
+
 add_test(NAME Windows.EndToEnd
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/EndToEndTest.sh ${CMAKE_SYSTEM_PROCESSOR}
-          $<TARGET_FILE:korvane> ${CMAKE_SOURCE_DIR})
-set_tests_properties(Windows.UnitTests Windows.EndToEnd PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
+          $<TARGET_FILE:korvane> ${CMAKE_SOURCE_DIR} $<TARGET_FILE:HoldFile>)
+# The same corpus through the Linux build (built beforehand in build/) and
+# this one: the same bytes out, the same messages.
+add_test(NAME Windows.Differential
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/DifferentialTest.sh ${CMAKE_SYSTEM_PROCESSOR}
+          $<TARGET_FILE:korvane> ${CMAKE_SOURCE_DIR}/build/korvane ${CMAKE_SOURCE_DIR})
+# Messages shown in real boxes, on a virtual X server.
+add_test(NAME Windows.MessageBox
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/MessageBoxTest.sh ${CMAKE_SYSTEM_PROCESSOR}
+          $<TARGET_FILE:korvane> ${CMAKE_CURRENT_BINARY_DIR}/message-box $<TARGET_FILE:BoxText>)
+set_tests_properties(Windows.UnitTests Windows.EndToEnd Windows.Differential Windows.MessageBox
+  PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)

@@ -1,0 +1,299 @@
+#!/usr/bin/env bash
+# The Windows build end to end under wine:
+#   EndToEndTest.sh ARCH EXE SOURCE_DIR [HOLDFILE_EXE]
+# Standard error goes to a file, so every message is a CR LF line there and
+# no message box opens. Converted files are compared with fixed expectations
+# (the shipped examples) or with tests/ExpectedOutput.cpp's statement of the
+# format, built for this machine. Prints each failed check, ends with
+# "N passed, M failed"; exits 77 when wine cannot run ARCH here.
+set -uo pipefail
+source "$(dirname "$0")/test-lib.sh"
+src=$3
+holdfile=${4:-$(dirname "$2")/HoldFile.exe}
+# Linux names are UTF-8 here, so that wine sees the non-ASCII names below as
+# the characters they spell.
+export LC_ALL=C.UTF-8
+
+win_start "$1" "$2"
+
+host_cxx=${HOST_CXX:-c++}
+if ! command -v "$host_cxx" >/dev/null; then
+  echo "skipped: no C++ compiler for this machine to build the expected-output tool (apt-get install g++)"
+  exit 77
+fi
+"$host_cxx" -std=c++17 -O2 -I"$src/tests" "$src/tests/ExpectedOutput.cpp" "$windows_dir/ExpectedPlainText.cpp" \
+  -o "$work/expected-plain-text" || { echo "could not build the expected-output tool"; exit 1; }
+
+# expect_plain KEY INPUT EXPECTED: EXPECTED gets the conversion of the
+# marker-free file INPUT under the robot key KEY.
+expect_plain() { "$work/expected-plain-text" "$1" <"$2" >"$3"; }
+
+write_expected_examples "$work/expected"
+
+# examples_in DIR: DIR holds a fresh copy of the examples.
+examples_in() {
+  mkdir -p "$1"
+  cp "$src"/examples/*.pid "$1/"
+}
+
+# check_examples WHAT DIR: DIR holds the three examples converted.
+check_examples() {
+  local name
+  for name in "${converted_examples[@]}"; do check_file "$1" "$work/expected/$name" "$2/$name"; done
+}
+
+# check_no_temporaries WHAT DIR: no temporary output file was left in DIR.
+check_no_temporaries() {
+  local left
+  left=$(find "$2" -maxdepth 1 -name '.korvane-*' -printf '%P ')
+  check_equal "$1: temporary files left" "" "$left"
+}
+
+# --- The command line ------------------------------------------------------
+korvane
+check_run "no argument" "Korvane: command line expected!"
+korvane 'Z:\tmp|Z:\tmp'
+check_run "one bar" "Korvane: command line not correct"
+mkdir -p "$work/untouched"
+examples_in "$work/untouched/in"
+korvane "$(winpath "$work/untouched/in")|$(winpath "$work/untouched/out")|4722"
+check_run "wrong access code" "Korvane: Sorry, you are not authorized for using!"
+check_listing "wrong access code" "$work/untouched" in
+
+# --- The shipped examples --------------------------------------------------
+in=$work/examples/in
+out=$work/examples/out
+examples_in "$in"
+mkdir -p "$out"
+win_in=$(winpath "$in")
+win_out=$(winpath "$out")
+korvane "$win_in|$win_out|4721"
+check_run "examples" "Korvane: don't know how to convert $win_in\\R1004.pid"
+check_examples "examples" "$out"
+check_listing "examples" "$out" "${converted_examples[@]}"
+diff -r "$src/examples" "$in" >/dev/null && pass || fail "examples: an input file was changed"
+
+# --- Hostile input ---------------------------------------------------------
+# Each file is converted or gets exactly one message. The converted ones are
+# all free of markers, so the expected output is the format's plain-text case.
+in=$work/hostile/in
+out=$work/hostile/out
+mkdir -p "$in" "$out" "$work/hostile/expected"
+win_in=$(winpath "$in")
+win_out=$(winpath "$out")
+RANDOM=7
+garbage=""
+for ((i = 0; i < 65536; i++)); do
+  printf -v byte '\\x%02x' $((RANDOM & 255))
+  garbage+=$byte
+done
+printf '%b' "$garbage" >"$in/garbage.pid"
+head -c 1000 /dev/zero | tr '\0' '\n' >"$in/feeds.pid"
+head -c 1000 /dev/zero | tr '\0' '\r' >"$in/returns.pid"
+head -c $((16 << 20)) /dev/zero | tr '\0' 'p' >"$in/long-line.pid"
+head -c 1000000 /dev/zero | tr '\0' '\n' >"$in/empty-lines.pid"
+printf 'a\nRobot\0-Key: R9\nChe\0cksum: 1\nb' >"$in/zero-markers.pid"
+printf 'Pid-Version: 1.1\0junk\nx=1' >"$in/zero-version.pid"
+printf 'x=1\r\ny=2\r\n' >"$in/R 1.pid"
+printf 'x=\xe9\n' >"$in/été.pid"  # é is in the ANSI code page
+# The robot keys of the files that convert, each file named KEY.pid.
+hostile_converted=(garbage feeds returns long-line empty-lines zero-markers "R 1")
+for key in "${hostile_converted[@]}"; do expect_plain "$key" "$in/$key.pid" "$work/hostile/expected/$key.pid"; done
+expect_plain $'\xe9t\xe9' "$in/été.pid" "$work/hostile/expected/été.pid"
+korvane "$win_in|$win_out|4721"
+check_run "hostile input" "Korvane: don't know how to convert $win_in\\zero-version.pid"
+for key in "${hostile_converted[@]}" été; do
+  check_file "hostile input $key" "$work/hostile/expected/$key.pid" "$out/$key.pid"
+done
+check_listing "hostile input" "$out" "${hostile_converted[@]/%/.pid}" été.pid
+
+# --- Which names are converted ---------------------------------------------
+# Only names ending in ".pid", in any letter case; names the ANSI code page
+# cannot hold reach the program with "?" in them and cannot be opened, and
+# nothing is written under another name for them; a directory is no input.
+in=$work/names/in
+out=$work/names/out
+mkdir -p "$in" "$out" "$work/names/expected" "$in/D.pid"
+win_in=$(winpath "$in")
+win_out=$(winpath "$out")
+for name in R1.pid R1.pidx R2.PID R3.Pid R4.pid.bak R5pid ☃.pid 机器.pid $'\xe9t\xe9.pid'; do
+  printf 'x=%s\n' "$name" >"$in/$name"
+done
+expect_plain R1 "$in/R1.pid" "$work/names/expected/R1.pid"
+expect_plain R2 "$in/R2.PID" "$work/names/expected/R2.PID"
+expect_plain R3 "$in/R3.Pid" "$work/names/expected/R3.Pid"
+korvane "$win_in|$win_out|4721"
+# In the order of the names' bytes: "?" sorts before letters.
+check_run "names" \
+  "Korvanex: error while opening input-file: $win_in\\?.pid" \
+  "Korvanex: error while opening input-file: $win_in\\??.pid" \
+  "Korvanex: error while opening input-file: $win_in\\?t?.pid" \
+  "Korvanex: error while opening input-file: $win_in\\D.pid"
+for name in R1.pid R2.PID R3.Pid; do check_file "names $name" "$work/names/expected/$name" "$out/$name"; done
+check_listing "names" "$out" R1.pid R2.PID R3.Pid
+
+# --- Converting in place ---------------------------------------------------
+dir=$work/in-place
+examples_in "$dir"
+korvane "$(winpath "$dir")|$(winpath "$dir")|4721"
+check_run "in place" "Korvane: don't know how to convert $(winpath "$dir")\\R1004.pid"
+check_examples "in place" "$dir"
+check_file "in place: the file it cannot convert is left alone" "$src/examples/R1004.pid" "$dir/R1004.pid"
+check_listing "in place" "$dir" "${converted_examples[@]}" R1004.pid
+
+# --- A missing output directory --------------------------------------------
+# One message about its output for each file, except that reading comes
+# before writing: a file refused while read gets its own message instead.
+in=$work/no-output/in
+examples_in "$in"
+printf 'Pid-Version:\n' >"$in/R1002b.pid"
+win_in=$(winpath "$in")
+win_out=$(winpath "$work/no-output/missing")
+korvane "$win_in|$win_out|4721"
+check_run "missing output directory" \
+  "Korvanex: error while opening output-file: $win_out\\R1001.pid" \
+  "Korvanex: error while opening output-file: $win_out\\R1002.pid" \
+  "Korvane: unknown Pid-Version $win_in\\R1002b.pid" \
+  "Korvanex: error while opening output-file: $win_out\\R1003.pid" \
+  "Korvanex: error while opening output-file: $win_out\\R1004.pid"
+check_listing "missing output directory" "$work/no-output" in
+
+# --- Replacing existing output files ---------------------------------------
+# Longer and shorter than the new contents: no old bytes may remain.
+in=$work/replace/in
+out=$work/replace/out
+examples_in "$in"
+mkdir -p "$out"
+head -c 5000 /dev/zero | tr '\0' 'o' >"$out/R1001.pid"
+printf 'old' >"$out/R1002.pid"
+korvane "$(winpath "$in")|$(winpath "$out")|4721"
+check_run "replacing" "Korvane: don't know how to convert $(winpath "$in")\\R1004.pid"
+check_examples "replacing" "$out"
+check_listing "replacing" "$out" "${converted_examples[@]}"
+
+# --- Targets that cannot be replaced ---------------------------------------
+# A read-only file and a directory at the target: one message each before
+# anything is written, the target left as it was, no temporary file left.
+in=$work/locked/in
+out=$work/locked/out
+examples_in "$in"
+mkdir -p "$out" "$out/R1002.pid"
+printf 'keep me\r\n' >"$out/R1001.pid"
+cp "$out/R1001.pid" "$work/locked/R1001.before"
+chmod a-w "$out/R1001.pid"
+win_out=$(winpath "$out")
+korvane "$(winpath "$in")|$win_out|4721"
+check_run "read-only and directory targets" \
+  "Korvanex: error while opening output-file: $win_out\\R1001.pid" \
+  "Korvanex: error while opening output-file: $win_out\\R1002.pid" \
+  "Korvane: don't know how to convert $(winpath "$in")\\R1004.pid"
+check_file "read-only target left as it was" "$work/locked/R1001.before" "$out/R1001.pid"
+[ -d "$out/R1002.pid" ] && [ -z "$(ls -A "$out/R1002.pid")" ] && pass || fail "the directory at the target was changed"
+check_file "read-only and directory targets: the other file" "$work/expected/R1003.pid" "$out/R1003.pid"
+check_no_temporaries "read-only and directory targets" "$out"
+check_listing "read-only and directory targets" "$out" R1001.pid R1002.pid R1003.pid
+
+# --- Files held open by another program ------------------------------------
+# HoldFile opens a path without any sharing and keeps it until its standard
+# input ends. hold PATH FD: starts one on PATH writing to fd FD, waits until it
+# holds the file; its process id is in $held.
+hold() {
+  local fifo=$work/hold-$2 i
+  mkfifo "$fifo.in"
+  bash "$windows_dir/wine-run.sh" "$arch" "$holdfile" "$(winpath "$1")" 120 <"$fifo.in" >"$fifo.out" 2>&1 &
+  held=$!
+  eval "exec $2>\"\$fifo.in\""
+  for ((i = 0; i < 300; i++)); do
+    grep -q '^holding' "$fifo.out" 2>/dev/null && return 0
+    kill -0 "$held" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "HoldFile could not hold $1: $(cat "$fifo.out")"
+  return 1
+}
+in=$work/held/in
+out=$work/held/out
+examples_in "$in"
+mkdir -p "$out"
+printf 'in use\r\n' >"$out/R1001.pid"
+cp "$out/R1001.pid" "$work/held/R1001.before"
+win_in=$(winpath "$in")
+win_out=$(winpath "$out")
+if [ ! -f "$holdfile" ]; then
+  fail "files held open: $holdfile is missing"
+elif hold "$out/R1001.pid" 7 && holding_target=$held && hold "$in/R1002.pid" 8; then
+  korvane "$win_in|$win_out|4721"
+  exec 7>&- 8>&-
+  wait "$holding_target" "$held"
+  check_run "files held open" \
+    "Korvanex: error while opening output-file: $win_out\\R1001.pid" \
+    "Korvanex: error while opening input-file: $win_in\\R1002.pid" \
+    "Korvane: don't know how to convert $win_in\\R1004.pid"
+  check_file "held target left as it was" "$work/held/R1001.before" "$out/R1001.pid"
+  check_file "files held open: the other file" "$work/expected/R1003.pid" "$out/R1003.pid"
+  check_no_temporaries "files held open" "$out"
+  check_listing "files held open" "$out" R1001.pid R1003.pid
+else
+  exec 7>&- 8>&-
+  wait
+fi
+
+# --- Long paths ------------------------------------------------------------
+# A path of 260 characters or more cannot be opened; one a character shorter
+# can. long_dir DIR LENGTH: makes DIR whose Windows path has LENGTH characters.
+long_dir() {
+  local dir=$1
+  while [ $(($(winpath "$dir" | wc -c) + 101)) -le "$2" ]; do dir=$dir/$(printf 'd%.0s' {1..100}); done
+  while [ "$(winpath "$dir" | wc -c)" -lt "$2" ]; do dir=${dir}x; done
+  mkdir -p "$dir"
+  long=$dir
+}
+# name_of LENGTH: a name of LENGTH characters ending in ".pid".
+name_of() { printf 'n%.0s' $(seq $(($1 - 4))); printf '.pid'; }
+
+# long_paths SIDE: in a directory whose path has 230 characters, on the input
+# or the output SIDE, a name of 28 characters gives a path of 259 and
+# converts, one of 29 gives 260 and gets the message about that side. The
+# names are longer than a temporary file's.
+long_paths() {
+  local side=$1 name259 name260
+  name259=$(name_of 28)
+  name260=$(name_of 29)
+  long_dir "$work/long-$side" 230
+  if [ "$side" = input ]; then
+    in=$long
+    out=$work/long-$side-short
+  else
+    in=$work/long-$side-short
+    out=$long
+  fi
+  mkdir -p "$in" "$out"
+  printf 'x=1' >"$in/$name259"
+  printf 'x=2' >"$in/$name260"
+  expect_plain "${name259%.pid}" "$in/$name259" "$work/long-$side-259"
+  local win_dir
+  win_dir=$(winpath "$long")
+  korvane "$(winpath "$in")|$(winpath "$out")|4721"
+  check_run "$side path of 260 characters" "Korvanex: error while opening $side-file: $win_dir\\$name260"
+  check_file "$side path of 259 characters" "$work/long-$side-259" "$out/$name259"
+  check_no_temporaries "long $side paths" "$out"
+  check_listing "long $side paths" "$out" "$name259"
+}
+long_paths input
+long_paths output
+
+# A target path of 247 characters is a path Windows can hold; the program
+# must write it even though a name like ".korvane-XXXXXX.tmp" beside it would
+# have 260.
+in=$work/short-name-in
+mkdir -p "$in"
+long_dir "$work/short-name" 240
+out=$long
+printf 'x=1' >"$in/ab.pid"
+expect_plain ab "$in/ab.pid" "$work/short-name-expected"
+korvane "$(winpath "$in")|$(winpath "$out")|4721"
+check_run "KNOWN FAULT target of 247 characters whose temporary name has 260"
+check_file "KNOWN FAULT target of 247 characters whose temporary name has 260" "$work/short-name-expected" "$out/ab.pid"
+check_no_temporaries "target of 247 characters" "$out"
+
+win_finish

@@ -1,0 +1,145 @@
+# Shared by the shell tests of the Windows build; sourced, not run.
+#
+# win_start ARCH EXE: checks that wine can run ARCH here (exit 77 with the
+# reason otherwise), makes a scratch directory $work and, when $WINEPREFIX is
+# not set, one wine prefix for the whole script, removed at the end. Every
+# wine run has a time limit of $KORVANE_WINE_TIMEOUT seconds.
+
+windows_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+export WINEDEBUG=-all
+export KORVANE_WINE_TIMEOUT=${KORVANE_WINE_TIMEOUT:-120}
+passed=0
+failed=0
+
+win_cleanup() {
+  [ -n "${own_prefix:-}" ] && timeout 60 /usr/lib/wine/wineserver -k >/dev/null 2>&1
+  # Files made read-only for a test must not stop their removal.
+  [ -n "${work:-}" ] && chmod -R u+w "$work" 2>/dev/null
+  [ -n "${work:-}" ] && rm -rf "$work"
+  [ -n "${own_prefix:-}" ] && rm -rf "$own_prefix"
+  return 0
+}
+
+win_start() {
+  arch=$1
+  exe=$(realpath "$2")
+  work=$(mktemp -d /tmp/korvane-wintest.XXXXXX)
+  trap win_cleanup EXIT
+  if [ -z "${WINEPREFIX:-}" ]; then
+    own_prefix=$(mktemp -d /tmp/korvane-wineprefix.XXXXXX)
+    export WINEPREFIX=$own_prefix
+  fi
+  # The first run may make the prefix and say so on standard error, so its
+  # output is no test's. Without an argument the program only complains.
+  local started=$SECONDS status
+  bash "$windows_dir/wine-run.sh" "$arch" "$exe" >"$work/start.out" 2>"$work/start.err"
+  status=$?
+  if [ $status -eq 77 ]; then
+    cat "$work/start.out"
+    exit 77
+  fi
+  if [ $status -ne 0 ]; then
+    echo "wine could not run $exe (status $status):"
+    cat "$work/start.out" "$work/start.err"
+    exit 1
+  fi
+  echo "wine started in $((SECONDS - started)) s (prefix $WINEPREFIX)"
+}
+
+# The Windows form of a Linux path: wine shows / as drive Z:.
+winpath() {
+  local path=$1
+  printf 'Z:%s' "${path//\//\\}"
+}
+
+# korvane ARGUMENT...: runs the program with standard output and standard
+# error in files; sets $status, $stdout_text and $err (standard error).
+korvane() {
+  bash "$windows_dir/wine-run.sh" "$arch" "$exe" "$@" >"$work/run.out" 2>"$work/run.err"
+  status=$?
+  stdout_text=$(cat -v "$work/run.out")
+  err=$(cat "$work/run.err"; echo .)
+  err=${err%.}
+}
+
+pass() { passed=$((passed + 1)); }
+fail() {
+  failed=$((failed + 1))
+  echo "FAIL: $*"
+}
+
+# check_equal WHAT EXPECTED ACTUAL: the two texts are the same, bytes and all.
+check_equal() {
+  if [ "$2" == "$3" ]; then
+    pass
+  else
+    fail "$1"
+    echo "  expected: $(printf '%q' "$2")"
+    echo "  actual:   $(printf '%q' "$3")"
+  fi
+}
+
+# check_file WHAT EXPECTED_FILE ACTUAL_FILE: the files hold the same bytes.
+check_file() {
+  if [ ! -f "$3" ]; then
+    fail "$1: $3 was not written"
+  elif cmp -s "$2" "$3"; then
+    pass
+  else
+    fail "$1: $3 differs from $2 ($(cmp "$2" "$3" 2>&1 | head -1))"
+  fi
+}
+
+# check_absent WHAT PATH...: none of the paths exists.
+check_absent() {
+  local what=$1 path bad=""
+  shift
+  for path in "$@"; do
+    [ -e "$path" ] || [ -L "$path" ] && bad="$bad $path"
+  done
+  if [ -z "$bad" ]; then pass; else fail "$what: should not exist:$bad"; fi
+}
+
+# check_listing WHAT DIR NAME...: DIR holds exactly these names.
+check_listing() {
+  local what=$1 dir=$2
+  shift 2
+  local expected actual
+  expected=$(printf '%s\n' "$@" | LC_ALL=C sort)
+  actual=$(cd "$dir" && find . -mindepth 1 -maxdepth 1 -printf '%P\n' | LC_ALL=C sort)
+  check_equal "$what: contents of $dir" "$expected" "$actual"
+}
+
+# The messages as the Windows build writes them to a file: each a line
+# ending in CR LF.
+crlf_lines() {
+  local line
+  for line in "$@"; do printf '%s\r\n' "$line"; done
+}
+
+# check_run WHAT MESSAGE...: the last run ended with status 0, wrote nothing
+# on standard output and exactly these messages on standard error.
+check_run() {
+  local what=$1
+  shift
+  check_equal "$what: exit status" 0 "$status"
+  check_equal "$what: standard output" "" "$stdout_text"
+  check_equal "$what: messages" "$(crlf_lines "$@"; echo .)" "$err."
+}
+
+win_finish() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit $?
+}
+
+# write_expected_examples DIR: DIR gets the shipped examples as converting
+# them must give them, named as in $converted_examples (R1004.pid names a
+# version the program does not know, and is not converted).
+converted_examples=(R1001.pid R1002.pid R1003.pid)
+write_expected_examples() {
+  mkdir -p "$1"
+  printf '%s' $'Robot-Key: R1001\r\nPid-Version: 1.1\r\naxis1.speed=1200\r\naxis1.accel=350\r\naxis2.speed=900\r\nChecksum: 1439892\r\n' >"$1/R1001.pid"
+  printf '%s' $'Robot-Key: R1002\r\nPid-Version: 1.1\r\naxis1.speed=1100\r\naxis1.accel=300\r\ngripper.force=42\r\n\r\n\r\nChecksum: 1517406' >"$1/R1002.pid"
+  printf '%s' $'# service sheet 2026-03\r\nRobot-Key: R1003\r\nPid-Version: 1.1\r\ntool.offset=12.5\r\ntool.mass=3.2\r\nChecksum: 1080308\r\n# end of sheet\r\nsigned: J. Doe\r\n' >"$1/R1003.pid"
+}
