@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <thread>
 
 #include "platform/Path.h"
 
-std::string TemporaryPathBeside(const std::string& path, unsigned attempt) {
+namespace {
+
+// `count` letters or digits, different at every call.
+std::string RandomLettersAndDigits(size_t count, unsigned attempt) {
   static std::atomic<unsigned> counter{0};
   static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   // Time, thread, where the program lies in memory (which differs from run
@@ -16,10 +18,21 @@ std::string TemporaryPathBeside(const std::string& path, unsigned attempt) {
   seed ^= static_cast<unsigned long long>(std::hash<std::thread::id>()(std::this_thread::get_id())) << 17;
   seed ^= static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&counter)) << 5;
   seed += (counter++ * 7919ULL) + attempt;
-  std::string name = path.substr(0, NameStart(path)) + ".korvane-";
-  for (int i = 0; i < 6; ++i) {
+  std::string letters;
+  for (size_t i = 0; i < count; ++i) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    name += kAlphabet[(seed >> 33) % (sizeof kAlphabet - 1)];
+    letters += kAlphabet[(seed >> 33) % (sizeof kAlphabet - 1)];
   }
-  return name + ".tmp";
+  return letters;
+}
+
+}  // namespace
+
+std::string TemporaryPathBeside(const std::string& path, unsigned attempt, size_t longest) {
+  const size_t nameStart = NameStart(path);
+  const std::string directory = path.substr(0, nameStart);
+  const std::string usual = directory + ".korvane-" + RandomLettersAndDigits(6, attempt) + ".tmp";
+  if (usual.size() <= longest) return usual;
+  const size_t nameSize = path.size() - nameStart;
+  return directory + "~" + RandomLettersAndDigits(nameSize > 1 ? nameSize - 1 : 1, attempt);
 }

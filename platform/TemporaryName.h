@@ -1,11 +1,16 @@
 #pragma once
 // Names for the temporary files that outputs are written to.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // A path in the directory of `path` (the same directory text, as given) whose
-// name is ".korvane-", six letters or digits and ".tmp": it never ends in
-// ".pid", so no run ever takes it for a file to convert. Each call, and each
-// `attempt`, gives another name; creating the file exclusively tells whether
-// it is free.
-std::string TemporaryPathBeside(const std::string& path, unsigned attempt);
+// name is ".korvane-", six letters or digits and ".tmp". Where that path
+// would be longer than `longest` characters, the name is "~" and as many
+// letters or digits as make it as long as the name of `path`, so that every
+// target that fits the limit has a temporary path that fits too. Neither
+// form ever ends in ".pid", so no run takes it for a file to convert. Each
+// call, and each `attempt`, gives another name; creating the file
+// exclusively tells whether it is free.
+std::string TemporaryPathBeside(const std::string& path, unsigned attempt, size_t longest = SIZE_MAX);

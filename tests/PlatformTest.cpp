@@ -16,6 +16,7 @@
 #include "platform/FileFind.h"
 #include "platform/FileInput.h"
 #include "platform/Path.h"
+#include "platform/TemporaryName.h"
 
 namespace {
 
@@ -102,6 +103,33 @@ TEST(PlatformTest, AtomicFileDoesNotOpenWhereNoFileCanBe) {
   EXPECT_FALSE(AtomicFile(dir / "sub.pid").is_open()) << "a directory stands at the path";
   EXPECT_FALSE(AtomicFile(JoinPath(dir / "missing", "R1.pid")).is_open()) << "the directory is missing";
   EXPECT_EQ(dir.Names(), Names{"sub.pid"});
+}
+
+// A temporary name is never taken for a file to convert, and a target that
+// fits a length limit has a temporary path that fits it too.
+TEST(PlatformTest, TemporaryPathsStayBesideTheTargetAndWithinItsLength) {
+  const std::string directory = JoinPath("out", "");
+  const struct {
+    std::string name;
+    size_t longest;
+    std::string prefix;
+    size_t length;  // Of the whole temporary path.
+  } cases[] = {
+      {"R1001.pid", SIZE_MAX, directory + ".korvane-", directory.size() + 19},
+      {"R1001.pid", directory.size() + 18, directory + "~", directory.size() + 9},
+      {"ab.pid", directory.size() + 6, directory + "~", directory.size() + 6},
+      {".pid", directory.size() + 4, directory + "~", directory.size() + 4},
+  };
+  for (const auto& c : cases) {
+    const std::string first = TemporaryPathBeside(JoinPath("out", c.name), 0, c.longest);
+    const std::string second = TemporaryPathBeside(JoinPath("out", c.name), 0, c.longest);
+    EXPECT_EQ(first.substr(0, c.prefix.size()), c.prefix) << c.name;
+    EXPECT_EQ(first.size(), c.length) << first;
+    EXPECT_NE(first, second) << "two calls gave the same name";
+    std::string lower = first;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    EXPECT_NE(lower.substr(lower.size() - 4), ".pid") << first;
+  }
 }
 
 TEST(PlatformTest, FindFileMatchesTheSuffixInAnyCaseInByteOrder) {

@@ -43,7 +43,7 @@ bool WriteAll(HANDLE file, const char* data, size_t size) {
 AtomicFile::AtomicFile(const std::string& path) : TextOutput(kDrainSize), path_(path) {
   if (!IsUsablePath(path) || !MayReplace(path)) return;
   for (unsigned attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temporaryPath_ = TemporaryPathBeside(path, attempt);
+    temporaryPath_ = TemporaryPathBeside(path, attempt, MAX_PATH - 1);
     if (!IsUsablePath(temporaryPath_)) break;
     const HANDLE file = ::CreateFileA(temporaryPath_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -292,8 +292,8 @@ out=$long
 printf 'x=1' >"$in/ab.pid"
 expect_plain ab "$in/ab.pid" "$work/short-name-expected"
 korvane "$(winpath "$in")|$(winpath "$out")|4721"
-check_run "KNOWN FAULT target of 247 characters whose temporary name has 260"
-check_file "KNOWN FAULT target of 247 characters whose temporary name has 260" "$work/short-name-expected" "$out/ab.pid"
+check_run "target of 247 characters, whose usual temporary name would have 260"
+check_file "target of 247 characters, whose usual temporary name would have 260" "$work/short-name-expected" "$out/ab.pid"
 check_no_temporaries "target of 247 characters" "$out"
 
 win_finish
