@@ -54,6 +54,17 @@ korvane
 check_run "no argument" "Korvane: command line expected!"
 korvane 'Z:\tmp|Z:\tmp'
 check_run "one bar" "Korvane: command line not correct"
+# The usage and the version go where messages go: here, CR LF lines.
+korvane --version
+check_run "--version" "korvane $(sed -n 's/^project(korvane VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")"
+korvane --help
+check_equal "--help: exit status" 0 "$status"
+check_equal "--help: standard output" "" "$stdout_text"
+check_equal "--help: first line" "$(printf 'Usage: korvane "INDIR|OUTDIR|CODE"\r')" "$(head -n1 "$work/run.err")"
+check_equal "--help: every line ends in CR LF" "" "$(grep -v $'\r$' "$work/run.err")"
+check_equal "--help: same as -h" "$(cat "$work/run.err")" "$(korvane -h; cat "$work/run.err")"
+korvane '--help '
+check_run "--help and a blank" "Korvane: command line not correct"
 mkdir -p "$work/untouched"
 examples_in "$work/untouched/in"
 korvane "$(winpath "$work/untouched/in")|$(winpath "$work/untouched/out")|4722"
