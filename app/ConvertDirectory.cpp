@@ -1,69 +1,103 @@
-// The directory run: every ".pid" file of the input directory, one at a time.
-#include <exception>
+// The directory run: every ".pid" file of the input directory, converted on
+// a few threads and put in place in batches.
+//
+// The outputs of a batch are written in full, made durable with one sync of
+// the file system, and only then renamed onto their paths; the renames are
+// synced before the batch's messages are shown. A power cut therefore never
+// leaves a path with a partial file, and every output a run reported on is on
+// disk. One sync for many files costs about what one sync for each file did
+// for a single one.
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
+#include "app/ConvertFile.h"
 #include "app/KorvaneApp.h"
-#include "io/Error.h"
-#include "pid/PidFile.h"
-#include "platform/AtomicFile.h"
 #include "platform/FileFind.h"
-#include "platform/FileInput.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
 
 namespace {
 
-// Converts one file and returns the message to show, or "" when it converted.
-// The input is read whole and closed before the output is opened, so the
-// two may be the same file; the output replaces its path only once complete.
-std::string ConvertFile(const std::string& inputPath, const std::string& outputPath) {
-  PidFile document(inputPath);
-  {
-    FileTextInput input(inputPath);
-    if (!input.is_open()) return "Korvanex: error while opening input-file: " + inputPath;
-    input >> document;
-    if (input.bad()) return "Korvanex: error while reading input-file: " + inputPath;
-  }
-  AtomicFile output(outputPath);
-  if (!output.is_open()) return "Korvanex: error while opening output-file: " + outputPath;
-  output << document;
-  if (!output.Commit()) return "Korvanex: error while writing output-file: " + outputPath;
-  return "";
+// A batch ends after this many files or this many bytes written, whichever
+// comes first: its files wait, written but not yet in place, for one sync.
+constexpr size_t kBatchFiles = 1000;
+constexpr uint64_t kBatchBytes = uint64_t{64} << 20;
+
+// A few threads, as many as the machine has cores; more would only queue for
+// the disk.
+unsigned ConversionThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+
+struct DirectoryRun {
+  std::vector<std::string> names;
+  std::string inputDirectory;
+  std::string outputDirectory;
+};
+
+// Prepares the files from `begin` on, on all threads, until a batch is full;
+// returns the end of the batch. Files are taken in order, so the batch is
+// the files from `begin` to the end.
+size_t PrepareBatch(const DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outcomes) {
+  const size_t end = std::min(run.names.size(), begin + kBatchFiles);
+  outcomes.clear();
+  outcomes.resize(end - begin);
+  std::atomic<size_t> next{begin};
+  std::atomic<uint64_t> bytes{0};
+  const auto work = [&] {
+    while (bytes.load() < kBatchBytes) {
+      const size_t i = next++;
+      if (i >= end) return;
+      const std::string& name = run.names[i];
+      FileOutcome& outcome = outcomes[i - begin];
+      outcome = PrepareFile(name, JoinPath(run.inputDirectory, name), JoinPath(run.outputDirectory, name));
+      if (outcome.output) bytes += outcome.output->BytesWritten();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < ConversionThreads(); ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  const size_t stop = std::min(next.load(), end);
+  outcomes.resize(stop - begin);
+  return stop;
 }
 
-// A message is one line: line breaks within paths are shown as \r and \n.
-std::string OnOneLine(const std::string& message) {
-  std::string shown;
-  for (const char c : message) {
-    if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else {
-      shown += c;
+// Makes the finished outputs durable, puts them in place and makes that
+// durable too. An output that fails, or all of them when a sync fails, gets
+// the writing message; the temporary files go in every case.
+void CommitBatch(const DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outcomes) {
+  FileSystem& fileSystem = CurrentFileSystem();
+  const std::string directory = DirectoryOf(JoinPath(run.outputDirectory, "x"));
+  const auto failAll = [&](auto&& pick) {
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+      if (pick(outcomes[i])) outcomes[i].message = WritingMessage(JoinPath(run.outputDirectory, run.names[begin + i]));
+    }
+  };
+  const auto finished = [](const FileOutcome& outcome) { return outcome.output != nullptr; };
+  if (std::none_of(outcomes.begin(), outcomes.end(), finished)) return;
+  if (!fileSystem.SyncAll(directory)) {
+    failAll(finished);
+    for (FileOutcome& outcome : outcomes) outcome.output.reset();
+    return;
+  }
+  for (size_t i = 0; i < outcomes.size(); ++i) {
+    if (outcomes[i].output && !outcomes[i].output->Replace()) {
+      outcomes[i].message = WritingMessage(JoinPath(run.outputDirectory, run.names[begin + i]));
+      outcomes[i].output.reset();
     }
   }
-  return shown;
-}
-
-std::string ConvertFileGuarded(const std::string& name, const std::string& inputPath, const std::string& outputPath) {
-  // The robot key comes from the name; a line break in it would split the
-  // robot-key line and corrupt the file.
-  if (name.find_first_of("\r\n") != std::string::npos) return "Korvane: line break in file name " + inputPath;
-  try {
-    return ConvertFile(inputPath, outputPath);
-  } catch (const Error& error) {
-    return std::string("Korvane: ") + error.message + " " + inputPath;
-  } catch (...) {
-    // Nothing but exhausted memory is thrown past Error; the next file may
-    // well be small enough.
-    return "Korvane: not enough memory " + inputPath;
-  }
+  // A rename that may not survive a power cut is no converted file yet.
+  if (!fileSystem.SyncDirectory(directory)) failAll(finished);
+  for (FileOutcome& outcome : outcomes) outcome.output.reset();
 }
 
 }  // namespace
 
 void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std::string& outputDirectory) {
   CFileFind search;
+  DirectoryRun run{{}, inputDirectory, outputDirectory};
   bool more = search.FindFile(JoinPath(inputDirectory, "*.pid"));
   // A directory without .pid files has nothing to convert; one that cannot
   // be searched must not pass for that.
@@ -73,8 +107,15 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
   }
   while (more) {
     more = search.FindNextFile();
-    const std::string& name = search.GetFileName();
-    const std::string message = ConvertFileGuarded(name, JoinPath(inputDirectory, name), JoinPath(outputDirectory, name));
-    if (!message.empty()) AfxMessageBox(OnOneLine(message));
+    run.names.push_back(search.GetFileName());
+  }
+  std::vector<FileOutcome> outcomes;
+  for (size_t begin = 0; begin < run.names.size();) {
+    const size_t end = PrepareBatch(run, begin, outcomes);
+    CommitBatch(run, begin, outcomes);
+    for (const FileOutcome& outcome : outcomes) {
+      if (!outcome.message.empty()) AfxMessageBox(OnOneLine(outcome.message));
+    }
+    begin = end;
   }
 }

@@ -1,33 +1,46 @@
 #pragma once
 // The safe output file: bytes go to a new temporary file beside the target,
-// which replaces the target only on Commit(). Until then, and whenever
-// anything fails, whatever stood at the target path stays as it was.
+// which replaces the target only once it is complete and on disk. Until
+// then, and whenever anything fails, whatever stood at the target path stays
+// as it was.
+//
+// One file on its own: write, then Commit(). Many files at once (one sync
+// for all of them): write and Finish() each, SyncAll over their directory,
+// then Replace() each and SyncDirectory.
 
-#include <cstdint>
 #include <string>
 
+#include "platform/FileSystem.h"
 #include "platform/TextOutput.h"
 
 class AtomicFile : public TextOutput {
  public:
   // Creates the temporary file in the directory of `path`, exclusively, under
-  // a name that never ends in ".pid". is_open() tells whether that worked; it
-  // fails as well when `path` names a directory.
-  explicit AtomicFile(const std::string& path);
+  // a name that never ends in ".pid" (see TemporaryPathBeside). is_open()
+  // tells whether that worked; it fails as well when `path` is no place for
+  // a new file (FileSystem::MayReplace).
+  explicit AtomicFile(const std::string& path, FileSystem& fileSystem = CurrentFileSystem());
 
-  // Removes the temporary file unless it was committed.
+  // Removes the temporary file unless it replaced the target.
   ~AtomicFile() override;
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return file_ != FileSystem::kNoFile; }
 
-  // Writes out everything; when it replaces a file, gives it that file's
-  // owner, group and permission bits (each where the process may set it and
-  // the file system keeps it) and syncs it; then renames it onto the target
-  // path (a symbolic link there is replaced, its target left alone). Returns
-  // false, with the temporary file removed and the target untouched, when
-  // any step or any earlier write failed.
+  // Writes out everything, readies the file to take the target's place
+  // (FileSystem::Finish) and closes it; the memory for gathered bytes is
+  // given back. Returns false, with the temporary file removed, when this or
+  // any earlier write failed.
+  bool Finish();
+
+  // Renames the finished file onto the target path. Call it only once the
+  // file is on disk (FileSystem::SyncAll over its directory after Finish).
+  // Returns false, with the temporary file removed and the target untouched,
+  // when the rename fails.
+  bool Replace();
+
+  // Finish, SyncAll, Replace and SyncDirectory, for one file on its own.
   bool Commit();
 
   // Removes the temporary file without touching the target.
@@ -35,13 +48,17 @@ class AtomicFile : public TextOutput {
 
   const std::string& TemporaryPath() const { return temporaryPath_; }
 
+  // The number of bytes written to the file so far.
+  uint64_t BytesWritten() const { return written_; }
+
  protected:
   bool Drain(std::string_view bytes) override;
 
  private:
-  bool TakeOverOwnershipAndSync();
-
+  FileSystem& fileSystem_;
   std::string path_;
-  std::string temporaryPath_;
-  intptr_t fd_ = -1;  // A file descriptor, or a Windows handle; -1 when closed.
+  std::string temporaryPath_;  // Empty when there is no temporary file.
+  FileSystem::Handle file_ = FileSystem::kNoFile;
+  bool finished_ = false;
+  uint64_t written_ = 0;
 };

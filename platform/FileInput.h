@@ -19,6 +19,8 @@ class FileTextInput : public TextInput {
   FileTextInput& operator=(const FileTextInput&) = delete;
 
   bool is_open() const { return open_; }
+  // The length the file had when it was opened.
+  uint64_t Size() const { return size_; }
   void Rewind() override;
   // Throws std::bad_alloc for a file larger than this process can hold.
   using TextInput::ReadRest;

@@ -1,29 +1,24 @@
 #pragma once
-// Removes the temporary output file at hand when SIGINT, SIGTERM or SIGHUP
+// Removes the temporary output files at hand when SIGINT, SIGTERM or SIGHUP
 // ends the process, then lets the signal take its default action. (Windows
-// has no such signals for a program without a console: there these do
-// nothing.)
+// has no such signals for a program without a console: there the files are
+// only created.)
 
-// Remembers `path` as the file to remove on such a signal, replacing any
-// earlier one, and installs the handlers on first use (a signal that was
-// ignored when the process started stays ignored). Call it with the
-// signals blocked (see SignalBlock) so that no signal falls between the
-// creation of the file and this call.
-void RemoveOnSignal(const char* path);
+#include <functional>
+#include <string>
 
-// Forgets the path: the file was renamed into place or removed.
-void ForgetRemoveOnSignal();
+// Takes SIGINT, SIGTERM and SIGHUP over for the rest of the process: they are
+// held back in this thread and in every thread it starts later, and a thread
+// of its own waits for them, removes every registered file and ends the
+// process with the signal. A signal that was ignored at the start stays
+// ignored. Call it once, before any other thread starts; without it, files
+// are registered but nothing removes them on a signal.
+void StartSignalCleanup();
 
-// Holds SIGINT, SIGTERM and SIGHUP back for its lifetime; a signal that
-// arrives meanwhile is delivered when it ends.
-class SignalBlock {
- public:
-  SignalBlock();
-  ~SignalBlock();
-  SignalBlock(const SignalBlock&) = delete;
-  SignalBlock& operator=(const SignalBlock&) = delete;
+// Creates a file with `create`, which returns whether it did, and registers
+// `path` for removal; the removal never runs between the two. Returns what
+// `create` returned.
+bool CreateRemovedOnSignal(const std::string& path, const std::function<bool()>& create);
 
- private:
-  // The signal mask to restore, kept as the system defines it.
-  alignas(16) unsigned char saved_[128];
-};
+// Forgets `path`: the file was renamed into place or removed.
+void ForgetRemoveOnSignal(const std::string& path);

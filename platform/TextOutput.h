@@ -90,6 +90,12 @@ class TextOutput {
   // Hands the gathered bytes over as a string and starts afresh.
   std::string TakeBuffer();
 
+  // Drops the gathered bytes and gives their memory back.
+  void ReleaseBuffer() {
+    buffer_ = std::string();
+    used_ = 0;
+  }
+
  private:
   void WriteOverflowing(std::string_view text);
 

@@ -21,6 +21,10 @@ timeout 300 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || echo "winebo
 echo "wine prefix ready in $(($(date +%s) - start)) s"
 
 bash tests/windows/PackageTest.sh build-windows-i686 build-windows-x86_64
-for preset in windows-x86_64 windows-i686; do
-  ctest --preset "$preset" -j1
+for arch in x86_64 i686; do
+  # A build that wine cannot run here is skipped; say why once.
+  status=0
+  reason=$(bash tests/windows/wine-run.sh "$arch" "build-windows-$arch/korvane.exe" --version 2>/dev/null) || status=$?
+  [ "$status" -ne 77 ] || echo "windows-$arch: $reason"
+  ctest --preset "windows-$arch" -j1
 done

@@ -1,73 +1,71 @@
 #include "platform/SignalCleanup.h"
 
-#include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
 
 namespace {
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Written only while the signals are blocked or disarmed, read only by the
-// handler: a plain buffer and a flag are all it may touch.
-char pathToRemove[PATH_MAX + 1];
-volatile sig_atomic_t armed = 0;
-
-void RemoveAndDie(int signal) {
-  if (armed) ::unlink(pathToRemove);
-  // SA_RESETHAND restored the default action; the signal is blocked while
-  // this handler runs, so it takes effect as soon as the handler returns.
-  ::raise(signal);
+// The registered paths and their lock. Never destroyed: the waiting thread
+// may need them while the process exits.
+std::mutex& RegistryLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
 }
 
-void InstallHandlersOnce() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  for (const int signal : kSignals) {
-    struct sigaction previous {};
-    if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = RemoveAndDie;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
+std::unordered_set<std::string>& Registry() {
+  static auto* paths = new std::unordered_set<std::string>;
+  return *paths;
+}
+
+// Waits for one of `handled`, removes every registered file and ends the
+// process with that signal. Files are created and forgotten under the lock,
+// which this thread keeps until the process is gone, so no file can slip
+// past the removal.
+void RemoveAndDie(sigset_t handled) {
+  int signal = 0;
+  while (::sigwait(&handled, &signal) != 0) {
   }
-}
-
-sigset_t CleanupSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal : kSignals) sigaddset(&set, signal);
-  return set;
+  RegistryLock().lock();
+  for (const std::string& path : Registry()) ::unlink(path.c_str());
+  ::signal(signal, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  ::raise(signal);
 }
 
 }  // namespace
 
-void RemoveOnSignal(const char* path) {
-  InstallHandlersOnce();
-  armed = 0;
-  // A cut path could name another file; an over-long one was never created.
-  const size_t length = std::strlen(path);
-  if (length > PATH_MAX) return;
-  std::memcpy(pathToRemove, path, length + 1);
-  armed = 1;
+void StartSignalCleanup() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (const int signal : kSignals) {
+    struct sigaction previous {};
+    if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) sigaddset(&handled, signal);
+  }
+  ::pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+  std::thread(RemoveAndDie, handled).detach();
 }
 
-void ForgetRemoveOnSignal() { armed = 0; }
-
-SignalBlock::SignalBlock() {
-  static_assert(sizeof(sigset_t) <= sizeof saved_, "a signal mask must fit SignalBlock::saved_");
-  const sigset_t block = CleanupSignals();
-  sigset_t saved;
-  ::sigprocmask(SIG_BLOCK, &block, &saved);
-  std::memcpy(saved_, &saved, sizeof saved);
+bool CreateRemovedOnSignal(const std::string& path, const std::function<bool()>& create) {
+  const std::lock_guard<std::mutex> lock(RegistryLock());
+  if (!create()) return false;
+  Registry().insert(path);
+  return true;
 }
 
-SignalBlock::~SignalBlock() {
-  sigset_t saved;
-  std::memcpy(&saved, saved_, sizeof saved);
-  ::sigprocmask(SIG_SETMASK, &saved, nullptr);
+void ForgetRemoveOnSignal(const std::string& path) {
+  const std::lock_guard<std::mutex> lock(RegistryLock());
+  Registry().erase(path);
 }

@@ -2,13 +2,11 @@
 // console control events; the only way to end it from outside, once its
 // message boxes are out of the way, is TerminateProcess, which runs no code
 // of the program. There is therefore nothing to hook here. A temporary file
-// left by such an end is named ".korvane-*.tmp" and is never converted.
+// left by such an end is never converted (see TemporaryPathBeside).
 #include "platform/SignalCleanup.h"
 
-void RemoveOnSignal(const char*) {}
+void StartSignalCleanup() {}
 
-void ForgetRemoveOnSignal() {}
+bool CreateRemovedOnSignal(const std::string&, const std::function<bool()>& create) { return create(); }
 
-SignalBlock::SignalBlock() : saved_() {}
-
-SignalBlock::~SignalBlock() = default;
+void ForgetRemoveOnSignal(const std::string&) {}

@@ -1,0 +1,27 @@
+#pragma once
+// Converting one file, up to the point where its output waits, complete, for
+// the sync that lets it replace its path.
+
+#include <memory>
+#include <string>
+
+#include "platform/AtomicFile.h"
+
+// What became of one file.
+struct FileOutcome {
+  std::string message;                 // The message to show; "" while all is well.
+  std::unique_ptr<AtomicFile> output;  // The finished output, until it replaced its path.
+};
+
+// Reads the file `name` at `inputPath`, converts it and writes it, finished
+// (AtomicFile::Finish), to a temporary file beside `outputPath`; or gives the
+// message for what went wrong. Nothing is thrown. Safe to call from several
+// threads at once; a large file is converted while no other conversion runs,
+// so that no two of them need their memory at the same time.
+FileOutcome PrepareFile(const std::string& name, const std::string& inputPath, const std::string& outputPath);
+
+// The message for an output that could not be written out or put in place.
+std::string WritingMessage(const std::string& outputPath);
+
+// `message` with line breaks shown as \r and \n, so that it is one line.
+std::string OnOneLine(const std::string& message);

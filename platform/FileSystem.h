@@ -1,0 +1,75 @@
+#pragma once
+// The file operations by which outputs reach the disk. They are drawn behind
+// this small interface so that tests can stand in for the system: record
+// what would survive a power cut at any moment, or make a call fail.
+//
+// Durability is asked for explicitly: a written and finished file is on disk
+// only after SyncAll over its directory, and a rename only after
+// SyncDirectory (or a later SyncAll).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class FileSystem {
+ public:
+  using Handle = intptr_t;
+  static constexpr Handle kNoFile = -1;
+
+  virtual ~FileSystem() = default;
+
+  // The longest path this system's file calls take (Windows: 259 characters).
+  virtual size_t LongestPath() const = 0;
+
+  // Whether a new file may take the place of whatever stands at `target`:
+  // not where a directory stands, nor (Windows) a read-only file or one that
+  // another program holds open, nor a path that cannot name a file at all.
+  virtual bool MayReplace(const std::string& target) = 0;
+
+  // Creates `path` exclusively, for writing. Returns kNoFile when it cannot;
+  // `exists` then tells whether another file of that name was in the way.
+  virtual Handle CreateNew(const std::string& path, bool& exists) = 0;
+
+  // Appends `bytes` to `file`; false on any failure.
+  virtual bool Write(Handle file, std::string_view bytes) = 0;
+
+  // Readies the written `file` to take the place of `target`, and closes it:
+  // gives it the owner, group and permission bits of a file at `target`
+  // where the file system keeps them (Linux), or flushes it to disk (Windows,
+  // which has no call that syncs many files at once). The handle is closed
+  // whatever the result.
+  virtual bool Finish(Handle file, const std::string& target) = 0;
+
+  // Closes a file that will be removed.
+  virtual void Abandon(Handle file) = 0;
+
+  // Makes everything written so far in the file system that holds
+  // `directory` durable: the contents of files and the directory entries.
+  virtual bool SyncAll(const std::string& directory) = 0;
+
+  // Renames `from` onto `to`, replacing what stands there (a symbolic link at
+  // `to` is replaced, not followed).
+  virtual bool Rename(const std::string& from, const std::string& to) = 0;
+
+  // Makes the entries of `directory`, the renames into it, durable.
+  virtual bool SyncDirectory(const std::string& directory) = 0;
+
+  // Removes the file at `path`; true when it is gone.
+  virtual bool Remove(const std::string& path) = 0;
+};
+
+// The system's own file system.
+FileSystem& SystemFileSystem();
+
+// The file system outputs go through: the system's, unless a test installed
+// another.
+FileSystem& CurrentFileSystem();
+
+// Installs `fileSystem` (nullptr: the system's) and returns the one that was
+// installed before (nullptr for the system's).
+FileSystem* SetFileSystem(FileSystem* fileSystem);
+
+// The directory text of `path` for the calls above: the path up to its name,
+// or "." for a bare name.
+std::string DirectoryOf(const std::string& path);

@@ -1,0 +1,98 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/FileSystem.h"
+
+namespace {
+
+// A file system that keeps no Unix owners or permission bits (FAT and exFAT,
+// SMB shares) refuses to set them with one of these, whoever asks; so does
+// the system when the process may not give a file away. The new file then
+// gets what the file system gives it, and the conversion goes on.
+bool IsRefusedAttribute(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP; }
+
+// Whether a call that sets an attribute set it, or was refused as above.
+bool KeptOrRefused(int result) { return result == 0 || IsRefusedAttribute(errno); }
+
+// Gives the file `fd` the owner and group of `replaced`. A process that may
+// not give a file away may still give it a group of its own: that alone is
+// tried when both are refused.
+int CopyOwner(int fd, const struct stat& replaced) {
+  const int both = ::fchown(fd, replaced.st_uid, replaced.st_gid);
+  if (both == 0 || errno != EPERM) return both;
+  return ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
+}
+
+// Runs `sync` on a descriptor of `directory`.
+template <typename Sync>
+bool OnDirectory(const std::string& directory, Sync sync) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = sync(fd) == 0;
+  return ::close(fd) == 0 && synced;
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  size_t LongestPath() const override { return SIZE_MAX; }
+
+  bool MayReplace(const std::string& target) override {
+    struct stat info {};
+    return ::stat(target.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+  }
+
+  Handle CreateNew(const std::string& path, bool& exists) override {
+    // 0666 less the umask: the permission bits of a plainly created file.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    exists = fd < 0 && errno == EEXIST;
+    return fd < 0 ? kNoFile : fd;
+  }
+
+  bool Write(Handle file, std::string_view bytes) override {
+    const char* data = bytes.data();
+    size_t size = bytes.size();
+    while (size > 0) {
+      const ssize_t written = ::write(static_cast<int>(file), data, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      data += written;
+      size -= static_cast<size_t>(written);
+    }
+    return true;
+  }
+
+  bool Finish(Handle file, const std::string& target) override {
+    const int fd = static_cast<int>(file);
+    struct stat replaced {};
+    // Owner and group first: changing them clears the set-user-ID and
+    // set-group-ID bits, which the permission bits then set again.
+    const bool taken = ::stat(target.c_str(), &replaced) != 0 ||
+                       (KeptOrRefused(CopyOwner(fd, replaced)) && KeptOrRefused(::fchmod(fd, replaced.st_mode & 07777)));
+    return ::close(fd) == 0 && taken;
+  }
+
+  void Abandon(Handle file) override { ::close(static_cast<int>(file)); }
+
+  // One syncfs() for a whole batch of files costs about as much as one
+  // fsync(), where a file's own fsync() before each rename made an in-place
+  // run of 20,000 small files ten times slower.
+  bool SyncAll(const std::string& directory) override { return OnDirectory(directory, ::syncfs); }
+
+  bool Rename(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+  }
+
+  bool SyncDirectory(const std::string& directory) override { return OnDirectory(directory, ::fsync); }
+
+  bool Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+};
+
+}  // namespace
+
+FileSystem& SystemFileSystem() {
+  static PosixFileSystem system;
+  return system;
+}

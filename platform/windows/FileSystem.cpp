@@ -1,0 +1,90 @@
+#include <windows.h>
+
+#include "platform/DeleteFile.h"
+#include "platform/FileSystem.h"
+#include "platform/windows/Names.h"
+
+namespace {
+
+HANDLE AsHandle(FileSystem::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+class WindowsFileSystem : public FileSystem {
+ public:
+  size_t LongestPath() const override { return MAX_PATH - 1; }
+
+  // Asked before anything is written, so that a target that cannot be
+  // replaced gets the open message rather than a written file that cannot be
+  // put in place.
+  bool MayReplace(const std::string& target) override {
+    if (!IsUsablePath(target)) return false;
+    const DWORD attributes = ::GetFileAttributesA(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
+    // Another program that holds the file open without letting it be
+    // deleted would make the final move fail.
+    const HANDLE probe = ::CreateFileA(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(probe);
+    return true;
+  }
+
+  Handle CreateNew(const std::string& path, bool& exists) override {
+    exists = false;
+    if (!IsUsablePath(path)) return kNoFile;
+    const HANDLE file =
+        ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      exists = ::GetLastError() == ERROR_FILE_EXISTS;
+      return kNoFile;
+    }
+    return reinterpret_cast<Handle>(file);
+  }
+
+  bool Write(Handle file, std::string_view bytes) override {
+    const char* data = bytes.data();
+    size_t size = bytes.size();
+    while (size > 0) {
+      const DWORD asked = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
+      DWORD written = 0;
+      if (!::WriteFile(AsHandle(file), data, asked, &written, nullptr) || written == 0) return false;
+      data += written;
+      size -= written;
+    }
+    return true;
+  }
+
+  // Windows keeps no permission bits, and the new file's owner and access
+  // come from its directory, as a file written there would get them. Each
+  // file is flushed on its own here: there is no call that syncs many.
+  bool Finish(Handle file, const std::string&) override {
+    const bool flushed = ::FlushFileBuffers(AsHandle(file)) != 0;
+    return ::CloseHandle(AsHandle(file)) != 0 && flushed;
+  }
+
+  void Abandon(Handle file) override { ::CloseHandle(AsHandle(file)); }
+
+  // Every file was flushed when it was finished.
+  bool SyncAll(const std::string&) override { return true; }
+
+  // One call for a new file and for a replaced one: the rename within the
+  // directory is atomic, and with write-through it returns only once the move
+  // is on disk. (ReplaceFileA would keep more of the old file's attributes,
+  // but it fails where no file is to be replaced and can leave the files
+  // under a backup name halfway.)
+  bool Rename(const std::string& from, const std::string& to) override {
+    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  }
+
+  // Every move was written through.
+  bool SyncDirectory(const std::string&) override { return true; }
+
+  bool Remove(const std::string& path) override { return DeleteFileA(path); }
+};
+
+}  // namespace
+
+FileSystem& SystemFileSystem() {
+  static WindowsFileSystem system;
+  return system;
+}
