@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/BatchLimits.h"
 #include "app/ConvertFile.h"
 #include "app/KorvaneApp.h"
 #include "platform/FileFind.h"
@@ -21,14 +22,25 @@
 
 namespace {
 
-// A batch ends after this many files or this many bytes written, whichever
-// comes first: its files wait, written but not yet in place, for one sync.
-constexpr size_t kBatchFiles = 1000;
-constexpr uint64_t kBatchBytes = uint64_t{64} << 20;
-
 // A few threads, as many as the machine has cores; more would only queue for
 // the disk.
 unsigned ConversionThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+
+// Runs `work(i)` for every i below `count`, spread over the threads; `work`
+// returns whether to go on taking new ones.
+template <typename Work>
+void OnAllThreads(size_t count, Work&& work) {
+  std::atomic<size_t> next{0};
+  const auto take = [&] {
+    for (size_t i = next++; i < count; i = next++) {
+      if (!work(i)) return;
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < ConversionThreads(); ++t) helpers.emplace_back(take);
+  take();
+  for (std::thread& helper : helpers) helper.join();
+}
 
 struct DirectoryRun {
   std::vector<std::string> names;
@@ -40,28 +52,25 @@ struct DirectoryRun {
 // returns the end of the batch. Files are taken in order, so the batch is
 // the files from `begin` to the end.
 size_t PrepareBatch(const DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outcomes) {
-  const size_t end = std::min(run.names.size(), begin + kBatchFiles);
+  const BatchLimits limits = CurrentBatchLimits();
+  const size_t end = std::min(run.names.size(), begin + std::max<size_t>(limits.files, 1));
   outcomes.clear();
   outcomes.resize(end - begin);
-  std::atomic<size_t> next{begin};
   std::atomic<uint64_t> bytes{0};
-  const auto work = [&] {
-    while (bytes.load() < kBatchBytes) {
-      const size_t i = next++;
-      if (i >= end) return;
-      const std::string& name = run.names[i];
-      FileOutcome& outcome = outcomes[i - begin];
-      outcome = PrepareFile(name, JoinPath(run.inputDirectory, name), JoinPath(run.outputDirectory, name));
-      if (outcome.output) bytes += outcome.output->BytesWritten();
+  std::atomic<size_t> taken{0};
+  OnAllThreads(end - begin, [&](size_t i) {
+    const std::string& name = run.names[begin + i];
+    FileOutcome& outcome = outcomes[i];
+    outcome = PrepareFile(name, JoinPath(run.inputDirectory, name), JoinPath(run.outputDirectory, name));
+    if (outcome.output) bytes += outcome.output->BytesWritten();
+    // Files are taken in order, so the ones done are the first ones.
+    size_t done = taken.load();
+    while (done < i + 1 && !taken.compare_exchange_weak(done, i + 1)) {
     }
-  };
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < ConversionThreads(); ++t) helpers.emplace_back(work);
-  work();
-  for (std::thread& helper : helpers) helper.join();
-  const size_t stop = std::min(next.load(), end);
-  outcomes.resize(stop - begin);
-  return stop;
+    return bytes.load() < limits.bytes;
+  });
+  outcomes.resize(taken.load());
+  return begin + taken.load();
 }
 
 // Makes the finished outputs durable, puts them in place and makes that
@@ -82,12 +91,15 @@ void CommitBatch(const DirectoryRun& run, size_t begin, std::vector<FileOutcome>
     for (FileOutcome& outcome : outcomes) outcome.output.reset();
     return;
   }
-  for (size_t i = 0; i < outcomes.size(); ++i) {
+  // Renamed on all threads: a rename that replaces a file also frees the old
+  // one, which takes longer than the rename itself.
+  OnAllThreads(outcomes.size(), [&](size_t i) {
     if (outcomes[i].output && !outcomes[i].output->Replace()) {
       outcomes[i].message = WritingMessage(JoinPath(run.outputDirectory, run.names[begin + i]));
       outcomes[i].output.reset();
     }
-  }
+    return true;
+  });
   // A rename that may not survive a power cut is no converted file yet.
   if (!fileSystem.SyncDirectory(directory)) failAll(finished);
   for (FileOutcome& outcome : outcomes) outcome.output.reset();
