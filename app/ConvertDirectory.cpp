@@ -91,19 +91,52 @@ void CommitBatch(const DirectoryRun& run, size_t begin, std::vector<FileOutcome>
     for (FileOutcome& outcome : outcomes) outcome.output.reset();
     return;
   }
-  // Renamed on all threads: a rename that replaces a file also frees the old
-  // one, which takes longer than the rename itself.
-  OnAllThreads(outcomes.size(), [&](size_t i) {
+  for (size_t i = 0; i < outcomes.size(); ++i) {
     if (outcomes[i].output && !outcomes[i].output->Replace()) {
       outcomes[i].message = WritingMessage(JoinPath(run.outputDirectory, run.names[begin + i]));
       outcomes[i].output.reset();
     }
-    return true;
-  });
+  }
   // A rename that may not survive a power cut is no converted file yet.
   if (!fileSystem.SyncDirectory(directory)) failAll(finished);
   for (FileOutcome& outcome : outcomes) outcome.output.reset();
 }
+
+// One batch's outcomes, committed on a thread of its own.
+class Batch {
+ public:
+  Batch() = default;
+  Batch(const Batch&) = delete;
+  // Takes over the outcomes of `other`, which is not being committed, once
+  // this batch's own commit is over.
+  Batch& operator=(Batch&& other) {
+    Wait();
+    begin = other.begin;
+    outcomes = std::move(other.outcomes);
+    return *this;
+  }
+  ~Batch() { Wait(); }
+
+  void StartCommit(const DirectoryRun& run) {
+    commit_ = std::thread([this, &run] { CommitBatch(run, begin, outcomes); });
+  }
+
+  // Waits for the commit, then shows the batch's messages in name order.
+  void Wait() {
+    if (!commit_.joinable()) return;
+    commit_.join();
+    for (const FileOutcome& outcome : outcomes) {
+      if (!outcome.message.empty()) AfxMessageBox(OnOneLine(outcome.message));
+    }
+    outcomes.clear();
+  }
+
+  size_t begin = 0;
+  std::vector<FileOutcome> outcomes;
+
+ private:
+  std::thread commit_;
+};
 
 }  // namespace
 
@@ -121,13 +154,16 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
     more = search.FindNextFile();
     run.names.push_back(search.GetFileName());
   }
-  std::vector<FileOutcome> outcomes;
+  // While one batch is synced and put in place, the next one is prepared:
+  // the sync waits for the disk, the preparing keeps the processors busy.
+  Batch committing;
   for (size_t begin = 0; begin < run.names.size();) {
-    const size_t end = PrepareBatch(run, begin, outcomes);
-    CommitBatch(run, begin, outcomes);
-    for (const FileOutcome& outcome : outcomes) {
-      if (!outcome.message.empty()) AfxMessageBox(OnOneLine(outcome.message));
-    }
-    begin = end;
+    Batch prepared;
+    prepared.begin = begin;
+    begin = PrepareBatch(run, begin, prepared.outcomes);
+    committing.Wait();
+    committing = std::move(prepared);
+    committing.StartCommit(run);
   }
+  committing.Wait();
 }

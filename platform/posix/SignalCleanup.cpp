@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <unordered_set>
 
@@ -12,8 +13,16 @@ namespace {
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The registered paths and their lock. Never destroyed: the waiting thread
-// may need them while the process exits.
+// Files are created under a shared hold of this lock, many at a time; the
+// removal takes it whole, so it waits for the creations under way and lets
+// no new one start. Never destroyed: the waiting thread may need it while
+// the process exits.
+std::shared_mutex& CreationLock() {
+  static auto* lock = new std::shared_mutex;
+  return *lock;
+}
+
+// The registered paths and their own lock.
 std::mutex& RegistryLock() {
   static auto* lock = new std::mutex;
   return *lock;
@@ -25,13 +34,13 @@ std::unordered_set<std::string>& Registry() {
 }
 
 // Waits for one of `handled`, removes every registered file and ends the
-// process with that signal. Files are created and forgotten under the lock,
-// which this thread keeps until the process is gone, so no file can slip
-// past the removal.
+// process with that signal. Both locks stay taken until the process is
+// gone, so no file can be created or forgotten past the removal.
 void RemoveAndDie(sigset_t handled) {
   int signal = 0;
   while (::sigwait(&handled, &signal) != 0) {
   }
+  CreationLock().lock();
   RegistryLock().lock();
   for (const std::string& path : Registry()) ::unlink(path.c_str());
   ::signal(signal, SIG_DFL);
@@ -59,8 +68,9 @@ void StartSignalCleanup() {
 }
 
 bool CreateRemovedOnSignal(const std::string& path, const std::function<bool()>& create) {
-  const std::lock_guard<std::mutex> lock(RegistryLock());
+  const std::shared_lock<std::shared_mutex> creating(CreationLock());
   if (!create()) return false;
+  const std::lock_guard<std::mutex> lock(RegistryLock());
   Registry().insert(path);
   return true;
 }
