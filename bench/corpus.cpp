@@ -160,13 +160,17 @@ void WriteBig(const std::string& path, uint64_t megabytes, uint64_t seed, const 
     content.Add("Pid-Version: 1.1\r\n");
   }
   // Lines are gathered into blocks so that the generator itself is quick.
+  // The body alone decides where they stop, so that every form of a file
+  // has the same lines whatever its header.
   std::string block;
-  while (out.written() + block.size() < target) {
+  uint64_t body = 0;
+  while (body + block.size() < target) {
     block += ParameterLine(random, false);
     block += "\r\n";
     if (block.size() >= (1 << 20)) {
       content.Add(block);
       out.Put(block);
+      body += block.size();
       block.clear();
     }
   }

@@ -7,9 +7,9 @@
 #
 # Environment:
 #   KORVANE_BENCH_RUNS          timed runs per measurement (default 10)
-#   KORVANE_BENCH_INPLACE_RUNS  timed runs of the in-place conversion (default
-#                               3: each run syncs 20,000 files, about 4 ms each
-#                               on a virtual disk)
+#   KORVANE_BENCH_INPLACE_RUNS  timed runs of the in-place conversion and of
+#                               `sed -i` over the same files (default 3: each
+#                               run replaces 20,000 files)
 #   TMPDIR                      where the corpora go (about 1.5 GB while it runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -118,7 +118,8 @@ for size in 240 24; do
   file=$(basename "$dir"/*.pid)
   measure "$name" "$runs" \
     "$cleanOut" "'$korvane' '$dir|$work/out|4721'" \
-    "$cleanOut" "dd if='$dir/$file' of='$work/out/$file' bs=4M status=none"
+    "$cleanOut" "dd if='$dir/$file' of='$work/out/$file' bs=4M status=none" \
+    "$cleanOut" "dd if='$dir/$file' of='$work/out/$file' bs=4M conv=fsync status=none"
   eval "$cleanOut"
   once "$name" "$korvane" "$dir|$work/out|4721"
   # The generator wrote the file with the checksum it computed on its own,
@@ -128,7 +129,8 @@ done
 
 measure big10 "$runs" \
   "$cleanOut" "'$korvane' '$work/big10|$work/out|4721'" \
-  "$cleanOut" "dd if='$work/big10/B0240.pid' of='$work/out/B0240.pid' bs=4M status=none"
+  "$cleanOut" "dd if='$work/big10/B0240.pid' of='$work/out/B0240.pid' bs=4M status=none" \
+  "$cleanOut" "dd if='$work/big10/B0240.pid' of='$work/out/B0240.pid' bs=4M conv=fsync status=none"
 eval "$cleanOut"
 once big10 "$korvane" "$work/big10|$work/out|4721"
 mkdir -p "$work/big10-expected"
@@ -138,9 +140,14 @@ rm -rf "$work/big10-expected"
 
 # The peak memory of the in-place run is taken during the timed runs (the last
 # one's stays): /usr/bin/time adds a millisecond to runs of over a minute.
+# `sed -i` rewrites each file through a temporary file and a rename as well,
+# but syncs nothing.
+freshCopy="rm -rf '$work/inplace' && cp -r '$work/fleet' '$work/inplace' && sync"
 measure inplace "$inplaceRuns" \
-  "rm -rf '$work/inplace' && cp -r '$work/fleet' '$work/inplace' && sync" \
-  "/usr/bin/time -v -o '$work/inplace.time' '$korvane' '$work/inplace|$work/inplace|4721'"
+  "$freshCopy" "/usr/bin/time -v -o '$work/inplace.time' '$korvane' '$work/inplace|$work/inplace|4721'" \
+  "$freshCopy" "find '$work/inplace' -name '*.pid' -exec sed -i 's/^x/x/' {} +"
+eval "$freshCopy"
+"$korvane" "$work/inplace|$work/inplace|4721"
 verify diff -r "$work/fleet-expected" "$work/inplace"
 loadAfter=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "load after: $loadAfter"
@@ -150,10 +157,10 @@ size240=$(stat -c %s "$work/big11/B0240.pid")
 size24=$(stat -c %s "$work/big11-24/B0024.pid")
 awk -v files="$fleetFiles" -v mib=1048576 -v s240="$size240" -v s24="$size24" \
   -v fleetK="$(median fleet 1)" -v fleetA="$(median fleet 2)" -v fleetM="$(peak "$work/fleet.time")" \
-  -v inplaceK="$(median inplace 1)" -v inplaceM="$(peak "$work/inplace.time")" \
-  -v b11K="$(median big11-240 1)" -v b11A="$(median big11-240 2)" -v b11M="$(peak "$work/big11-240.time")" \
-  -v b10K="$(median big10 1)" -v b10A="$(median big10 2)" -v b10M="$(peak "$work/big10.time")" \
-  -v s11K="$(median big11-24 1)" -v s11A="$(median big11-24 2)" -v s11M="$(peak "$work/big11-24.time")" \
+  -v inplaceK="$(median inplace 1)" -v inplaceS="$(median inplace 2)" -v inplaceM="$(peak "$work/inplace.time")" \
+  -v b11K="$(median big11-240 1)" -v b11A="$(median big11-240 2)" -v b11F="$(median big11-240 3)" -v b11M="$(peak "$work/big11-240.time")" \
+  -v b10K="$(median big10 1)" -v b10A="$(median big10 2)" -v b10F="$(median big10 3)" -v b10M="$(peak "$work/big10.time")" \
+  -v s11K="$(median big11-24 1)" -v s11A="$(median big11-24 2)" -v s11F="$(median big11-24 3)" -v s11M="$(peak "$work/big11-24.time")" \
   -v runs="$runs" -v inplaceRuns="$inplaceRuns" -v cores="$(nproc)" -v loadBefore="$loadBefore" -v loadAfter="$loadAfter" '
 function verdict(value, limit) { return value <= limit ? "met" : "NOT met" }
 function row(name, k, a, anchor, limitRatio, m, memLimit, unit,    ratio, anchorTime, goal) {
@@ -162,18 +169,20 @@ function row(name, k, a, anchor, limitRatio, m, memLimit, unit,    ratio, anchor
   goal = limitRatio > 0 ? sprintf("<= %.1f x: %s", limitRatio, verdict(k / a, limitRatio)) : "-"
   printf "| %s | %.3f s | %s | %s | %s | %s | %.1f MiB | %s | %s |\n", name, k, anchorTime, anchor, ratio, goal, m / 1024, memLimit, unit
 }
-function memTarget(m, factor, size,    limit) {
-  limit = factor * size + 16 * mib
-  return sprintf("<= %.0f MiB: %s", limit / mib, verdict(m * 1024, limit))
-}
+function memTarget(m, limitMiB) { return sprintf("<= %.0f MiB: %s", limitMiB, verdict(m / 1024, limitMiB)) }
 BEGIN {
   printf "| measurement | korvane | anchor | anchor command | ratio | target | peak RSS | memory target | per unit |\n"
   printf "|---|---|---|---|---|---|---|---|---|\n"
-  row("fleet, " files " files", fleetK, fleetA, "`cp -r`", 1.5, fleetM, "-", sprintf("%.1f us/file", fleetK / files * 1e6))
-  row("in-place, " files " files", inplaceK, 0, "-", 0, inplaceM, "-", sprintf("%.1f us/file", inplaceK / files * 1e6))
-  row(sprintf("big-1.1, %.0f MB", s240 / 1e6), b11K, b11A, "`dd bs=4M`", 3.0, b11M, memTarget(b11M, 2, s240), sprintf("%.2f ms/MB", b11K / (s240 / 1e6) * 1e3))
-  row(sprintf("big-1.0, %.0f MB", s240 / 1e6), b10K, b10A, "`dd bs=4M`", 5.0, b10M, memTarget(b10M, 3, s240), sprintf("%.2f ms/MB", b10K / (s240 / 1e6) * 1e3))
-  row(sprintf("big-1.1, %.0f MB", s24 / 1e6), s11K, s11A, "`dd bs=4M`", 0, s11M, memTarget(s11M, 2, s24), sprintf("%.2f ms/MB", s11K / (s24 / 1e6) * 1e3))
+  # Every korvane run ends with its outputs on disk; of the anchors, only
+  # `dd conv=fsync` syncs.
+  row("fleet, " files " files, durable", fleetK, fleetA, "`cp -r`", 1.0, fleetM, "-", sprintf("%.1f us/file", fleetK / files * 1e6))
+  row("in-place, " files " files", inplaceK, inplaceS, "`sed -i`", 0.5, inplaceM, "-", sprintf("%.1f us/file", inplaceK / files * 1e6))
+  row("in-place, " files " files", inplaceK, fleetA, "`cp -r`", 3.0, inplaceM, "-", "-")
+  row(sprintf("big-1.1, %.0f MB", s240 / 1e6), b11K, b11F, "`dd bs=4M conv=fsync`", 1.5, b11M, memTarget(b11M, 277), sprintf("%.2f ms/MB", b11K / (s240 / 1e6) * 1e3))
+  row(sprintf("big-1.1, %.0f MB", s240 / 1e6), b11K, b11A, "`dd bs=4M`", 0, b11M, "-", "-")
+  row(sprintf("big-1.0, %.0f MB", s240 / 1e6), b10K, b10F, "`dd bs=4M conv=fsync`", 2.0, b10M, memTarget(b10M, 549), sprintf("%.2f ms/MB", b10K / (s240 / 1e6) * 1e3))
+  row(sprintf("big-1.0, %.0f MB", s240 / 1e6), b10K, b10A, "`dd bs=4M`", 0, b10M, "-", "-")
+  row(sprintf("big-1.1, %.0f MB", s24 / 1e6), s11K, s11F, "`dd bs=4M conv=fsync`", 0, s11M, "-", sprintf("%.2f ms/MB", s11K / (s24 / 1e6) * 1e3))
   scaling = (b11K / s240) / (s11K / s24)
   printf "\nscaling: time per MB at %.0f MB is %.2f x that at %.0f MB (target <= 1.3 x: %s)\n", s240 / 1e6, scaling, s24 / 1e6, verdict(scaling, 1.3)
   printf "medians of %d runs (in-place: %d) after one warm-up run; %d cores; load average before %s, after %s\n", runs, inplaceRuns, cores, loadBefore, loadAfter
