@@ -9,6 +9,7 @@
 // for a single one.
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -37,7 +38,14 @@ void OnAllThreads(size_t count, Work&& work) {
     }
   };
   std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < ConversionThreads(); ++t) helpers.emplace_back(take);
+  for (unsigned t = 1; t < ConversionThreads(); ++t) {
+    // A thread the system will not start leaves the work to the others.
+    try {
+      helpers.emplace_back(take);
+    } catch (const std::exception&) {
+      break;
+    }
+  }
   take();
   for (std::thread& helper : helpers) helper.join();
 }
@@ -118,23 +126,33 @@ class Batch {
   ~Batch() { Wait(); }
 
   void StartCommit(const DirectoryRun& run) {
-    commit_ = std::thread([this, &run] { CommitBatch(run, begin, outcomes); });
+    try {
+      commit_ = std::thread([this, &run] { CommitBatch(run, begin, outcomes); });
+    } catch (const std::exception&) {
+      // Without a thread of its own, the batch is committed right here.
+      CommitBatch(run, begin, outcomes);
+      ShowMessages();
+    }
   }
 
   // Waits for the commit, then shows the batch's messages in name order.
   void Wait() {
     if (!commit_.joinable()) return;
     commit_.join();
-    for (const FileOutcome& outcome : outcomes) {
-      if (!outcome.message.empty()) AfxMessageBox(OnOneLine(outcome.message));
-    }
-    outcomes.clear();
+    ShowMessages();
   }
 
   size_t begin = 0;
   std::vector<FileOutcome> outcomes;
 
  private:
+  void ShowMessages() {
+    for (const FileOutcome& outcome : outcomes) {
+      if (!outcome.message.empty()) AfxMessageBox(OnOneLine(outcome.message));
+    }
+    outcomes.clear();
+  }
+
   std::thread commit_;
 };
 
