@@ -25,16 +25,6 @@ std::string Lines(int count, const std::string& prefix) {
   return text;
 }
 
-bool IsTemporaryName(const std::string& name) {
-  return name.size() == 19 && name.compare(0, 9, ".korvane-") == 0 && name.compare(15, 4, ".tmp") == 0;
-}
-
-std::map<std::string, std::string> Contents(const std::string& directory) {
-  std::map<std::string, std::string> contents;
-  for (const std::string& name : ListDirectory(directory)) contents[name] = ReadFile(directory + "/" + name);
-  return contents;
-}
-
 // A directory on a small tmpfs of its own, so that the disk can fill up.
 class FullDiskTest : public testing::Test {
  protected:
@@ -93,7 +83,7 @@ TEST(CrashTest, AKilledRunLosesNothingAndARerunCompletes) {
   const auto start = Clock::now();
   ASSERT_EQ(RunKorvane({reference.path() + "|" + reference.path() + code}).errorText, "");
   const auto fullRun = Clock::now() - start;
-  const std::map<std::string, std::string> converted = Contents(reference.path());
+  const std::map<std::string, std::string> converted = DirectoryContents(reference.path());
 
   std::mt19937 random(11);
   int survived = 0;
@@ -104,7 +94,7 @@ TEST(CrashTest, AKilledRunLosesNothingAndARerunCompletes) {
     ::kill(pid, SIGKILL);
     WaitForExit(pid);
     bool intact = true;
-    for (const auto& [name, bytes] : Contents(dir.path())) {
+    for (const auto& [name, bytes] : DirectoryContents(dir.path())) {
       if (IsTemporaryName(name)) continue;  // Left by the kill; never matches "*.pid".
       const bool whole = original.count(name) && (bytes == original[name] || bytes == converted.at(name));
       EXPECT_TRUE(whole) << name << " after kill " << kill;
@@ -116,7 +106,7 @@ TEST(CrashTest, AKilledRunLosesNothingAndARerunCompletes) {
   EXPECT_EQ(survived, kKills);
 
   EXPECT_EQ(RunKorvane({dir.path() + "|" + dir.path() + code}).errorText, "");
-  for (const auto& [name, bytes] : Contents(dir.path())) {
+  for (const auto& [name, bytes] : DirectoryContents(dir.path())) {
     if (IsTemporaryName(name)) continue;
     EXPECT_EQ(bytes, converted.at(name)) << name;
   }
