@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -128,6 +129,35 @@ TEST(InterruptTest, RemovesTheTemporaryFileThenDies) {
     ::kill(pid, signal);
     const int status = WaitForExit(pid);
     ASSERT_TRUE(seen) << "no temporary file appeared";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run finished before signal " << signal << " came";
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{}) << "signal " << signal;
+  }
+}
+
+// An interrupt while a batch of several files is written, some of them
+// finished and waiting for the batch's sync and others still being written,
+// removes every one of their temporary files. A run converts on at most four
+// threads, so five temporary files at once hold at least one finished one.
+TEST(InterruptTest, RemovesEveryTemporaryFileOfABatchThenDies) {
+  TempDir in;
+  // Eight files of about 7 MB, converted as version "1.0": one batch (below
+  // its byte limit), so nothing is put in place before all are written.
+  const std::string text = Lines(600000, "p");
+  for (int i = 0; i < 8; ++i) WriteFile(in / ("big" + std::to_string(i) + ".pid"), text);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir out;
+    const int pid = SpawnKorvane({in.path() + "|" + out.path() + "|4721"});
+    constexpr size_t kAwaited = 5;
+    size_t mostSeen = 0;
+    for (const auto until = Clock::now() + std::chrono::seconds(60); mostSeen < kAwaited && Clock::now() < until;) {
+      const std::vector<std::string> names = ListDirectory(out.path());
+      mostSeen = std::max<size_t>(mostSeen, std::count_if(names.begin(), names.end(), IsTemporaryName));
+      if (mostSeen < kAwaited) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::kill(pid, signal);
+    const int status = WaitForExit(pid);
+    ASSERT_GE(mostSeen, kAwaited) << "never " << kAwaited << " temporary files at once";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the run finished before signal " << signal << " came";
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{}) << "signal " << signal;
