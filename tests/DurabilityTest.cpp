@@ -22,7 +22,7 @@ namespace {
 
 // Eight files, taken in batches of three: a b c | d e f | g h. The file d is
 // refused for its content, so the middle batch has two outputs.
-constexpr size_t kBatchFiles = 3;
+constexpr BatchLimits kBatchesOfThree{3, uint64_t{1} << 30};
 const std::string kRefused = "d.pid";
 const std::string kRefusedText = "keep\nPid-Version: 2.0\nx=1";
 
@@ -197,22 +197,37 @@ TEST(PowerCutModelTest, AnUnsyncedRenameMayLeaveEitherFileWithAnyPartOfItsBytes)
 }
 
 // Records whole runs and checks every cut point of each with every
-// possibility the model gives.
+// possibility the model gives: in batches of three files, and in batches
+// that end once 300 bytes are written (which threads fill in no set way:
+// the outputs are 63 to 471 bytes long, 1852 in all).
 TEST(PowerCutTest, EveryCutOfARunLeavesEachFileAsItWasOrConverted) {
-  for (const Target target : kTargets) {
-    SCOPED_TRACE(Describe(target));
-    RunDirectories setup(target);
-    RecordingFileSystem recorder;
-    EXPECT_EQ(ConvertInProcess(setup.in(), setup.out(), recorder, kBatchFiles), setup.Messages({}));
-    EXPECT_EQ(DirectoryContents(setup.out()), setup.After({}));
-    const OperationRecord record = recorder.Record();
-    const auto syncs = std::count_if(record.begin(), record.end(),
-                                     [](const FileOperation& op) { return op.kind == FileOperation::kSyncAll; });
-    EXPECT_EQ(syncs, 3) << "one sync for each of the three batches";
-    const CutReport report = CheckEveryCut(setup.out(), setup.Promise({}), record);
-    EXPECT_EQ(report.violations, std::vector<std::string>{});
-    std::cout << Describe(target) << ": " << report.cuts << " cut points, " << report.disks << " possible disks"
-              << std::endl;
+  const struct {
+    const char* batches;
+    BatchLimits limits;
+    long leastSyncs;  // Of everything: one for each batch.
+  } runs[] = {
+      {"batches of three files", kBatchesOfThree, 3},
+      {"batches of 300 bytes", {1000, 300}, 2},
+  };
+  for (const auto& run : runs) {
+    for (const Target target : kTargets) {
+      SCOPED_TRACE(std::string(run.batches) + ", " + Describe(target));
+      RunDirectories setup(target);
+      RecordingFileSystem recorder;
+      EXPECT_EQ(ConvertInProcess(setup.in(), setup.out(), recorder, run.limits), setup.Messages({}));
+      EXPECT_EQ(DirectoryContents(setup.out()), setup.After({}));
+      if (target != Target::kInPlace) {
+        EXPECT_EQ(DirectoryContents(setup.in()), TheInputs().original);
+      }
+      const OperationRecord record = recorder.Record();
+      const long syncs = std::count_if(record.begin(), record.end(),
+                                       [](const FileOperation& op) { return op.kind == FileOperation::kSyncAll; });
+      EXPECT_GE(syncs, run.leastSyncs) << "the run did not go in batches";
+      const CutReport report = CheckEveryCut(setup.out(), setup.Promise({}), record);
+      EXPECT_EQ(report.violations, std::vector<std::string>{});
+      std::cout << run.batches << ", " << Describe(target) << ": " << report.cuts << " cut points, " << report.disks
+                << " possible disks" << std::endl;
+    }
   }
 }
 
@@ -319,7 +334,7 @@ TEST(BatchFaultTest, FailingCallsHitOnlyTheirFilesAndLeaveNothingPartial) {
       RunDirectories setup(target);
       FaultyFileSystem faulty(c.faults);
       RecordingFileSystem recorder(faulty);
-      EXPECT_EQ(ConvertInProcess(setup.in(), setup.out(), recorder, kBatchFiles), setup.Messages(c.failed));
+      EXPECT_EQ(ConvertInProcess(setup.in(), setup.out(), recorder, kBatchesOfThree), setup.Messages(c.failed));
       EXPECT_EQ(faulty.Failures(), static_cast<int>(c.faults.size()));
       EXPECT_EQ(DirectoryContents(setup.out()), setup.After(c.notReplaced));
       if (target != Target::kInPlace) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/BatchLimits.h"
 #include "platform/FileSystem.h"
 
 // Passes every call on to `inner`; a stand-in derives from it and takes over
@@ -31,7 +32,7 @@ class ForwardingFileSystem : public FileSystem {
 
 // Converts every ".pid" file of `inputDirectory` into `outputDirectory` in
 // this process, as the program does, with the outputs going through
-// `fileSystem` in batches of `batchFiles` files. Returns the messages shown,
+// `fileSystem` in batches of at most `limits`. Returns the messages shown,
 // in the order shown.
 std::vector<std::string> ConvertInProcess(const std::string& inputDirectory, const std::string& outputDirectory,
-                                          FileSystem& fileSystem, size_t batchFiles);
+                                          FileSystem& fileSystem, BatchLimits limits);
