@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -23,16 +24,6 @@ std::string Lines(int count, const std::string& prefix) {
   std::string text;
   for (int i = 0; i < count; ++i) text += prefix + std::to_string(i) + "=" + std::to_string(i * 7 % 1000) + "\n";
   return text;
-}
-
-bool IsTemporaryName(const std::string& name) {
-  return name.size() == 19 && name.compare(0, 9, ".korvane-") == 0 && name.compare(15, 4, ".tmp") == 0;
-}
-
-std::map<std::string, std::string> Contents(const std::string& directory) {
-  std::map<std::string, std::string> contents;
-  for (const std::string& name : ListDirectory(directory)) contents[name] = ReadFile(directory + "/" + name);
-  return contents;
 }
 
 // A directory on a small tmpfs of its own, so that the disk can fill up.
@@ -93,7 +84,7 @@ TEST(CrashTest, AKilledRunLosesNothingAndARerunCompletes) {
   const auto start = Clock::now();
   ASSERT_EQ(RunKorvane({reference.path() + "|" + reference.path() + code}).errorText, "");
   const auto fullRun = Clock::now() - start;
-  const std::map<std::string, std::string> converted = Contents(reference.path());
+  const std::map<std::string, std::string> converted = DirectoryContents(reference.path());
 
   std::mt19937 random(11);
   int survived = 0;
@@ -104,7 +95,7 @@ TEST(CrashTest, AKilledRunLosesNothingAndARerunCompletes) {
     ::kill(pid, SIGKILL);
     WaitForExit(pid);
     bool intact = true;
-    for (const auto& [name, bytes] : Contents(dir.path())) {
+    for (const auto& [name, bytes] : DirectoryContents(dir.path())) {
       if (IsTemporaryName(name)) continue;  // Left by the kill; never matches "*.pid".
       const bool whole = original.count(name) && (bytes == original[name] || bytes == converted.at(name));
       EXPECT_TRUE(whole) << name << " after kill " << kill;
@@ -116,7 +107,7 @@ TEST(CrashTest, AKilledRunLosesNothingAndARerunCompletes) {
   EXPECT_EQ(survived, kKills);
 
   EXPECT_EQ(RunKorvane({dir.path() + "|" + dir.path() + code}).errorText, "");
-  for (const auto& [name, bytes] : Contents(dir.path())) {
+  for (const auto& [name, bytes] : DirectoryContents(dir.path())) {
     if (IsTemporaryName(name)) continue;
     EXPECT_EQ(bytes, converted.at(name)) << name;
   }
@@ -138,6 +129,35 @@ TEST(InterruptTest, RemovesTheTemporaryFileThenDies) {
     ::kill(pid, signal);
     const int status = WaitForExit(pid);
     ASSERT_TRUE(seen) << "no temporary file appeared";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run finished before signal " << signal << " came";
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{}) << "signal " << signal;
+  }
+}
+
+// An interrupt while a batch of several files is written, some of them
+// finished and waiting for the batch's sync and others still being written,
+// removes every one of their temporary files. A run converts on at most four
+// threads, so five temporary files at once hold at least one finished one.
+TEST(InterruptTest, RemovesEveryTemporaryFileOfABatchThenDies) {
+  TempDir in;
+  // Eight files of about 7 MB, converted as version "1.0": one batch (below
+  // its byte limit), so nothing is put in place before all are written.
+  const std::string text = Lines(600000, "p");
+  for (int i = 0; i < 8; ++i) WriteFile(in / ("big" + std::to_string(i) + ".pid"), text);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir out;
+    const int pid = SpawnKorvane({in.path() + "|" + out.path() + "|4721"});
+    constexpr size_t kAwaited = 5;
+    size_t mostSeen = 0;
+    for (const auto until = Clock::now() + std::chrono::seconds(60); mostSeen < kAwaited && Clock::now() < until;) {
+      const std::vector<std::string> names = ListDirectory(out.path());
+      mostSeen = std::max<size_t>(mostSeen, std::count_if(names.begin(), names.end(), IsTemporaryName));
+      if (mostSeen < kAwaited) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::kill(pid, signal);
+    const int status = WaitForExit(pid);
+    ASSERT_GE(mostSeen, kAwaited) << "never " << kAwaited << " temporary files at once";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the run finished before signal " << signal << " came";
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{}) << "signal " << signal;

@@ -53,6 +53,16 @@ std::vector<std::string> ListDirectory(const std::string& directory) {
   return names;
 }
 
+std::map<std::string, std::string> DirectoryContents(const std::string& directory) {
+  std::map<std::string, std::string> contents;
+  for (const std::string& name : ListDirectory(directory)) contents[name] = ReadFile(directory + "/" + name);
+  return contents;
+}
+
+bool IsTemporaryName(const std::string& name) {
+  return name.size() == 19 && name.compare(0, 9, ".korvane-") == 0 && name.compare(15, 4, ".tmp") == 0;
+}
+
 testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
   if (actual == expected) return testing::AssertionSuccess();
   const size_t at = static_cast<size_t>(

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 // The names in `directory`, sorted, without "." and "..".
 std::vector<std::string> ListDirectory(const std::string& directory);
+// Every file of `directory` by name, with its bytes.
+std::map<std::string, std::string> DirectoryContents(const std::string& directory);
+// Whether `name` is one of the program's temporary output names,
+// ".korvane-XXXXXX.tmp" (never a "*.pid" name).
+bool IsTemporaryName(const std::string& name);
 
 // Whether two byte strings are equal; on a difference it names the first
 // differing offset instead of printing both, which may be megabytes long.

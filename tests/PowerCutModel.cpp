@@ -1,0 +1,248 @@
+#include "PowerCutModel.h"
+
+#include <stdexcept>
+
+#include "TestSupport.h"
+
+FileSystem::Handle RecordingFileSystem::CreateNew(const std::string& path, bool& exists) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Handle file = ForwardingFileSystem::CreateNew(path, exists);
+  if (file != kNoFile) {
+    open_[file] = path;
+    record_.push_back({FileOperation::kCreate, path, "", ""});
+  }
+  return file;
+}
+
+bool RecordingFileSystem::Write(Handle file, std::string_view bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const bool written = ForwardingFileSystem::Write(file, bytes);
+  if (written) record_.push_back({FileOperation::kWrite, open_.at(file), "", std::string(bytes)});
+  return written;
+}
+
+bool RecordingFileSystem::Finish(Handle file, const std::string& target) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const bool finished = ForwardingFileSystem::Finish(file, target);
+  // The handle is closed whatever the result.
+  if (finished) record_.push_back({FileOperation::kFinish, open_.at(file), target, ""});
+  open_.erase(file);
+  return finished;
+}
+
+void RecordingFileSystem::Abandon(Handle file) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ForwardingFileSystem::Abandon(file);
+  record_.push_back({FileOperation::kAbandon, open_.at(file), "", ""});
+  open_.erase(file);
+}
+
+bool RecordingFileSystem::SyncAll(const std::string& directory) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const bool synced = ForwardingFileSystem::SyncAll(directory);
+  if (synced) record_.push_back({FileOperation::kSyncAll, directory, "", ""});
+  return synced;
+}
+
+bool RecordingFileSystem::Rename(const std::string& from, const std::string& to) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const bool renamed = ForwardingFileSystem::Rename(from, to);
+  if (renamed) record_.push_back({FileOperation::kRename, from, to, ""});
+  return renamed;
+}
+
+bool RecordingFileSystem::SyncDirectory(const std::string& directory) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const bool synced = ForwardingFileSystem::SyncDirectory(directory);
+  if (synced) record_.push_back({FileOperation::kSyncDirectory, directory, "", ""});
+  return synced;
+}
+
+bool RecordingFileSystem::Remove(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const bool removed = ForwardingFileSystem::Remove(path);
+  if (removed) record_.push_back({FileOperation::kRemove, path, "", ""});
+  return removed;
+}
+
+OperationRecord RecordingFileSystem::Record() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return record_;
+}
+
+namespace {
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The name of `path` in `directory`; every path of a record lies there.
+std::string NameIn(const std::string& directory, const std::string& path) {
+  const std::string prefix = WithoutTrailingSlash(directory) + "/";
+  if (path.compare(0, prefix.size(), prefix) != 0 || path.find('/', prefix.size()) != std::string::npos) {
+    throw std::invalid_argument(path + " is not a file of " + directory);
+  }
+  return path.substr(prefix.size());
+}
+
+// A file's bytes as the record made them: the bytes it had before the run,
+// then each write with the index of its operation.
+struct FileBytes {
+  std::string before;
+  std::vector<std::pair<size_t, std::string>> writes;
+};
+
+// A name change: `to` now names file `file` (none for a removal); `from`, if
+// not empty, no longer names anything.
+struct NameChange {
+  std::string from;
+  std::string to;
+  size_t file;
+};
+
+constexpr size_t kNoFileAtAll = SIZE_MAX;
+
+// How much of the bytes not covered by a sync reach the disk.
+enum class Unsynced { kLost, kHalfKept, kKept };
+
+std::string Describe(Unsynced unsynced) {
+  switch (unsynced) {
+    case Unsynced::kLost:
+      return "unsynced bytes lost";
+    case Unsynced::kHalfKept:
+      return "first half of unsynced bytes kept";
+    case Unsynced::kKept:
+      return "unsynced bytes kept";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::vector<PossibleDisk> DisksAfterCut(const std::string& directory, const DiskState& before,
+                                        const OperationRecord& record, size_t cut) {
+  // Replays the operations in the order made: which file each one acts on,
+  // which name changes there are, and how many of them and of the bytes the
+  // last syncs cover.
+  std::vector<FileBytes> files;
+  std::map<std::string, size_t> beforeNames;
+  for (const auto& [name, bytes] : before) {
+    beforeNames[name] = files.size();
+    files.push_back({bytes, {}});
+  }
+  std::map<std::string, size_t> names = beforeNames;
+  std::vector<NameChange> changes;
+  size_t durableChanges = 0;
+  size_t durableBytesBefore = 0;  // Writes before this operation index are durable.
+  const std::string synced = WithoutTrailingSlash(directory);
+  for (size_t i = 0; i < cut; ++i) {
+    const FileOperation& op = record.at(i);
+    switch (op.kind) {
+      case FileOperation::kCreate:
+        names[NameIn(directory, op.path)] = files.size();
+        changes.push_back({"", NameIn(directory, op.path), files.size()});
+        files.emplace_back();
+        break;
+      case FileOperation::kWrite:
+        files.at(names.at(NameIn(directory, op.path))).writes.emplace_back(i, op.bytes);
+        break;
+      case FileOperation::kRename: {
+        const std::string from = NameIn(directory, op.path);
+        const std::string to = NameIn(directory, op.to);
+        const size_t file = names.at(from);
+        names.erase(from);
+        names[to] = file;
+        changes.push_back({from, to, file});
+        break;
+      }
+      case FileOperation::kRemove: {
+        const std::string name = NameIn(directory, op.path);
+        if (names.erase(name) > 0) changes.push_back({"", name, kNoFileAtAll});
+        break;
+      }
+      case FileOperation::kSyncAll:
+        durableChanges = changes.size();
+        durableBytesBefore = i;
+        break;
+      case FileOperation::kSyncDirectory:
+        if (WithoutTrailingSlash(op.path) == synced) durableChanges = changes.size();
+        break;
+      case FileOperation::kFinish:
+      case FileOperation::kAbandon:
+        break;
+    }
+  }
+
+  std::vector<PossibleDisk> disks;
+  for (size_t kept = durableChanges; kept <= changes.size(); ++kept) {
+    std::map<std::string, size_t> onDisk = beforeNames;
+    for (size_t c = 0; c < kept; ++c) {
+      const NameChange& change = changes[c];
+      if (!change.from.empty()) onDisk.erase(change.from);
+      if (change.file == kNoFileAtAll) {
+        onDisk.erase(change.to);
+      } else {
+        onDisk[change.to] = change.file;
+      }
+    }
+    for (const Unsynced unsynced : {Unsynced::kLost, Unsynced::kHalfKept, Unsynced::kKept}) {
+      PossibleDisk disk;
+      disk.how = "cut after " + std::to_string(cut) + " of " + std::to_string(record.size()) + " operations, " +
+                 std::to_string(kept - durableChanges) + " of " + std::to_string(changes.size() - durableChanges) +
+                 " unsynced name changes kept, " + Describe(unsynced);
+      for (const auto& [name, file] : onDisk) {
+        std::string bytes = files[file].before;
+        std::string pending;
+        for (const auto& [index, written] : files[file].writes) (index < durableBytesBefore ? bytes : pending) += written;
+        if (unsynced == Unsynced::kHalfKept) pending.resize(pending.size() / 2);
+        if (unsynced != Unsynced::kLost) bytes += pending;
+        disk.files[name] = bytes;
+      }
+      disks.push_back(std::move(disk));
+    }
+  }
+  return disks;
+}
+
+std::vector<std::string> BrokenPromises(const DiskState& disk, const RunPromise& promise, bool ended) {
+  std::vector<std::string> broken;
+  for (const auto& [name, bytes] : disk) {
+    if (IsTemporaryName(name)) continue;
+    const auto conversion = promise.converted.find(name);
+    const auto earlier = promise.before.find(name);
+    const bool complete = conversion != promise.converted.end() && bytes == conversion->second;
+    const bool unchanged = earlier != promise.before.end() && bytes == earlier->second;
+    if (!complete && !unchanged) {
+      broken.push_back(name + " holds " + std::to_string(bytes.size()) +
+                       " bytes that are neither what it held before nor its complete conversion");
+    }
+  }
+  for (const auto& [name, bytes] : promise.before) {
+    if (disk.count(name) == 0) broken.push_back(name + " is gone");
+  }
+  if (ended) {
+    for (const std::string& name : promise.reported) {
+      const auto found = disk.find(name);
+      if (found == disk.end() || found->second != promise.converted.at(name)) {
+        broken.push_back(name + " was reported converted but is not");
+      }
+    }
+  }
+  return broken;
+}
+
+CutReport CheckEveryCut(const std::string& directory, const RunPromise& promise, const OperationRecord& record) {
+  constexpr size_t kViolationsShown = 5;
+  CutReport report;
+  for (size_t cut = 0; cut <= record.size(); ++cut) {
+    ++report.cuts;
+    for (const PossibleDisk& disk : DisksAfterCut(directory, promise.before, record, cut)) {
+      ++report.disks;
+      for (const std::string& broken : BrokenPromises(disk.files, promise, cut == record.size())) {
+        if (report.violations.size() < kViolationsShown) report.violations.push_back(disk.how + ": " + broken);
+      }
+    }
+  }
+  return report;
+}

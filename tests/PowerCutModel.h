@@ -1,0 +1,95 @@
+#pragma once
+// What a disk may hold after a power cut in the middle of a run.
+//
+// A recording file system does every call for real and notes each one that
+// succeeded, in the order they were made. The model replays that record up
+// to a cut point and gives every disk a power cut there could leave behind
+// in the output directory. It assumes what a journaling file system
+// promises, and no more:
+// - The files as they stood before the run are durable.
+// - The bytes written to a file are durable once a later SyncAll covers
+//   them; a SyncDirectory does not make bytes durable.
+// - Name changes (create, rename, remove) are durable once a later SyncAll
+//   or SyncDirectory of their directory covers them.
+// - Name changes reach the disk in the order they were made, so after a cut
+//   the directory holds the durable ones plus any first few of the ones not
+//   covered yet (from none of them to all of them).
+// - Bytes not covered by a sync may be lost in any part; the model tries
+//   all of them lost, the first half of them kept and all of them kept, the
+//   same for every file at once.
+
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "StandInFileSystem.h"
+
+struct FileOperation {
+  enum Kind { kCreate, kWrite, kFinish, kAbandon, kSyncAll, kRename, kSyncDirectory, kRemove };
+  Kind kind;
+  std::string path;   // The file (written, finished, ...), the directory synced, or a rename's source.
+  std::string to;     // A rename's target.
+  std::string bytes;  // The bytes of a write.
+};
+using OperationRecord = std::vector<FileOperation>;
+
+// Does every call through `inner` and records each one that succeeded.
+class RecordingFileSystem : public ForwardingFileSystem {
+ public:
+  explicit RecordingFileSystem(FileSystem& inner = SystemFileSystem()) : ForwardingFileSystem(inner) {}
+
+  Handle CreateNew(const std::string& path, bool& exists) override;
+  bool Write(Handle file, std::string_view bytes) override;
+  bool Finish(Handle file, const std::string& target) override;
+  void Abandon(Handle file) override;
+  bool SyncAll(const std::string& directory) override;
+  bool Rename(const std::string& from, const std::string& to) override;
+  bool SyncDirectory(const std::string& directory) override;
+  bool Remove(const std::string& path) override;
+
+  OperationRecord Record() const;
+
+ private:
+  mutable std::mutex mutex_;  // Held across each call, so the record keeps the order of the calls.
+  OperationRecord record_;
+  std::map<Handle, std::string> open_;  // The path each open handle was created at.
+};
+
+// The files of one directory by name, with their bytes.
+using DiskState = std::map<std::string, std::string>;
+
+struct PossibleDisk {
+  std::string how;  // Which possibility this is, for messages.
+  DiskState files;
+};
+
+// Every disk that a power cut after the first `cut` operations of `record`
+// may leave in `directory`, which held `before` when the record began.
+std::vector<PossibleDisk> DisksAfterCut(const std::string& directory, const DiskState& before,
+                                        const OperationRecord& record, size_t cut);
+
+// What a run promises about its output directory after a power cut.
+struct RunPromise {
+  DiskState before;                 // What the directory held before the run.
+  DiskState converted;              // The complete conversion of each file that converts.
+  std::set<std::string> reported;   // The files the run showed no message for.
+};
+
+// How `disk` breaks `promise`; nothing when it keeps it. At every moment a
+// name that held a file before holds it still, or its complete conversion;
+// any other name (but a temporary one) holds a complete conversion. Once the
+// run `ended`, every file it reported on as converted is.
+std::vector<std::string> BrokenPromises(const DiskState& disk, const RunPromise& promise, bool ended);
+
+struct CutReport {
+  size_t cuts = 0;                      // Cut points tried.
+  size_t disks = 0;                     // Possible disks checked over all of them.
+  std::vector<std::string> violations;  // The first few broken promises, with where.
+};
+
+// Checks the promise on every disk of every cut point of `record`; the cut
+// after the last operation counts as a run that ended.
+CutReport CheckEveryCut(const std::string& directory, const RunPromise& promise, const OperationRecord& record);
