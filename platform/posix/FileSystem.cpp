@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/FileSystem.h"
+#include "platform/posix/WriteAll.h"
 
 namespace {
 
@@ -56,15 +57,7 @@ class PosixFileSystem : public FileSystem {
 
   bool Write(Handle file, std::string_view bytes) override {
     const int fd = static_cast<int>(file);
-    const char* data = bytes.data();
-    size_t size = bytes.size();
-    while (size > 0) {
-      const ssize_t written = ::write(fd, data, size);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return false;
-      data += written;
-      size -= static_cast<size_t>(written);
-    }
+    if (!WriteAll(fd, bytes.data(), bytes.size())) return false;
     // A large file starts on its way to the disk while the rest of it is
     // still being converted, so that the sync after it has less to wait for
     // (a 240 MB file: about a tenth faster). Only a hint: the sync is what

@@ -1,8 +1,7 @@
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform/MessageBox.h"
+#include "platform/posix/WriteAll.h"
 
 namespace {
 
@@ -11,16 +10,7 @@ namespace {
 // Returns whether every byte was written.
 bool WriteLine(int fd, const std::string& text) {
   const std::string line = text + "\n";
-  const char* data = line.data();
-  size_t left = line.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
-  return true;
+  return WriteAll(fd, line.data(), line.size());
 }
 
 }  // namespace

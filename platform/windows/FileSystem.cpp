@@ -3,6 +3,7 @@
 #include "platform/DeleteFile.h"
 #include "platform/FileSystem.h"
 #include "platform/windows/Names.h"
+#include "platform/windows/WriteAll.h"
 
 namespace {
 
@@ -42,16 +43,7 @@ class WindowsFileSystem : public FileSystem {
   }
 
   bool Write(Handle file, std::string_view bytes) override {
-    const char* data = bytes.data();
-    size_t size = bytes.size();
-    while (size > 0) {
-      const DWORD asked = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
-      DWORD written = 0;
-      if (!::WriteFile(AsHandle(file), data, asked, &written, nullptr) || written == 0) return false;
-      data += written;
-      size -= written;
-    }
-    return true;
+    return WriteAll(AsHandle(file), bytes.data(), bytes.size());
   }
 
   // Windows keeps no permission bits, and the new file's owner and access

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/MessageBox.h"
+#include "platform/windows/WriteAll.h"
 
 namespace {
 
@@ -23,14 +24,7 @@ void WriteLines(HANDLE handle, const std::string& text) {
     line += c;
   }
   line += "\r\n";
-  const char* data = line.data();
-  size_t left = line.size();
-  while (left > 0) {
-    DWORD written = 0;
-    if (!::WriteFile(handle, data, static_cast<DWORD>(left), &written, nullptr) || written == 0) return;
-    data += written;
-    left -= written;
-  }
+  WriteAll(handle, line.data(), line.size());  // On failure there is nowhere left to report to.
 }
 
 // A line on redirected standard error, or else a modal box that waits for
