@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
@@ -21,6 +22,10 @@ std::shared_mutex& CreationLock() {
   static auto* lock = new std::shared_mutex;
   return *lock;
 }
+
+// Set once a signal has come: no new file is started then, so that the many
+// short shared holds of creating threads cannot keep the removal waiting.
+std::atomic<bool> dying{false};
 
 // The registered paths and their own lock.
 std::mutex& RegistryLock() {
@@ -40,6 +45,7 @@ void RemoveAndDie(sigset_t handled) {
   int signal = 0;
   while (::sigwait(&handled, &signal) != 0) {
   }
+  dying = true;
   CreationLock().lock();
   RegistryLock().lock();
   for (const std::string& path : Registry()) ::unlink(path.c_str());
@@ -68,6 +74,8 @@ void StartSignalCleanup() {
 }
 
 bool CreateRemovedOnSignal(const std::string& path, const std::function<bool()>& create) {
+  // The process ends in a moment; this thread waits for that.
+  while (dying) ::pause();
   const std::shared_lock<std::shared_mutex> creating(CreationLock());
   if (!create()) return false;
   const std::lock_guard<std::mutex> lock(RegistryLock());
