@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/FileSystem.h"
@@ -9,8 +10,10 @@
 
 namespace {
 
-// Writes of this size and more start the write-out of their file at once.
-constexpr size_t kEarlyWriteOut = size_t{1} << 20;
+// Writes of this size and more start the write-out of their file, after
+// every piece of kWriteOutPiece bytes.
+constexpr size_t kEarlyWriteOut = size_t{512} << 10;
+constexpr size_t kWriteOutPiece = size_t{8} << 20;
 
 // A file system that keeps no Unix owners or permission bits (FAT and exFAT,
 // SMB shares) refuses to set them with one of these, whoever asks; so does
@@ -57,12 +60,16 @@ class PosixFileSystem : public FileSystem {
 
   bool Write(Handle file, std::string_view bytes) override {
     const int fd = static_cast<int>(file);
-    if (!WriteAll(fd, bytes.data(), bytes.size())) return false;
-    // A large file starts on its way to the disk while the rest of it is
-    // still being converted, so that the sync after it has less to wait for
-    // (a 240 MB file: about a tenth faster). Only a hint: the sync is what
-    // makes the bytes durable.
-    if (bytes.size() >= kEarlyWriteOut) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (bytes.size() < kEarlyWriteOut) return WriteAll(fd, bytes.data(), bytes.size());
+    // A large file (one written in large pieces) starts on its way to the
+    // disk while the rest of it is still being written, so that the sync
+    // after it has less to wait for. Only a hint: the sync is what makes
+    // bytes durable.
+    for (size_t at = 0; at < bytes.size(); at += kWriteOutPiece) {
+      const size_t piece = std::min(kWriteOutPiece, bytes.size() - at);
+      if (!WriteAll(fd, bytes.data() + at, piece)) return false;
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
     return true;
   }
 
