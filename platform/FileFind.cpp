@@ -1,6 +1,27 @@
-// Stepping through the matches, the same on every system; FindFile, which
-// lists them, is the system's (platform/<system>/FileFind.cpp).
+// The matching, the same on every system; listing a directory is the
+// system's (platform/<system>/FileFind.cpp).
 #include "platform/FileFind.h"
+
+#include <algorithm>
+
+#include "platform/Ascii.h"
+#include "platform/Path.h"
+
+bool CFileFind::FindFile(const std::string& pattern) {
+  matches_.clear();
+  next_ = 0;
+  const std::string wildcard = pattern.substr(NameStart(pattern));
+  const std::string suffix = wildcard.empty() || wildcard[0] != '*' ? wildcard : wildcard.substr(1);
+  std::vector<std::string> names;
+  failed_ = !ListNames(pattern, names);
+  // Tested here on every system: the Windows wildcard "*.pid" also matches
+  // long names whose short alias ends in ".PID" (such as "R1.pidx").
+  for (std::string& name : names) {
+    if (EndsWithIgnoringCase(name, suffix)) matches_.push_back(std::move(name));
+  }
+  std::sort(matches_.begin(), matches_.end());
+  return !matches_.empty();
+}
 
 bool CFileFind::FindNextFile() {
   if (next_ < matches_.size()) ++next_;

@@ -25,6 +25,11 @@ class CFileFind {
   const std::string& GetFileName() const;
 
  private:
+  // The system's part (platform/<system>/FileFind.cpp): the names in the
+  // directory of `pattern`, all of them or those the system's own wildcard
+  // matches; false when the directory cannot be listed to its end.
+  static bool ListNames(const std::string& pattern, std::vector<std::string>& names);
+
   std::vector<std::string> matches_;
   size_t next_ = 0;
   bool failed_ = false;

@@ -1,12 +1,9 @@
 #include <windows.h>
 #undef FindNextFile  // The class's own operation, not the system's macro.
 
-#include <algorithm>
 #include <vector>
 
-#include "platform/Ascii.h"
 #include "platform/FileFind.h"
-#include "platform/Path.h"
 
 namespace {
 
@@ -50,14 +47,10 @@ class Search {
   HANDLE handle_;
 };
 
-// The names that `pattern` ("DIR\\*.pid") finds and that end in its suffix,
-// sorted; false when the directory cannot be searched or listed to its end.
-bool ListMatches(const std::string& pattern, std::vector<std::string>& names) {
-  const std::string wildcard = pattern.substr(NameStart(pattern));
-  const std::string suffix = wildcard.empty() || wildcard[0] != '*' ? wildcard : wildcard.substr(1);
-  // The wide search sees every name as it is; the system's own "*.pid" also
-  // matches long names whose short alias ends in ".PID" (such as
-  // "R1.pidx"), so each name is tested here again.
+}  // namespace
+
+bool CFileFind::ListNames(const std::string& pattern, std::vector<std::string>& names) {
+  // The wide search sees every name as it is (see ToAnsi).
   std::wstring widePattern;
   if (!ToWide(pattern, widePattern)) return false;
   WIN32_FIND_DATAW entry{};
@@ -65,22 +58,11 @@ bool ListMatches(const std::string& pattern, std::vector<std::string>& names) {
   // A directory without a match is no failure: it has nothing to convert.
   if (!search.IsOpen()) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
-    std::string name = ToAnsi(entry.cFileName);
-    if (EndsWithIgnoringCase(name, suffix)) names.push_back(std::move(name));
+    names.push_back(ToAnsi(entry.cFileName));
   } while (::FindNextFileW(search.handle(), &entry));
   if (::GetLastError() != ERROR_NO_MORE_FILES) {
     names.clear();
     return false;
   }
-  std::sort(names.begin(), names.end());
   return true;
-}
-
-}  // namespace
-
-bool CFileFind::FindFile(const std::string& pattern) {
-  matches_.clear();
-  next_ = 0;
-  failed_ = !ListMatches(pattern, matches_);
-  return !matches_.empty();
 }
