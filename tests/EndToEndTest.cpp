@@ -308,4 +308,28 @@ TEST(EndToEndTest, ReportsAnInputDirectoryThatCannotBeSearched) {
   EXPECT_EQ(ReadFile(parent / "file.pid"), kVersion11);
 }
 
+// An output directory its user may write into but not list: the outputs are
+// synced all the same (by other means) and converted.
+TEST(EndToEndTest, ConvertsIntoADirectoryItsUserMayWriteButNotRead) {
+  TempDir dir;
+  const std::string in = dir / "in";
+  const std::string out = dir / "out";
+  ASSERT_EQ(::mkdir(in.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(out.c_str(), 0733), 0);
+  WriteFile(in + "/abc.pid", kVersion11);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // So that nobody may pass.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chmod(out.c_str(), 0300), 0);
+  const std::string asNobody = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const RunResult result = RunShell("exec " + asNobody + "\"$KORVANE\" '" + in + "|" + out + "|4721'");
+  ASSERT_EQ(::chmod(out.c_str(), 0755), 0);
+  EXPECT_EQ(result.errorText, "");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(ReadFile(out + "/abc.pid"), kConverted11);
+  EXPECT_EQ(ListDirectory(out), std::vector<std::string>{"abc.pid"});
+}
+
 }  // namespace

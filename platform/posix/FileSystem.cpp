@@ -33,12 +33,20 @@ int CopyOwner(int fd, const struct stat& replaced) {
   return ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
 }
 
-// Runs `sync` on a descriptor of `directory`.
+// Runs `sync` on a descriptor of `directory`. A directory the process may
+// write into but not read cannot be opened for that; sync() then puts every
+// file system on disk, which takes longer but promises as much.
 template <typename Sync>
 bool OnDirectory(const std::string& directory, Sync sync) {
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) {
+    ::sync();
+    return true;
+  }
   if (fd < 0) return false;
-  const bool synced = sync(fd) == 0;
+  // A file system that cannot sync a directory at all says EINVAL; its
+  // renames are then as durable as it can make them.
+  const bool synced = sync(fd) == 0 || errno == EINVAL;
   return ::close(fd) == 0 && synced;
 }
 
