@@ -27,10 +27,11 @@ namespace {
 // the disk.
 unsigned ConversionThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
 
-// Runs `work(i)` for every i below `count`, spread over the threads; `work`
-// returns whether to go on taking new ones.
+// Runs `work(i)` for i from 0 up, spread over the threads, until `count` or
+// until `work` returns false, which stops new ones being taken. Returns how
+// many were taken, all of them done: the first ones, as they go in order.
 template <typename Work>
-void OnAllThreads(size_t count, Work&& work) {
+size_t OnAllThreads(size_t count, Work&& work) {
   std::atomic<size_t> next{0};
   const auto take = [&] {
     for (size_t i = next++; i < count; i = next++) {
@@ -48,6 +49,7 @@ void OnAllThreads(size_t count, Work&& work) {
   }
   take();
   for (std::thread& helper : helpers) helper.join();
+  return std::min(next.load(), count);
 }
 
 struct DirectoryRun {
@@ -65,20 +67,15 @@ size_t PrepareBatch(const DirectoryRun& run, size_t begin, std::vector<FileOutco
   outcomes.clear();
   outcomes.resize(end - begin);
   std::atomic<uint64_t> bytes{0};
-  std::atomic<size_t> taken{0};
-  OnAllThreads(end - begin, [&](size_t i) {
+  const size_t done = OnAllThreads(end - begin, [&](size_t i) {
     const std::string& name = run.names[begin + i];
     FileOutcome& outcome = outcomes[i];
     outcome = PrepareFile(name, JoinPath(run.inputDirectory, name), JoinPath(run.outputDirectory, name));
     if (outcome.output) bytes += outcome.output->BytesWritten();
-    // Files are taken in order, so the ones done are the first ones.
-    size_t done = taken.load();
-    while (done < i + 1 && !taken.compare_exchange_weak(done, i + 1)) {
-    }
     return bytes.load() < limits.bytes;
   });
-  outcomes.resize(taken.load());
-  return begin + taken.load();
+  outcomes.resize(done);
+  return begin + done;
 }
 
 // Makes the finished outputs durable, puts them in place and makes that
@@ -86,27 +83,30 @@ size_t PrepareBatch(const DirectoryRun& run, size_t begin, std::vector<FileOutco
 // the writing message; the temporary files go in every case.
 void CommitBatch(const DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outcomes) {
   FileSystem& fileSystem = CurrentFileSystem();
-  const std::string directory = DirectoryOf(JoinPath(run.outputDirectory, "x"));
-  const auto failAll = [&](auto&& pick) {
-    for (size_t i = 0; i < outcomes.size(); ++i) {
-      if (pick(outcomes[i])) outcomes[i].message = WritingMessage(JoinPath(run.outputDirectory, run.names[begin + i]));
-    }
-  };
   const auto finished = [](const FileOutcome& outcome) { return outcome.output != nullptr; };
   if (std::none_of(outcomes.begin(), outcomes.end(), finished)) return;
+  const auto fail = [&](size_t i) {
+    outcomes[i].message = WritingMessage(JoinPath(run.outputDirectory, run.names[begin + i]));
+  };
+  const auto failFinished = [&] {
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+      if (finished(outcomes[i])) fail(i);
+    }
+  };
+  const std::string directory = DirectoryOf(JoinPath(run.outputDirectory, run.names[begin]));
   if (!fileSystem.SyncAll(directory)) {
-    failAll(finished);
+    failFinished();
     for (FileOutcome& outcome : outcomes) outcome.output.reset();
     return;
   }
   for (size_t i = 0; i < outcomes.size(); ++i) {
     if (outcomes[i].output && !outcomes[i].output->Replace()) {
-      outcomes[i].message = WritingMessage(JoinPath(run.outputDirectory, run.names[begin + i]));
+      fail(i);
       outcomes[i].output.reset();
     }
   }
   // A rename that may not survive a power cut is no converted file yet.
-  if (!fileSystem.SyncDirectory(directory)) failAll(finished);
+  if (!fileSystem.SyncDirectory(directory)) failFinished();
   for (FileOutcome& outcome : outcomes) outcome.output.reset();
 }
 

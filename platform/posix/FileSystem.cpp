@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/DeleteFile.h"
 #include "platform/FileSystem.h"
 #include "platform/posix/WriteAll.h"
 
@@ -104,7 +105,7 @@ class PosixFileSystem : public FileSystem {
 
   bool SyncDirectory(const std::string& directory) override { return OnDirectory(directory, ::fsync); }
 
-  bool Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+  bool Remove(const std::string& path) override { return DeleteFileA(path); }
 };
 
 }  // namespace
