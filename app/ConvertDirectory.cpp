@@ -20,6 +20,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
+#include "platform/SpareFiles.h"
 
 namespace {
 
@@ -56,12 +57,13 @@ struct DirectoryRun {
   std::vector<std::string> names;
   std::string inputDirectory;
   std::string outputDirectory;
+  SpareFiles spares;  // The files replaced so far, to be written over.
 };
 
 // Prepares the files from `begin` on, on all threads, until a batch is full;
 // returns the end of the batch. Files are taken in order, so the batch is
 // the files from `begin` to the end.
-size_t PrepareBatch(const DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outcomes) {
+size_t PrepareBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outcomes) {
   const BatchLimits limits = CurrentBatchLimits();
   const size_t end = std::min(run.names.size(), begin + std::max<size_t>(limits.files, 1));
   outcomes.clear();
@@ -70,7 +72,7 @@ size_t PrepareBatch(const DirectoryRun& run, size_t begin, std::vector<FileOutco
   const size_t done = OnAllThreads(end - begin, [&](size_t i) {
     const std::string& name = run.names[begin + i];
     FileOutcome& outcome = outcomes[i];
-    outcome = PrepareFile(name, JoinPath(run.inputDirectory, name), JoinPath(run.outputDirectory, name));
+    outcome = PrepareFile(name, JoinPath(run.inputDirectory, name), JoinPath(run.outputDirectory, name), run.spares);
     if (outcome.output) bytes += outcome.output->BytesWritten();
     return bytes.load() < limits.bytes;
   });
@@ -81,7 +83,7 @@ size_t PrepareBatch(const DirectoryRun& run, size_t begin, std::vector<FileOutco
 // Makes the finished outputs durable, puts them in place and makes that
 // durable too. An output that fails, or all of them when a sync fails, gets
 // the writing message; the temporary files go in every case.
-void CommitBatch(const DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outcomes) {
+void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outcomes) {
   FileSystem& fileSystem = CurrentFileSystem();
   const auto finished = [](const FileOutcome& outcome) { return outcome.output != nullptr; };
   if (std::none_of(outcomes.begin(), outcomes.end(), finished)) return;
@@ -105,8 +107,15 @@ void CommitBatch(const DirectoryRun& run, size_t begin, std::vector<FileOutcome>
       outcomes[i].output.reset();
     }
   }
-  // A rename that may not survive a power cut is no converted file yet.
-  if (!fileSystem.SyncDirectory(directory)) failFinished();
+  // A rename that may not survive a power cut is no converted file yet, and
+  // the file it replaced may not be written over.
+  if (!fileSystem.SyncDirectory(directory)) {
+    failFinished();
+  } else {
+    for (FileOutcome& outcome : outcomes) {
+      if (outcome.output) outcome.output->KeepSwappedOut();
+    }
+  }
   for (FileOutcome& outcome : outcomes) outcome.output.reset();
 }
 
@@ -125,7 +134,7 @@ class Batch {
   }
   ~Batch() { Wait(); }
 
-  void StartCommit(const DirectoryRun& run) {
+  void StartCommit(DirectoryRun& run) {
     try {
       commit_ = std::thread([this, &run] { CommitBatch(run, begin, outcomes); });
     } catch (const std::exception&) {
@@ -160,7 +169,9 @@ class Batch {
 
 void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std::string& outputDirectory) {
   CFileFind search;
-  DirectoryRun run{{}, inputDirectory, outputDirectory};
+  DirectoryRun run;
+  run.inputDirectory = inputDirectory;
+  run.outputDirectory = outputDirectory;
   bool more = search.FindFile(JoinPath(inputDirectory, "*.pid"));
   // A directory without .pid files has nothing to convert; one that cannot
   // be searched must not pass for that.
@@ -184,4 +195,5 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
     committing.StartCommit(run);
   }
   committing.Wait();
+  run.spares.RemoveAll();
 }

@@ -10,12 +10,32 @@ constexpr size_t kDrainSize = 1 << 20;
 
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& path, FileSystem& fileSystem)
-    : TextOutput(kDrainSize), fileSystem_(fileSystem), path_(path) {
-  if (!fileSystem_.MayReplace(path)) return;
+AtomicFile::AtomicFile(const std::string& path, FileSystem& fileSystem, SpareFiles* spares)
+    : TextOutput(kDrainSize), fileSystem_(fileSystem), path_(path), spares_(spares) {
+  if (!fileSystem_.MayReplace(path, replacesFile_)) return;
+  if (spares_ && replacesFile_ && WriteOverSpare()) return;
+  CreateTemporaryFile();
+}
+
+// Takes one spare; one that may not be reused is removed, as replacing its
+// path would have removed it.
+bool AtomicFile::WriteOverSpare() {
+  const std::string spare = spares_->Take();
+  if (spare.empty()) return false;
+  file_ = fileSystem_.Reuse(spare, path_);
+  if (!is_open()) {
+    spares_->Remove(spare);
+    return false;
+  }
+  temporaryPath_ = spare;  // Registered for removal on a signal since it was created.
+  reused_ = true;
+  return true;
+}
+
+void AtomicFile::CreateTemporaryFile() {
   bool exists = true;
   for (unsigned attempt = 0; attempt < 100 && exists; ++attempt) {
-    temporaryPath_ = TemporaryPathBeside(path, attempt, fileSystem_.LongestPath());
+    temporaryPath_ = TemporaryPathBeside(path_, attempt, fileSystem_.LongestPath());
     CreateRemovedOnSignal(temporaryPath_, [&] {
       file_ = fileSystem_.CreateNew(temporaryPath_, exists);
       return is_open();
@@ -43,7 +63,7 @@ void AtomicFile::Discard() {
 
 bool AtomicFile::Finish() {
   if (!is_open()) return false;
-  const bool written = Flush();
+  const bool written = Flush() && (!reused_ || fileSystem_.Truncate(file_, written_));
   ReleaseBuffer();
   finished_ = fileSystem_.Finish(file_, path_) && written;
   file_ = FileSystem::kNoFile;
@@ -53,6 +73,11 @@ bool AtomicFile::Finish() {
 
 bool AtomicFile::Replace() {
   if (!finished_ || temporaryPath_.empty()) return false;
+  finished_ = false;
+  // The temporary path then holds the replaced file, still registered for
+  // removal on a signal.
+  swappedOut_ = spares_ && replacesFile_ && fileSystem_.Exchange(temporaryPath_, path_);
+  if (swappedOut_) return true;
   if (!fileSystem_.Rename(temporaryPath_, path_)) {
     Discard();
     return false;
@@ -60,6 +85,13 @@ bool AtomicFile::Replace() {
   ForgetRemoveOnSignal(temporaryPath_);
   temporaryPath_.clear();
   return true;
+}
+
+void AtomicFile::KeepSwappedOut() {
+  if (!swappedOut_) return;
+  spares_->Add(temporaryPath_);
+  temporaryPath_.clear();
+  swappedOut_ = false;
 }
 
 bool AtomicFile::Commit() {

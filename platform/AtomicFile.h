@@ -6,11 +6,16 @@
 //
 // One file on its own: write, then Commit(). Many files at once (one sync
 // for all of them): write and Finish() each, SyncAll over their directory,
-// then Replace() each and SyncDirectory.
+// then Replace() each and SyncDirectory, then KeepSwappedOut() each.
+//
+// Given spare files (a directory run), an output that replaces a file is
+// written over a spare rather than into a new file, and swaps places with
+// the file it replaces, which becomes a spare in turn.
 
 #include <string>
 
 #include "platform/FileSystem.h"
+#include "platform/SpareFiles.h"
 #include "platform/TextOutput.h"
 
 class AtomicFile : public TextOutput {
@@ -18,8 +23,10 @@ class AtomicFile : public TextOutput {
   // Creates the temporary file in the directory of `path`, exclusively, under
   // a name that never ends in ".pid" (see TemporaryPathBeside). is_open()
   // tells whether that worked; it fails as well when `path` is no place for
-  // a new file (FileSystem::MayReplace).
-  explicit AtomicFile(const std::string& path, FileSystem& fileSystem = CurrentFileSystem());
+  // a new file (FileSystem::MayReplace). With `spares`, a spare that may be
+  // reused takes the place of a new temporary file.
+  explicit AtomicFile(const std::string& path, FileSystem& fileSystem = CurrentFileSystem(),
+                      SpareFiles* spares = nullptr);
 
   // Removes the temporary file unless it replaced the target.
   ~AtomicFile() override;
@@ -34,11 +41,17 @@ class AtomicFile : public TextOutput {
   // any earlier write failed.
   bool Finish();
 
-  // Renames the finished file onto the target path. Call it only once the
-  // file is on disk (FileSystem::SyncAll over its directory after Finish).
-  // Returns false, with the temporary file removed and the target untouched,
-  // when the rename fails.
+  // Renames the finished file onto the target path, or swaps it with the
+  // file there when there are spares. Call it only once the file is on disk
+  // (FileSystem::SyncAll over its directory after Finish). Returns false,
+  // with the temporary file removed and the target untouched, when the
+  // rename fails.
   bool Replace();
+
+  // Hands the file that Replace swapped out to the spares. Call it only once
+  // the swap is on disk (FileSystem::SyncDirectory); without it, the file is
+  // removed with this object.
+  void KeepSwappedOut();
 
   // Finish, SyncAll, Replace and SyncDirectory, for one file on its own.
   bool Commit();
@@ -55,10 +68,17 @@ class AtomicFile : public TextOutput {
   bool Drain(std::string_view bytes) override;
 
  private:
+  bool WriteOverSpare();
+  void CreateTemporaryFile();
+
   FileSystem& fileSystem_;
   std::string path_;
+  SpareFiles* spares_;
   std::string temporaryPath_;  // Empty when there is no temporary file.
   FileSystem::Handle file_ = FileSystem::kNoFile;
+  bool replacesFile_ = false;  // A regular file stood at the path (FileSystem::MayReplace).
+  bool reused_ = false;        // The temporary file is a spare written over.
   bool finished_ = false;
+  bool swappedOut_ = false;  // The temporary path holds the file that stood at the path.
   uint64_t written_ = 0;
 };

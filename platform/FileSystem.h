@@ -4,8 +4,8 @@
 // what would survive a power cut at any moment, or make a call fail.
 //
 // Durability is asked for explicitly: a written and finished file is on disk
-// only after SyncAll over its directory, and a rename only after
-// SyncDirectory (or a later SyncAll).
+// only after SyncAll over its directory, and a rename or an exchange only
+// after SyncDirectory (or a later SyncAll).
 
 #include <cstddef>
 #include <cstdint>
@@ -25,14 +25,30 @@ class FileSystem {
   // Whether a new file may take the place of whatever stands at `target`:
   // not where a directory stands, nor (Windows) a read-only file or one that
   // another program holds open, nor a path that cannot name a file at all.
-  virtual bool MayReplace(const std::string& target) = 0;
+  // `file` tells whether a regular file stands there under its only name,
+  // one that Exchange may swap out.
+  virtual bool MayReplace(const std::string& target, bool& file) = 0;
 
   // Creates `path` exclusively, for writing. Returns kNoFile when it cannot;
   // `exists` then tells whether another file of that name was in the way.
   virtual Handle CreateNew(const std::string& path, bool& exists) = 0;
 
+  // Opens the file at `path`, one that Exchange swapped out of an output's
+  // place and that is on disk under `path` since, to be written over from its
+  // start as the new file for `target`. Reusing its blocks spares the disk
+  // freeing them and allocating new ones. Only a file that nobody could tell
+  // from a new one once written over is reused: no other name, no other
+  // program holding it open, no extended attributes or inode flags, the
+  // owner and group of `target`. Returns kNoFile for any other, or where the
+  // system cannot tell (Windows); the file is untouched then.
+  virtual Handle Reuse(const std::string& path, const std::string& target) = 0;
+
   // Appends `bytes` to `file`; false on any failure.
   virtual bool Write(Handle file, std::string_view bytes) = 0;
+
+  // Cuts `file` to its first `length` bytes: a reused file may have been
+  // longer than what was written over it.
+  virtual bool Truncate(Handle file, uint64_t length) = 0;
 
   // Readies the written `file` to take the place of `target`, and closes it:
   // gives it the owner, group and permission bits of a file at `target`
@@ -51,6 +67,13 @@ class FileSystem {
   // Renames `from` onto `to`, replacing what stands there (a symbolic link at
   // `to` is replaced, not followed).
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
+
+  // Swaps the files at `from` and `to` in one step, so that `from` names the
+  // file that stood at `to`, which must be a regular file. False, with both
+  // names as they were, where the system has no such call (Windows), the
+  // file system refuses it, or something other than a regular file stood at
+  // `to`.
+  virtual bool Exchange(const std::string& from, const std::string& to) = 0;
 
   // Makes the entries of `directory`, the renames into it, durable.
   virtual bool SyncDirectory(const std::string& directory) = 0;

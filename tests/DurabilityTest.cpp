@@ -259,6 +259,14 @@ class FaultyFileSystem : public ForwardingFileSystem {
     }
     return ForwardingFileSystem::Rename(from, to);
   }
+  // A swap puts a file in place as a rename does, and fails with it; the
+  // failure counts once, at the rename tried after it.
+  bool Exchange(const std::string& from, const std::string& to) override {
+    for (const Fault& fault : Faults(FileOperation::kRename)) {
+      if (to == DirectoryOf(to) + fault.file) return false;
+    }
+    return ForwardingFileSystem::Exchange(from, to);
+  }
   bool SyncAll(const std::string& directory) override {
     ++syncAlls_;
     for (const Fault& fault : Faults(FileOperation::kSyncAll)) {

@@ -14,6 +14,23 @@ FileSystem::Handle RecordingFileSystem::CreateNew(const std::string& path, bool&
   return file;
 }
 
+FileSystem::Handle RecordingFileSystem::Reuse(const std::string& path, const std::string& target) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Handle file = ForwardingFileSystem::Reuse(path, target);
+  if (file != kNoFile) {
+    open_[file] = path;
+    record_.push_back({FileOperation::kReuse, path, "", ""});
+  }
+  return file;
+}
+
+bool RecordingFileSystem::Truncate(Handle file, uint64_t length) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const bool cut = ForwardingFileSystem::Truncate(file, length);
+  if (cut) record_.push_back({FileOperation::kTruncate, open_.at(file), "", ""});
+  return cut;
+}
+
 bool RecordingFileSystem::Write(Handle file, std::string_view bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   const bool written = ForwardingFileSystem::Write(file, bytes);
@@ -51,6 +68,13 @@ bool RecordingFileSystem::Rename(const std::string& from, const std::string& to)
   return renamed;
 }
 
+bool RecordingFileSystem::Exchange(const std::string& from, const std::string& to) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const bool swapped = ForwardingFileSystem::Exchange(from, to);
+  if (swapped) record_.push_back({FileOperation::kExchange, from, to, ""});
+  return swapped;
+}
+
 bool RecordingFileSystem::SyncDirectory(const std::string& directory) {
   std::lock_guard<std::mutex> lock(mutex_);
   const bool synced = ForwardingFileSystem::SyncDirectory(directory);
@@ -86,22 +110,26 @@ std::string NameIn(const std::string& directory, const std::string& path) {
   return path.substr(prefix.size());
 }
 
+constexpr size_t kNoFileAtAll = SIZE_MAX;
+
 // A file's bytes as the record made them: the bytes it had before the run,
-// then each write with the index of its operation.
+// then each write with the index of its operation. A reused file is written
+// over: `earlier` is what it held when reuse began, at operation `reusedAt`,
+// and the writes after that are its new bytes.
 struct FileBytes {
   std::string before;
   std::vector<std::pair<size_t, std::string>> writes;
+  size_t reusedAt = kNoFileAtAll;
+  size_t lastChange = 0;  // The index of the last write or cut after reuse began.
+  std::string earlier;
 };
 
-// A name change: `to` now names file `file` (none for a removal); `from`, if
-// not empty, no longer names anything.
+// A name change: each name now names its file (kNoFileAtAll: nothing), all
+// at once.
 struct NameChange {
-  std::string from;
-  std::string to;
-  size_t file;
+  std::vector<std::pair<std::string, size_t>> names;
 };
 
-constexpr size_t kNoFileAtAll = SIZE_MAX;
 
 // How much of the bytes not covered by a sync reach the disk.
 enum class Unsynced { kLost, kHalfKept, kKept };
@@ -118,6 +146,25 @@ std::string Describe(Unsynced unsynced) {
   return "";
 }
 
+// What `file` holds on a disk where writes before operation
+// `durableBytesBefore` are durable and the rest reach it as `unsynced` says.
+std::string BytesOnDisk(const FileBytes& file, size_t durableBytesBefore, Unsynced unsynced) {
+  if (file.reusedAt != kNoFileAtAll) {
+    std::string written;
+    for (const auto& [index, bytes] : file.writes) written += bytes;
+    if (file.lastChange < durableBytesBefore || unsynced == Unsynced::kKept) return written;
+    if (unsynced == Unsynced::kLost) return file.earlier;
+    written.resize(written.size() / 2);
+    return written + (file.earlier.size() > written.size() ? file.earlier.substr(written.size()) : "");
+  }
+  std::string bytes = file.before;
+  std::string pending;
+  for (const auto& [index, written] : file.writes) (index < durableBytesBefore ? bytes : pending) += written;
+  if (unsynced == Unsynced::kHalfKept) pending.resize(pending.size() / 2);
+  if (unsynced != Unsynced::kLost) bytes += pending;
+  return bytes;
+}
+
 }  // namespace
 
 std::vector<PossibleDisk> DisksAfterCut(const std::string& directory, const DiskState& before,
@@ -129,7 +176,8 @@ std::vector<PossibleDisk> DisksAfterCut(const std::string& directory, const Disk
   std::map<std::string, size_t> beforeNames;
   for (const auto& [name, bytes] : before) {
     beforeNames[name] = files.size();
-    files.push_back({bytes, {}});
+    files.emplace_back();
+    files.back().before = bytes;
   }
   std::map<std::string, size_t> names = beforeNames;
   std::vector<NameChange> changes;
@@ -141,11 +189,24 @@ std::vector<PossibleDisk> DisksAfterCut(const std::string& directory, const Disk
     switch (op.kind) {
       case FileOperation::kCreate:
         names[NameIn(directory, op.path)] = files.size();
-        changes.push_back({"", NameIn(directory, op.path), files.size()});
+        changes.push_back({{{NameIn(directory, op.path), files.size()}}});
         files.emplace_back();
         break;
-      case FileOperation::kWrite:
-        files.at(names.at(NameIn(directory, op.path))).writes.emplace_back(i, op.bytes);
+      case FileOperation::kReuse: {
+        FileBytes& file = files.at(names.at(NameIn(directory, op.path)));
+        file.earlier = BytesOnDisk(file, i, Unsynced::kKept);
+        file.writes.clear();
+        file.reusedAt = file.lastChange = i;
+        break;
+      }
+      case FileOperation::kWrite: {
+        FileBytes& file = files.at(names.at(NameIn(directory, op.path)));
+        file.writes.emplace_back(i, op.bytes);
+        file.lastChange = i;
+        break;
+      }
+      case FileOperation::kTruncate:
+        files.at(names.at(NameIn(directory, op.path))).lastChange = i;
         break;
       case FileOperation::kRename: {
         const std::string from = NameIn(directory, op.path);
@@ -153,12 +214,19 @@ std::vector<PossibleDisk> DisksAfterCut(const std::string& directory, const Disk
         const size_t file = names.at(from);
         names.erase(from);
         names[to] = file;
-        changes.push_back({from, to, file});
+        changes.push_back({{{from, kNoFileAtAll}, {to, file}}});
+        break;
+      }
+      case FileOperation::kExchange: {
+        const std::string from = NameIn(directory, op.path);
+        const std::string to = NameIn(directory, op.to);
+        std::swap(names.at(from), names.at(to));
+        changes.push_back({{{from, names.at(from)}, {to, names.at(to)}}});
         break;
       }
       case FileOperation::kRemove: {
         const std::string name = NameIn(directory, op.path);
-        if (names.erase(name) > 0) changes.push_back({"", name, kNoFileAtAll});
+        if (names.erase(name) > 0) changes.push_back({{{name, kNoFileAtAll}}});
         break;
       }
       case FileOperation::kSyncAll:
@@ -178,12 +246,12 @@ std::vector<PossibleDisk> DisksAfterCut(const std::string& directory, const Disk
   for (size_t kept = durableChanges; kept <= changes.size(); ++kept) {
     std::map<std::string, size_t> onDisk = beforeNames;
     for (size_t c = 0; c < kept; ++c) {
-      const NameChange& change = changes[c];
-      if (!change.from.empty()) onDisk.erase(change.from);
-      if (change.file == kNoFileAtAll) {
-        onDisk.erase(change.to);
-      } else {
-        onDisk[change.to] = change.file;
+      for (const auto& [name, file] : changes[c].names) {
+        if (file == kNoFileAtAll) {
+          onDisk.erase(name);
+        } else {
+          onDisk[name] = file;
+        }
       }
     }
     for (const Unsynced unsynced : {Unsynced::kLost, Unsynced::kHalfKept, Unsynced::kKept}) {
@@ -191,14 +259,7 @@ std::vector<PossibleDisk> DisksAfterCut(const std::string& directory, const Disk
       disk.how = "cut after " + std::to_string(cut) + " of " + std::to_string(record.size()) + " operations, " +
                  std::to_string(kept - durableChanges) + " of " + std::to_string(changes.size() - durableChanges) +
                  " unsynced name changes kept, " + Describe(unsynced);
-      for (const auto& [name, file] : onDisk) {
-        std::string bytes = files[file].before;
-        std::string pending;
-        for (const auto& [index, written] : files[file].writes) (index < durableBytesBefore ? bytes : pending) += written;
-        if (unsynced == Unsynced::kHalfKept) pending.resize(pending.size() / 2);
-        if (unsynced != Unsynced::kLost) bytes += pending;
-        disk.files[name] = bytes;
-      }
+      for (const auto& [name, file] : onDisk) disk.files[name] = BytesOnDisk(files[file], durableBytesBefore, unsynced);
       disks.push_back(std::move(disk));
     }
   }

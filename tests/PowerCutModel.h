@@ -9,14 +9,17 @@
 // - The files as they stood before the run are durable.
 // - The bytes written to a file are durable once a later SyncAll covers
 //   them; a SyncDirectory does not make bytes durable.
-// - Name changes (create, rename, remove) are durable once a later SyncAll
-//   or SyncDirectory of their directory covers them.
+// - Name changes (create, rename, exchange, remove) are durable once a
+//   later SyncAll or SyncDirectory of their directory covers them.
 // - Name changes reach the disk in the order they were made, so after a cut
 //   the directory holds the durable ones plus any first few of the ones not
 //   covered yet (from none of them to all of them).
 // - Bytes not covered by a sync may be lost in any part; the model tries
 //   all of them lost, the first half of them kept and all of them kept, the
 //   same for every file at once.
+// - A reused file is written over from its start and cut to its new length.
+//   Until a SyncAll covers that, it may hold its earlier bytes, the first
+//   half of its new bytes over its earlier ones, or its new bytes.
 
 #include <cstddef>
 #include <map>
@@ -28,10 +31,10 @@
 #include "StandInFileSystem.h"
 
 struct FileOperation {
-  enum Kind { kCreate, kWrite, kFinish, kAbandon, kSyncAll, kRename, kSyncDirectory, kRemove };
+  enum Kind { kCreate, kReuse, kWrite, kTruncate, kFinish, kAbandon, kSyncAll, kRename, kExchange, kSyncDirectory, kRemove };
   Kind kind;
   std::string path;   // The file (written, finished, ...), the directory synced, or a rename's source.
-  std::string to;     // A rename's target.
+  std::string to;     // A rename's target, or the other file of an exchange.
   std::string bytes;  // The bytes of a write.
 };
 using OperationRecord = std::vector<FileOperation>;
@@ -42,11 +45,14 @@ class RecordingFileSystem : public ForwardingFileSystem {
   explicit RecordingFileSystem(FileSystem& inner = SystemFileSystem()) : ForwardingFileSystem(inner) {}
 
   Handle CreateNew(const std::string& path, bool& exists) override;
+  Handle Reuse(const std::string& path, const std::string& target) override;
   bool Write(Handle file, std::string_view bytes) override;
+  bool Truncate(Handle file, uint64_t length) override;
   bool Finish(Handle file, const std::string& target) override;
   void Abandon(Handle file) override;
   bool SyncAll(const std::string& directory) override;
   bool Rename(const std::string& from, const std::string& to) override;
+  bool Exchange(const std::string& from, const std::string& to) override;
   bool SyncDirectory(const std::string& directory) override;
   bool Remove(const std::string& path) override;
 

@@ -1,9 +1,15 @@
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
 
 #include "platform/DeleteFile.h"
 #include "platform/FileSystem.h"
@@ -51,12 +57,49 @@ bool OnDirectory(const std::string& directory, Sync sync) {
   return ::close(fd) == 0 && synced;
 }
 
+// Whether `fd` carries anything that a file newly created in its place would
+// not: extended attributes (ACLs, security labels, user data) or inode flags
+// that a user may set (append-only, no-dump, compression, ...).
+bool HasOwnAttributes(int fd) {
+  const ssize_t names = ::flistxattr(fd, nullptr, 0);
+  if (names != 0 && !(names < 0 && errno == ENOTSUP)) return true;
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return !(errno == ENOTTY || errno == EINVAL || errno == EOPNOTSUPP);
+  return (flags & FS_FL_USER_MODIFIABLE) != 0;
+}
+
+// Whether no other open file description refers to the file of `fd`: a
+// write lease is granted only then. The lease is given back at once. A
+// program that opened the file in that moment would have it broken with a
+// SIGIO to this process, which is ignored for that.
+bool NobodyElseHasOpen(int fd) {
+  static std::once_flag ignoreLeaseBreaks;
+  std::call_once(ignoreLeaseBreaks, [] { std::signal(SIGIO, SIG_IGN); });
+  if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return false;
+  return ::fcntl(fd, F_SETLEASE, F_UNLCK) == 0;
+}
+
+// Whether the open file `fd` may be written over as the new file for a
+// `target` with the owner and group in `replaced`: its only name is ours, no
+// other program can see it change, and it looks like what a new file for
+// `target` would become.
+bool MayWriteOver(int fd, const struct stat& replaced) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) return false;
+  if (info.st_uid != replaced.st_uid || info.st_gid != replaced.st_gid) return false;
+  // A new file would be the process's own, and only root could give it away.
+  if (::geteuid() != 0 && info.st_uid != ::geteuid()) return false;
+  return !HasOwnAttributes(fd) && NobodyElseHasOpen(fd);
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   size_t LongestPath() const override { return SIZE_MAX; }
 
-  bool MayReplace(const std::string& target) override {
+  bool MayReplace(const std::string& target, bool& file) override {
     struct stat info {};
+    file = ::lstat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+    if (file) return true;
     return ::stat(target.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
   }
 
@@ -65,6 +108,21 @@ class PosixFileSystem : public FileSystem {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     exists = fd < 0 && errno == EEXIST;
     return fd < 0 ? kNoFile : fd;
+  }
+
+  Handle Reuse(const std::string& path, const std::string& target) override {
+    struct stat replaced {};
+    if (::lstat(target.c_str(), &replaced) != 0) return kNoFile;
+    // Not waiting, should another program hold a lease on the file.
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return kNoFile;
+    if (MayWriteOver(fd, replaced)) return fd;
+    ::close(fd);
+    return kNoFile;
+  }
+
+  bool Truncate(Handle file, uint64_t length) override {
+    return ::ftruncate(static_cast<int>(file), static_cast<off_t>(length)) == 0;
   }
 
   bool Write(Handle file, std::string_view bytes) override {
@@ -101,6 +159,20 @@ class PosixFileSystem : public FileSystem {
 
   bool Rename(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0;
+  }
+
+  // A file that replaces another by a swap leaves the old one under its own
+  // name, to be reused or removed later: the old file's blocks need not be
+  // freed at once (freeing is slow where the disk is told of every freed
+  // block). Only a regular file is swapped out; anything else that came to
+  // stand at `to` meanwhile is swapped back.
+  bool Exchange(const std::string& from, const std::string& to) override {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) return false;
+    struct stat info {};
+    if (::lstat(from.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return true;
+    // Should the swap back fail, the new file stays in place and the other
+    // thing under `from`, where nothing will write over it.
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0;
   }
 
   bool SyncDirectory(const std::string& directory) override { return OnDirectory(directory, ::fsync); }

@@ -16,7 +16,9 @@ class WindowsFileSystem : public FileSystem {
   // Asked before anything is written, so that a target that cannot be
   // replaced gets the open message rather than a written file that cannot be
   // put in place.
-  bool MayReplace(const std::string& target) override {
+  // Windows has no swap of two files (see Exchange), so `file` stays false.
+  bool MayReplace(const std::string& target, bool& file) override {
+    file = false;
     if (!IsUsablePath(target)) return false;
     const DWORD attributes = ::GetFileAttributesA(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -42,8 +44,17 @@ class WindowsFileSystem : public FileSystem {
     return reinterpret_cast<Handle>(file);
   }
 
+  // Without a swap, no file is ever left over to be reused.
+  Handle Reuse(const std::string&, const std::string&) override { return kNoFile; }
+
   bool Write(Handle file, std::string_view bytes) override {
     return WriteAll(AsHandle(file), bytes.data(), bytes.size());
+  }
+
+  bool Truncate(Handle file, uint64_t length) override {
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(length);
+    return ::SetFilePointerEx(AsHandle(file), end, nullptr, FILE_BEGIN) != 0 && ::SetEndOfFile(AsHandle(file)) != 0;
   }
 
   // Windows keeps no permission bits, and the new file's owner and access
@@ -67,6 +78,10 @@ class WindowsFileSystem : public FileSystem {
   bool Rename(const std::string& from, const std::string& to) override {
     return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   }
+
+  // No call swaps two files in one step: each output replaces its file by a
+  // move (Rename).
+  bool Exchange(const std::string&, const std::string&) override { return false; }
 
   // Every move was written through.
   bool SyncDirectory(const std::string&) override { return true; }
