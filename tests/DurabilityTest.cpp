@@ -171,6 +171,51 @@ TEST(PowerCutModelTest, FindsEveryFaultyOrderAndNoSoundOne) {
   }
 }
 
+// The same for an output that swaps places with the file it replaces, which
+// a second output then writes over: the swap must be on disk before the
+// old file is written over, and the new bytes before the second swap.
+TEST(PowerCutModelTest, FindsASpareWrittenOverTooEarly) {
+  const std::string dir = "/out";
+  const std::string spare = "/out/.korvane-abc123.tmp";
+  const FileOperation create{FileOperation::kCreate, spare, "", ""};
+  const FileOperation write1{FileOperation::kWrite, spare, "", "converted one"};
+  const FileOperation finish1{FileOperation::kFinish, spare, "/out/R1.pid", ""};
+  const FileOperation syncAll{FileOperation::kSyncAll, "/out/", "", ""};
+  const FileOperation swap1{FileOperation::kExchange, spare, "/out/R1.pid", ""};
+  const FileOperation syncDirectory{FileOperation::kSyncDirectory, "/out/", "", ""};
+  const FileOperation reuse{FileOperation::kReuse, spare, "", ""};
+  const FileOperation write2{FileOperation::kWrite, spare, "", "two"};
+  const FileOperation cut{FileOperation::kTruncate, spare, "", ""};
+  const FileOperation finish2{FileOperation::kFinish, spare, "/out/R2.pid", ""};
+  const FileOperation swap2{FileOperation::kExchange, spare, "/out/R2.pid", ""};
+  const FileOperation remove{FileOperation::kRemove, spare, "", ""};
+  const RunPromise promise{{{"R1.pid", "the first original"}, {"R2.pid", "the second"}},
+                           {{"R1.pid", "converted one"}, {"R2.pid", "two"}},
+                           {"R1.pid", "R2.pid"}};
+  const OperationRecord first = {create, write1, finish1, syncAll, swap1};
+  const auto then = [&](OperationRecord rest) {
+    OperationRecord record = first;
+    record.insert(record.end(), rest.begin(), rest.end());
+    return record;
+  };
+  const struct {
+    const char* order;
+    OperationRecord record;
+    bool faulty;
+  } cases[] = {
+      {"written over before the first swap was synced",
+       then({reuse, write2, cut, finish2, syncAll, swap2, syncDirectory, remove}), true},
+      {"swapped in before its bytes were synced", then({syncDirectory, reuse, write2, cut, finish2, swap2, syncAll}), true},
+      {"cut after the sync", then({syncDirectory, reuse, write2, finish2, syncAll, cut, swap2, syncDirectory}), true},
+      {"each swap synced, the bytes before the swap",
+       then({syncDirectory, reuse, write2, cut, finish2, syncAll, swap2, syncDirectory, remove}), false},
+  };
+  for (const auto& c : cases) {
+    const CutReport report = CheckEveryCut(dir, promise, c.record);
+    EXPECT_EQ(!report.violations.empty(), c.faulty) << c.order << "\n" << Joined(report.violations);
+  }
+}
+
 // A cut right after a rename that no sync covers yet may leave the old file
 // or the new one, and the new one with all, half or none of the bytes not
 // synced.
@@ -223,6 +268,17 @@ TEST(PowerCutTest, EveryCutOfARunLeavesEachFileAsItWasOrConverted) {
       const long syncs = std::count_if(record.begin(), record.end(),
                                        [](const FileOperation& op) { return op.kind == FileOperation::kSyncAll; });
       EXPECT_GE(syncs, run.leastSyncs) << "the run did not go in batches";
+      const auto count = [&](FileOperation::Kind kind) {
+        return std::count_if(record.begin(), record.end(), [&](const FileOperation& op) { return op.kind == kind; });
+      };
+      // Replaced files are swapped out, and in place (every file replaced,
+      // more batches than two) written over by later outputs.
+      if (target != Target::kFreshDirectory) {
+        EXPECT_GE(count(FileOperation::kExchange), 1);
+      }
+      if (target == Target::kInPlace) {
+        EXPECT_GE(count(FileOperation::kReuse), 1);
+      }
       const CutReport report = CheckEveryCut(setup.out(), setup.Promise({}), record);
       EXPECT_EQ(report.violations, std::vector<std::string>{});
       std::cout << run.batches << ", " << Describe(target) << ": " << report.cuts << " cut points, " << report.disks
