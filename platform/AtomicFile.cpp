@@ -12,8 +12,8 @@ constexpr size_t kDrainSize = 1 << 20;
 
 AtomicFile::AtomicFile(const std::string& path, FileSystem& fileSystem, SpareFiles* spares)
     : TextOutput(kDrainSize), fileSystem_(fileSystem), path_(path), spares_(spares) {
-  if (!fileSystem_.MayReplace(path, replacesFile_)) return;
-  if (spares_ && replacesFile_ && WriteOverSpare()) return;
+  if (!fileSystem_.MayReplace(path, standing_)) return;
+  if (spares_ && standing_ == FileSystem::Standing::kFile && WriteOverSpare()) return;
   CreateTemporaryFile();
 }
 
@@ -65,7 +65,7 @@ bool AtomicFile::Finish() {
   if (!is_open()) return false;
   const bool written = Flush() && (!reused_ || fileSystem_.Truncate(file_, written_));
   ReleaseBuffer();
-  finished_ = fileSystem_.Finish(file_, path_) && written;
+  finished_ = fileSystem_.Finish(file_, path_, standing_) && written;
   file_ = FileSystem::kNoFile;
   if (!finished_) Discard();
   return finished_;
@@ -76,7 +76,7 @@ bool AtomicFile::Replace() {
   finished_ = false;
   // The temporary path then holds the replaced file, still registered for
   // removal on a signal.
-  swappedOut_ = spares_ && replacesFile_ && fileSystem_.Exchange(temporaryPath_, path_);
+  swappedOut_ = spares_ && standing_ == FileSystem::Standing::kFile && fileSystem_.Exchange(temporaryPath_, path_);
   if (swappedOut_) return true;
   if (!fileSystem_.Rename(temporaryPath_, path_)) {
     Discard();

@@ -76,7 +76,7 @@ class AtomicFile : public TextOutput {
   SpareFiles* spares_;
   std::string temporaryPath_;  // Empty when there is no temporary file.
   FileSystem::Handle file_ = FileSystem::kNoFile;
-  bool replacesFile_ = false;  // A regular file stood at the path (FileSystem::MayReplace).
+  FileSystem::Standing standing_ = FileSystem::Standing::kNothing;  // At the path, when opened.
   bool reused_ = false;        // The temporary file is a spare written over.
   bool finished_ = false;
   bool swappedOut_ = false;  // The temporary path holds the file that stood at the path.

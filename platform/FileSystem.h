@@ -22,12 +22,15 @@ class FileSystem {
   // The longest path this system's file calls take (Windows: 259 characters).
   virtual size_t LongestPath() const = 0;
 
+  // What stands at the path an output is to take: nothing, a regular file
+  // under its only name (one that Exchange may swap out), or anything else.
+  enum class Standing { kNothing, kFile, kOther };
+
   // Whether a new file may take the place of whatever stands at `target`:
   // not where a directory stands, nor (Windows) a read-only file or one that
   // another program holds open, nor a path that cannot name a file at all.
-  // `file` tells whether a regular file stands there under its only name,
-  // one that Exchange may swap out.
-  virtual bool MayReplace(const std::string& target, bool& file) = 0;
+  // `standing` tells what stands there.
+  virtual bool MayReplace(const std::string& target, Standing& standing) = 0;
 
   // Creates `path` exclusively, for writing. Returns kNoFile when it cannot;
   // `exists` then tells whether another file of that name was in the way.
@@ -53,9 +56,10 @@ class FileSystem {
   // Readies the written `file` to take the place of `target`, and closes it:
   // gives it the owner, group and permission bits of a file at `target`
   // where the file system keeps them (Linux), or flushes it to disk (Windows,
-  // which has no call that syncs many files at once). The handle is closed
-  // whatever the result.
-  virtual bool Finish(Handle file, const std::string& target) = 0;
+  // which has no call that syncs many files at once). `standing` is what
+  // MayReplace found there: where that was nothing, no file is looked for.
+  // The handle is closed whatever the result.
+  virtual bool Finish(Handle file, const std::string& target, Standing standing) = 0;
 
   // Closes a file that will be removed.
   virtual void Abandon(Handle file) = 0;

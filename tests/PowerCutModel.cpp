@@ -38,9 +38,9 @@ bool RecordingFileSystem::Write(Handle file, std::string_view bytes) {
   return written;
 }
 
-bool RecordingFileSystem::Finish(Handle file, const std::string& target) {
+bool RecordingFileSystem::Finish(Handle file, const std::string& target, Standing standing) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const bool finished = ForwardingFileSystem::Finish(file, target);
+  const bool finished = ForwardingFileSystem::Finish(file, target, standing);
   // The handle is closed whatever the result.
   if (finished) record_.push_back({FileOperation::kFinish, open_.at(file), target, ""});
   open_.erase(file);

@@ -48,7 +48,7 @@ class RecordingFileSystem : public ForwardingFileSystem {
   Handle Reuse(const std::string& path, const std::string& target) override;
   bool Write(Handle file, std::string_view bytes) override;
   bool Truncate(Handle file, uint64_t length) override;
-  bool Finish(Handle file, const std::string& target) override;
+  bool Finish(Handle file, const std::string& target, Standing standing) override;
   void Abandon(Handle file) override;
   bool SyncAll(const std::string& directory) override;
   bool Rename(const std::string& from, const std::string& to) override;

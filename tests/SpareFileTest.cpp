@@ -97,7 +97,7 @@ TEST(SpareFileTest, OnlyAFileNobodyCouldTellFromANewOneIsWrittenOver) {
     // Written over from its start and cut to its new length.
     EXPECT_TRUE(system.Write(file, "new"));
     EXPECT_TRUE(system.Truncate(file, 3));
-    EXPECT_TRUE(system.Finish(file, dir / "R1.pid"));
+    EXPECT_TRUE(system.Finish(file, dir / "R1.pid", FileSystem::Standing::kFile));
     EXPECT_EQ(ReadFile(spare), "new");
   }
 }

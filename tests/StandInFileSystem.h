@@ -16,12 +16,16 @@ class ForwardingFileSystem : public FileSystem {
   explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
 
   size_t LongestPath() const override { return inner_.LongestPath(); }
-  bool MayReplace(const std::string& target, bool& file) override { return inner_.MayReplace(target, file); }
+  bool MayReplace(const std::string& target, Standing& standing) override {
+    return inner_.MayReplace(target, standing);
+  }
   Handle CreateNew(const std::string& path, bool& exists) override { return inner_.CreateNew(path, exists); }
   Handle Reuse(const std::string& path, const std::string& target) override { return inner_.Reuse(path, target); }
   bool Write(Handle file, std::string_view bytes) override { return inner_.Write(file, bytes); }
   bool Truncate(Handle file, uint64_t length) override { return inner_.Truncate(file, length); }
-  bool Finish(Handle file, const std::string& target) override { return inner_.Finish(file, target); }
+  bool Finish(Handle file, const std::string& target, Standing standing) override {
+    return inner_.Finish(file, target, standing);
+  }
   void Abandon(Handle file) override { inner_.Abandon(file); }
   bool SyncAll(const std::string& directory) override { return inner_.SyncAll(directory); }
   bool Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }

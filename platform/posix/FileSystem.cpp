@@ -96,11 +96,17 @@ class PosixFileSystem : public FileSystem {
  public:
   size_t LongestPath() const override { return SIZE_MAX; }
 
-  bool MayReplace(const std::string& target, bool& file) override {
+  // One look at the target where nothing or a plain file stands there; a
+  // symbolic link is followed to see whether it leads to a directory.
+  bool MayReplace(const std::string& target, Standing& standing) override {
     struct stat info {};
-    file = ::lstat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
-    if (file) return true;
-    return ::stat(target.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+    if (::lstat(target.c_str(), &info) != 0) {
+      standing = Standing::kNothing;
+      return true;
+    }
+    standing = S_ISREG(info.st_mode) && info.st_nlink == 1 ? Standing::kFile : Standing::kOther;
+    if (S_ISLNK(info.st_mode) && ::stat(target.c_str(), &info) != 0) return true;
+    return !S_ISDIR(info.st_mode);
   }
 
   Handle CreateNew(const std::string& path, bool& exists) override {
@@ -140,12 +146,12 @@ class PosixFileSystem : public FileSystem {
     return true;
   }
 
-  bool Finish(Handle file, const std::string& target) override {
+  bool Finish(Handle file, const std::string& target, Standing standing) override {
     const int fd = static_cast<int>(file);
     struct stat replaced {};
     // Owner and group first: changing them clears the set-user-ID and
     // set-group-ID bits, which the permission bits then set again.
-    const bool taken = ::stat(target.c_str(), &replaced) != 0 ||
+    const bool taken = standing == Standing::kNothing || ::stat(target.c_str(), &replaced) != 0 ||
                        (KeptOrRefused(CopyOwner(fd, replaced)) && KeptOrRefused(::fchmod(fd, replaced.st_mode & 07777)));
     return ::close(fd) == 0 && taken;
   }

@@ -16,9 +16,9 @@ class WindowsFileSystem : public FileSystem {
   // Asked before anything is written, so that a target that cannot be
   // replaced gets the open message rather than a written file that cannot be
   // put in place.
-  // Windows has no swap of two files (see Exchange), so `file` stays false.
-  bool MayReplace(const std::string& target, bool& file) override {
-    file = false;
+  // Windows has no swap of two files (see Exchange): nothing is told apart.
+  bool MayReplace(const std::string& target, Standing& standing) override {
+    standing = Standing::kOther;
     if (!IsUsablePath(target)) return false;
     const DWORD attributes = ::GetFileAttributesA(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -60,7 +60,7 @@ class WindowsFileSystem : public FileSystem {
   // Windows keeps no permission bits, and the new file's owner and access
   // come from its directory, as a file written there would get them. Each
   // file is flushed on its own here: there is no call that syncs many.
-  bool Finish(Handle file, const std::string&) override {
+  bool Finish(Handle file, const std::string&, Standing) override {
     const bool flushed = ::FlushFileBuffers(AsHandle(file)) != 0;
     return ::CloseHandle(AsHandle(file)) != 0 && flushed;
   }
