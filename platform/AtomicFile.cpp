@@ -14,6 +14,11 @@ AtomicFile::AtomicFile(const std::string& path, FileSystem& fileSystem, SpareFil
     : TextOutput(kDrainSize), fileSystem_(fileSystem), path_(path), spares_(spares) {
   if (!fileSystem_.MayReplace(path, standing_)) return;
   if (spares_ && standing_ == FileSystem::Standing::kFile && WriteOverSpare()) return;
+  if (standing_ == FileSystem::Standing::kNothing) {
+    file_ = fileSystem_.CreateUnnamed(DirectoryOf(path));
+    unnamed_ = is_open();
+    if (unnamed_) return;
+  }
   CreateTemporaryFile();
 }
 
@@ -62,18 +67,23 @@ void AtomicFile::Discard() {
 }
 
 bool AtomicFile::Finish() {
-  if (!is_open()) return false;
+  if (!is_open() || finished_) return false;
   const bool written = Flush() && (!reused_ || fileSystem_.Truncate(file_, written_));
   ReleaseBuffer();
   finished_ = fileSystem_.Finish(file_, path_, standing_) && written;
-  file_ = FileSystem::kNoFile;
+  // A named file is closed now; an unnamed one stays open to be linked.
+  if (finished_ && !unnamed_) {
+    finished_ = fileSystem_.Close(file_);
+    file_ = FileSystem::kNoFile;
+  }
   if (!finished_) Discard();
   return finished_;
 }
 
 bool AtomicFile::Replace() {
-  if (!finished_ || temporaryPath_.empty()) return false;
+  if (!finished_) return false;
   finished_ = false;
+  if (unnamed_) return LinkUnnamedFile();
   // The temporary path then holds the replaced file, still registered for
   // removal on a signal.
   swappedOut_ = spares_ && standing_ == FileSystem::Standing::kFile && fileSystem_.Exchange(temporaryPath_, path_);
@@ -84,6 +94,18 @@ bool AtomicFile::Replace() {
   }
   ForgetRemoveOnSignal(temporaryPath_);
   temporaryPath_.clear();
+  return true;
+}
+
+bool AtomicFile::LinkUnnamedFile() {
+  if (!fileSystem_.Link(file_, path_)) {
+    Discard();
+    return false;
+  }
+  // Its bytes are on disk since the sync before: what closing reports no
+  // longer matters.
+  fileSystem_.Close(file_);
+  file_ = FileSystem::kNoFile;
   return true;
 }
 

@@ -20,8 +20,10 @@
 
 class AtomicFile : public TextOutput {
  public:
-  // Creates the temporary file in the directory of `path`, exclusively, under
-  // a name that never ends in ".pid" (see TemporaryPathBeside). is_open()
+  // Creates the temporary file in the directory of `path`: without a name
+  // where nothing stands at `path` and the system has such files (see
+  // FileSystem::CreateUnnamed), or else exclusively, under a name that never
+  // ends in ".pid" (see TemporaryPathBeside). is_open()
   // tells whether that worked; it fails as well when `path` is no place for
   // a new file (FileSystem::MayReplace). With `spares`, a spare that may be
   // reused takes the place of a new temporary file.
@@ -36,16 +38,16 @@ class AtomicFile : public TextOutput {
   bool is_open() const { return file_ != FileSystem::kNoFile; }
 
   // Writes out everything, readies the file to take the target's place
-  // (FileSystem::Finish) and closes it; the memory for gathered bytes is
-  // given back. Returns false, with the temporary file removed, when this or
+  // (FileSystem::Finish) and closes it, unless it has no name yet; the
+  // memory for gathered bytes is given back. Returns false, with the temporary file removed, when this or
   // any earlier write failed.
   bool Finish();
 
-  // Renames the finished file onto the target path, or swaps it with the
-  // file there when there are spares. Call it only once the file is on disk
-  // (FileSystem::SyncAll over its directory after Finish). Returns false,
-  // with the temporary file removed and the target untouched, when the
-  // rename fails.
+  // Renames the finished file onto the target path, links it there when it
+  // has no name, or swaps it with the file there when there are spares.
+  // Call it only once the file is on disk (FileSystem::SyncAll over its
+  // directory after Finish). Returns false, with the temporary file removed
+  // and the target untouched, when that fails.
   bool Replace();
 
   // Hands the file that Replace swapped out to the spares. Call it only once
@@ -59,6 +61,7 @@ class AtomicFile : public TextOutput {
   // Removes the temporary file without touching the target.
   void Discard();
 
+  // The temporary file's path; empty for a file without a name.
   const std::string& TemporaryPath() const { return temporaryPath_; }
 
   // The number of bytes written to the file so far.
@@ -70,6 +73,7 @@ class AtomicFile : public TextOutput {
  private:
   bool WriteOverSpare();
   void CreateTemporaryFile();
+  bool LinkUnnamedFile();
 
   FileSystem& fileSystem_;
   std::string path_;
@@ -78,6 +82,7 @@ class AtomicFile : public TextOutput {
   FileSystem::Handle file_ = FileSystem::kNoFile;
   FileSystem::Standing standing_ = FileSystem::Standing::kNothing;  // At the path, when opened.
   bool reused_ = false;        // The temporary file is a spare written over.
+  bool unnamed_ = false;       // The file has no name until Replace links it.
   bool finished_ = false;
   bool swappedOut_ = false;  // The temporary path holds the file that stood at the path.
   uint64_t written_ = 0;

@@ -4,8 +4,8 @@
 // what would survive a power cut at any moment, or make a call fail.
 //
 // Durability is asked for explicitly: a written and finished file is on disk
-// only after SyncAll over its directory, and a rename or an exchange only
-// after SyncDirectory (or a later SyncAll).
+// only after SyncAll over its directory, and a rename, a link or an exchange
+// only after SyncDirectory (or a later SyncAll).
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +36,14 @@ class FileSystem {
   // `exists` then tells whether another file of that name was in the way.
   virtual Handle CreateNew(const std::string& path, bool& exists) = 0;
 
+  // Creates a file without a name in `directory`, for writing; Link names it
+  // once it is on disk. Until then no other program sees it, and it vanishes
+  // without a trace if the process ends first; creating it spares the
+  // directory a change. kNoFile where the system or the file system has no
+  // such files, or too many of them are open (each stays open until it is
+  // linked): a named file serves then.
+  virtual Handle CreateUnnamed(const std::string& directory) = 0;
+
   // Opens the file at `path`, one that Exchange swapped out of an output's
   // place and that is on disk under `path` since, to be written over from its
   // start as the new file for `target`. Reusing its blocks spares the disk
@@ -53,15 +61,17 @@ class FileSystem {
   // longer than what was written over it.
   virtual bool Truncate(Handle file, uint64_t length) = 0;
 
-  // Readies the written `file` to take the place of `target`, and closes it:
-  // gives it the owner, group and permission bits of a file at `target`
-  // where the file system keeps them (Linux), or flushes it to disk (Windows,
-  // which has no call that syncs many files at once). `standing` is what
-  // MayReplace found there: where that was nothing, no file is looked for.
-  // The handle is closed whatever the result.
+  // Readies the written `file` to take the place of `target`: gives it the
+  // owner, group and permission bits of a file at `target` where the file
+  // system keeps them (Linux), or flushes it to disk (Windows, which has no
+  // call that syncs many files at once). `standing` is what MayReplace found
+  // there: where that was nothing, no file is looked for.
   virtual bool Finish(Handle file, const std::string& target, Standing standing) = 0;
 
-  // Closes a file that will be removed.
+  // Closes `file`; false when closing reports a failure to write it.
+  virtual bool Close(Handle file) = 0;
+
+  // Closes a file that will be removed, or an unnamed one never linked.
   virtual void Abandon(Handle file) = 0;
 
   // Makes everything written so far in the file system that holds
@@ -71,6 +81,10 @@ class FileSystem {
   // Renames `from` onto `to`, replacing what stands there (a symbolic link at
   // `to` is replaced, not followed).
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
+
+  // Gives the unnamed `file` the name `path`, where nothing may stand. False
+  // when something stands there or the link fails; the file stays unnamed.
+  virtual bool Link(Handle file, const std::string& path) = 0;
 
   // Swaps the files at `from` and `to` in one step, so that `from` names the
   // file that stood at `to`, which must be a regular file. False, with both

@@ -315,6 +315,13 @@ class FaultyFileSystem : public ForwardingFileSystem {
     }
     return ForwardingFileSystem::Rename(from, to);
   }
+  // A link puts an unnamed file in place as a rename does, and fails with it.
+  bool Link(Handle file, const std::string& path) override {
+    for (const Fault& fault : Faults(FileOperation::kRename)) {
+      if (path == DirectoryOf(path) + fault.file) return Fail();
+    }
+    return ForwardingFileSystem::Link(file, path);
+  }
   // A swap puts a file in place as a rename does, and fails with it; the
   // failure counts once, at the rename tried after it.
   bool Exchange(const std::string& from, const std::string& to) override {

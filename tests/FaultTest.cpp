@@ -113,17 +113,18 @@ TEST(CrashTest, AKilledRunLosesNothingAndARerunCompletes) {
   }
 }
 
-// An interrupt while a large file is written removes its temporary file,
-// then ends the process the way the signal does by default.
+// An interrupt while a large file is written in place removes its temporary
+// file, then ends the process the way the signal does by default. (In place,
+// as outputs that take an empty path have no name until they are in place.)
 TEST(InterruptTest, RemovesTheTemporaryFileThenDies) {
-  TempDir in;
-  WriteFile(in / "big.pid", Lines(3000000, "p"));  // About 40 MB, converted as version "1.0".
+  TempDir dir;
+  const std::string big = Lines(3000000, "p");  // About 40 MB, converted as version "1.0".
+  WriteFile(dir / "big.pid", big);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    TempDir out;
-    const int pid = SpawnKorvane({in.path() + "|" + out.path() + "|4721"});
+    const int pid = SpawnKorvane({dir.path() + "|" + dir.path() + "|4721"});
     bool seen = false;
     for (const auto until = Clock::now() + std::chrono::seconds(60); !seen && Clock::now() < until;) {
-      for (const std::string& name : ListDirectory(out.path())) seen = seen || IsTemporaryName(name);
+      for (const std::string& name : ListDirectory(dir.path())) seen = seen || IsTemporaryName(name);
       if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ::kill(pid, signal);
@@ -131,7 +132,8 @@ TEST(InterruptTest, RemovesTheTemporaryFileThenDies) {
     ASSERT_TRUE(seen) << "no temporary file appeared";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the run finished before signal " << signal << " came";
     EXPECT_EQ(WTERMSIG(status), signal);
-    EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{}) << "signal " << signal;
+    EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"big.pid"}) << "signal " << signal;
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "big.pid"), big));
   }
 }
 
@@ -140,18 +142,18 @@ TEST(InterruptTest, RemovesTheTemporaryFileThenDies) {
 // removes every one of their temporary files. A run converts on at most four
 // threads, so five temporary files at once hold at least one finished one.
 TEST(InterruptTest, RemovesEveryTemporaryFileOfABatchThenDies) {
-  TempDir in;
+  TempDir dir;
   // Eight files of about 7 MB, converted as version "1.0": one batch (below
   // its byte limit), so nothing is put in place before all are written.
   const std::string text = Lines(600000, "p");
-  for (int i = 0; i < 8; ++i) WriteFile(in / ("big" + std::to_string(i) + ".pid"), text);
+  for (int i = 0; i < 8; ++i) WriteFile(dir / ("big" + std::to_string(i) + ".pid"), text);
+  const std::map<std::string, std::string> original = DirectoryContents(dir.path());
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    TempDir out;
-    const int pid = SpawnKorvane({in.path() + "|" + out.path() + "|4721"});
+    const int pid = SpawnKorvane({dir.path() + "|" + dir.path() + "|4721"});
     constexpr size_t kAwaited = 5;
     size_t mostSeen = 0;
     for (const auto until = Clock::now() + std::chrono::seconds(60); mostSeen < kAwaited && Clock::now() < until;) {
-      const std::vector<std::string> names = ListDirectory(out.path());
+      const std::vector<std::string> names = ListDirectory(dir.path());
       mostSeen = std::max<size_t>(mostSeen, std::count_if(names.begin(), names.end(), IsTemporaryName));
       if (mostSeen < kAwaited) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -160,7 +162,7 @@ TEST(InterruptTest, RemovesEveryTemporaryFileOfABatchThenDies) {
     ASSERT_GE(mostSeen, kAwaited) << "never " << kAwaited << " temporary files at once";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the run finished before signal " << signal << " came";
     EXPECT_EQ(WTERMSIG(status), signal);
-    EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{}) << "signal " << signal;
+    EXPECT_TRUE(DirectoryContents(dir.path()) == original) << "signal " << signal;
   }
 }
 

@@ -71,8 +71,11 @@ TEST(PlatformTest, AtomicFileAppearsWholeOnlyOnCommit) {
     ASSERT_TRUE(out.is_open());
     out.Write(bytes);
     ASSERT_TRUE(out.Flush());
-    EXPECT_EQ(dir.Names().size(), 1u) << "only the temporary file exists before the commit";
-    EXPECT_NE(dir.Names()[0].find(".korvane-"), std::string::npos);
+    // A temporary file, named or (Linux) without a name, holds the bytes.
+    for (const std::string& name : dir.Names()) {
+      EXPECT_EQ(name.rfind(".korvane-", 0), 0u) << name << " exists before the commit";
+    }
+    EXPECT_LE(dir.Names().size(), 1u);
     ASSERT_TRUE(out.Commit());
   }
   EXPECT_EQ(dir.Names(), Names{"R1.pid"});

@@ -14,6 +14,17 @@ FileSystem::Handle RecordingFileSystem::CreateNew(const std::string& path, bool&
   return file;
 }
 
+FileSystem::Handle RecordingFileSystem::CreateUnnamed(const std::string& directory) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Handle file = ForwardingFileSystem::CreateUnnamed(directory);
+  if (file != kNoFile) {
+    open_[file] = (directory.empty() || directory.back() != '/' ? directory + "/" : directory) + "(unnamed " +
+                  std::to_string(++unnamed_) + ")";
+    record_.push_back({FileOperation::kCreateUnnamed, open_[file], "", ""});
+  }
+  return file;
+}
+
 FileSystem::Handle RecordingFileSystem::Reuse(const std::string& path, const std::string& target) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Handle file = ForwardingFileSystem::Reuse(path, target);
@@ -43,8 +54,13 @@ bool RecordingFileSystem::Finish(Handle file, const std::string& target, Standin
   const bool finished = ForwardingFileSystem::Finish(file, target, standing);
   // The handle is closed whatever the result.
   if (finished) record_.push_back({FileOperation::kFinish, open_.at(file), target, ""});
-  open_.erase(file);
   return finished;
+}
+
+bool RecordingFileSystem::Close(Handle file) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  open_.erase(file);
+  return ForwardingFileSystem::Close(file);
 }
 
 void RecordingFileSystem::Abandon(Handle file) {
@@ -66,6 +82,13 @@ bool RecordingFileSystem::Rename(const std::string& from, const std::string& to)
   const bool renamed = ForwardingFileSystem::Rename(from, to);
   if (renamed) record_.push_back({FileOperation::kRename, from, to, ""});
   return renamed;
+}
+
+bool RecordingFileSystem::Link(Handle file, const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const bool linked = ForwardingFileSystem::Link(file, path);
+  if (linked) record_.push_back({FileOperation::kLink, open_.at(file), path, ""});
+  return linked;
 }
 
 bool RecordingFileSystem::Exchange(const std::string& from, const std::string& to) {
@@ -192,6 +215,19 @@ std::vector<PossibleDisk> DisksAfterCut(const std::string& directory, const Disk
         changes.push_back({{{NameIn(directory, op.path), files.size()}}});
         files.emplace_back();
         break;
+      case FileOperation::kCreateUnnamed:
+        names[NameIn(directory, op.path)] = files.size();
+        files.emplace_back();
+        break;
+      case FileOperation::kLink: {
+        const std::string from = NameIn(directory, op.path);
+        const std::string to = NameIn(directory, op.to);
+        const size_t file = names.at(from);
+        names.erase(from);
+        names[to] = file;
+        changes.push_back({{{to, file}}});
+        break;
+      }
       case FileOperation::kReuse: {
         FileBytes& file = files.at(names.at(NameIn(directory, op.path)));
         file.earlier = BytesOnDisk(file, i, Unsynced::kKept);

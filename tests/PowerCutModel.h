@@ -9,8 +9,9 @@
 // - The files as they stood before the run are durable.
 // - The bytes written to a file are durable once a later SyncAll covers
 //   them; a SyncDirectory does not make bytes durable.
-// - Name changes (create, rename, exchange, remove) are durable once a
-//   later SyncAll or SyncDirectory of their directory covers them.
+// - Name changes (create, rename, link, exchange, remove) are durable once
+//   a later SyncAll or SyncDirectory of their directory covers them. A file
+//   created without a name is on no disk until its link.
 // - Name changes reach the disk in the order they were made, so after a cut
 //   the directory holds the durable ones plus any first few of the ones not
 //   covered yet (from none of them to all of them).
@@ -31,10 +32,24 @@
 #include "StandInFileSystem.h"
 
 struct FileOperation {
-  enum Kind { kCreate, kReuse, kWrite, kTruncate, kFinish, kAbandon, kSyncAll, kRename, kExchange, kSyncDirectory, kRemove };
+  enum Kind {
+    kCreate,
+    kCreateUnnamed,  // `path` is a made-up name in the directory, "(unnamed N)", never on disk.
+    kReuse,
+    kWrite,
+    kTruncate,
+    kFinish,
+    kAbandon,
+    kSyncAll,
+    kRename,
+    kLink,
+    kExchange,
+    kSyncDirectory,
+    kRemove
+  };
   Kind kind;
   std::string path;   // The file (written, finished, ...), the directory synced, or a rename's source.
-  std::string to;     // A rename's target, or the other file of an exchange.
+  std::string to;     // A rename's or a link's target, or the other file of an exchange.
   std::string bytes;  // The bytes of a write.
 };
 using OperationRecord = std::vector<FileOperation>;
@@ -45,13 +60,16 @@ class RecordingFileSystem : public ForwardingFileSystem {
   explicit RecordingFileSystem(FileSystem& inner = SystemFileSystem()) : ForwardingFileSystem(inner) {}
 
   Handle CreateNew(const std::string& path, bool& exists) override;
+  Handle CreateUnnamed(const std::string& directory) override;
   Handle Reuse(const std::string& path, const std::string& target) override;
   bool Write(Handle file, std::string_view bytes) override;
   bool Truncate(Handle file, uint64_t length) override;
   bool Finish(Handle file, const std::string& target, Standing standing) override;
+  bool Close(Handle file) override;
   void Abandon(Handle file) override;
   bool SyncAll(const std::string& directory) override;
   bool Rename(const std::string& from, const std::string& to) override;
+  bool Link(Handle file, const std::string& path) override;
   bool Exchange(const std::string& from, const std::string& to) override;
   bool SyncDirectory(const std::string& directory) override;
   bool Remove(const std::string& path) override;
@@ -62,6 +80,7 @@ class RecordingFileSystem : public ForwardingFileSystem {
   mutable std::mutex mutex_;  // Held across each call, so the record keeps the order of the calls.
   OperationRecord record_;
   std::map<Handle, std::string> open_;  // The path each open handle was created at.
+  size_t unnamed_ = 0;                   // Unnamed files created so far.
 };
 
 // The files of one directory by name, with their bytes.

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -9,7 +10,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <atomic>
 #include <mutex>
+#include <unordered_set>
 
 #include "platform/DeleteFile.h"
 #include "platform/FileSystem.h"
@@ -92,6 +95,59 @@ bool MayWriteOver(int fd, const struct stat& replaced) {
   return !HasOwnAttributes(fd) && NobodyElseHasOpen(fd);
 }
 
+// How many unnamed files may be open at once: each holds a descriptor until
+// it is linked, a batch after it was written. The soft limit on descriptors
+// is raised towards the hard one first (the usual soft limit, 1024, is below
+// two batches); half of them are left for inputs, named outputs and the
+// rest. None where /proc is missing, as linking an unnamed file without
+// privileges goes through its entry there.
+size_t UnnamedFileBudget() {
+  if (::access("/proc/self/fd", X_OK) != 0) return 0;
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, rlim_t{1} << 16);
+  if (limit.rlim_cur < wanted) {
+    const struct rlimit raised = {wanted, limit.rlim_max};
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit.rlim_cur = wanted;
+  }
+  const rlim_t open = std::min<rlim_t>(limit.rlim_cur, rlim_t{1} << 16);
+  return open > 256 ? static_cast<size_t>((open - 128) / 2) : 0;
+}
+
+// The unnamed files open, within their budget.
+class UnnamedFiles {
+ public:
+  // Whether another may be opened; if so, it counts from now on.
+  bool Reserve() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (budget_ == kUnknown) budget_ = UnnamedFileBudget();
+    if (reserved_ >= budget_) return false;
+    ++reserved_;
+    return true;
+  }
+  // Gives a reservation back that no file took.
+  void Cancel() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --reserved_;
+  }
+  void Opened(int fd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_.insert(fd);
+  }
+  // Counts `fd` out as it is closed, if it was an unnamed file.
+  void Closing(int fd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (open_.erase(fd) > 0) --reserved_;
+  }
+
+ private:
+  static constexpr size_t kUnknown = SIZE_MAX;
+  std::mutex mutex_;
+  size_t budget_ = kUnknown;
+  size_t reserved_ = 0;
+  std::unordered_set<int> open_;
+};
+
 class PosixFileSystem : public FileSystem {
  public:
   size_t LongestPath() const override { return SIZE_MAX; }
@@ -114,6 +170,17 @@ class PosixFileSystem : public FileSystem {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     exists = fd < 0 && errno == EEXIST;
     return fd < 0 ? kNoFile : fd;
+  }
+
+  Handle CreateUnnamed(const std::string& directory) override {
+    if (!unnamed_.Reserve()) return kNoFile;
+    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      unnamed_.Cancel();
+      return kNoFile;
+    }
+    unnamed_.Opened(fd);
+    return fd;
   }
 
   Handle Reuse(const std::string& path, const std::string& target) override {
@@ -151,12 +218,16 @@ class PosixFileSystem : public FileSystem {
     struct stat replaced {};
     // Owner and group first: changing them clears the set-user-ID and
     // set-group-ID bits, which the permission bits then set again.
-    const bool taken = standing == Standing::kNothing || ::stat(target.c_str(), &replaced) != 0 ||
-                       (KeptOrRefused(CopyOwner(fd, replaced)) && KeptOrRefused(::fchmod(fd, replaced.st_mode & 07777)));
-    return ::close(fd) == 0 && taken;
+    return standing == Standing::kNothing || ::stat(target.c_str(), &replaced) != 0 ||
+           (KeptOrRefused(CopyOwner(fd, replaced)) && KeptOrRefused(::fchmod(fd, replaced.st_mode & 07777)));
   }
 
-  void Abandon(Handle file) override { ::close(static_cast<int>(file)); }
+  bool Close(Handle file) override {
+    unnamed_.Closing(static_cast<int>(file));
+    return ::close(static_cast<int>(file)) == 0;
+  }
+
+  void Abandon(Handle file) override { Close(file); }
 
   // One syncfs() for a whole batch of files costs about as much as one
   // fsync(), where a file's own fsync() before each rename made an in-place
@@ -165,6 +236,19 @@ class PosixFileSystem : public FileSystem {
 
   bool Rename(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0;
+  }
+
+  // Linking a descriptor directly takes a privilege (the kernel answers
+  // ENOENT without it); its entry under /proc links for anyone.
+  bool Link(Handle file, const std::string& path) override {
+    const int fd = static_cast<int>(file);
+    if (!directLinkRefused_) {
+      if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+      if (errno != ENOENT) return false;
+      directLinkRefused_ = true;
+    }
+    const std::string entry = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
   }
 
   // A file that replaces another by a swap leaves the old one under its own
@@ -184,6 +268,10 @@ class PosixFileSystem : public FileSystem {
   bool SyncDirectory(const std::string& directory) override { return OnDirectory(directory, ::fsync); }
 
   bool Remove(const std::string& path) override { return DeleteFileA(path); }
+
+ private:
+  UnnamedFiles unnamed_;
+  std::atomic<bool> directLinkRefused_{false};
 };
 
 }  // namespace

@@ -44,6 +44,9 @@ class WindowsFileSystem : public FileSystem {
     return reinterpret_cast<Handle>(file);
   }
 
+  // Files without names are for Linux.
+  Handle CreateUnnamed(const std::string&) override { return kNoFile; }
+
   // Without a swap, no file is ever left over to be reused.
   Handle Reuse(const std::string&, const std::string&) override { return kNoFile; }
 
@@ -60,10 +63,9 @@ class WindowsFileSystem : public FileSystem {
   // Windows keeps no permission bits, and the new file's owner and access
   // come from its directory, as a file written there would get them. Each
   // file is flushed on its own here: there is no call that syncs many.
-  bool Finish(Handle file, const std::string&, Standing) override {
-    const bool flushed = ::FlushFileBuffers(AsHandle(file)) != 0;
-    return ::CloseHandle(AsHandle(file)) != 0 && flushed;
-  }
+  bool Finish(Handle file, const std::string&, Standing) override { return ::FlushFileBuffers(AsHandle(file)) != 0; }
+
+  bool Close(Handle file) override { return ::CloseHandle(AsHandle(file)) != 0; }
 
   void Abandon(Handle file) override { ::CloseHandle(AsHandle(file)); }
 
@@ -78,6 +80,9 @@ class WindowsFileSystem : public FileSystem {
   bool Rename(const std::string& from, const std::string& to) override {
     return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   }
+
+  // No file is ever without a name here (CreateUnnamed).
+  bool Link(Handle, const std::string&) override { return false; }
 
   // No call swaps two files in one step: each output replaces its file by a
   // move (Rename).

@@ -1,0 +1,76 @@
+// An output that takes an empty path is written to a file without a name,
+// which is linked at its path once it is on disk: nothing to remove after an
+// interrupt or a crash, one change of the directory instead of two.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ExpectedOutput.h"
+#include "TestSupport.h"
+#include "platform/AtomicFile.h"
+
+namespace {
+
+TEST(UnnamedFileTest, AFreshOutputHasNoNameUntilItIsInPlace) {
+  TempDir dir;
+  {
+    AtomicFile abandoned(dir / "R1.pid");
+    ASSERT_TRUE(abandoned.is_open());
+    abandoned.Write("never committed");
+    ASSERT_TRUE(abandoned.Flush());
+  }
+  EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{}) << "an abandoned file leaves nothing";
+
+  AtomicFile output(dir / "R1.pid");
+  ASSERT_TRUE(output.is_open());
+  EXPECT_EQ(output.TemporaryPath(), "");
+  output.Write("complete");
+  ASSERT_TRUE(output.Finish());
+  EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{});
+  ASSERT_TRUE(CurrentFileSystem().SyncAll(dir.path()));
+  ASSERT_TRUE(output.Replace());
+  EXPECT_EQ(ReadFile(dir / "R1.pid"), "complete");
+}
+
+// A file that took the path while the output was written stays; the output
+// fails and leaves nothing.
+TEST(UnnamedFileTest, AFileThatTookThePathMeanwhileStays) {
+  TempDir dir;
+  {
+    AtomicFile output(dir / "R1.pid");
+    ASSERT_TRUE(output.is_open());
+    output.Write("converted");
+    ASSERT_TRUE(output.Finish());
+    WriteFile(dir / "R1.pid", "written by someone else");
+    EXPECT_FALSE(output.Replace());
+  }
+  EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"R1.pid"});
+  EXPECT_EQ(ReadFile(dir / "R1.pid"), "written by someone else");
+}
+
+// Each unnamed file holds a descriptor until its batch is in place. With few
+// descriptors to have, a run of more files than that converts every one of
+// them all the same, through named files once the unnamed ones would use up
+// what inputs need: whether the soft limit can be raised or not.
+TEST(UnnamedFileTest, ARunWithFewDescriptorsConvertsEveryFile) {
+  TempDir in;
+  constexpr int kFiles = 600;
+  for (int i = 0; i < kFiles; ++i) WriteFile(in / ("R" + std::to_string(1000 + i) + ".pid"), "x=" + std::to_string(i));
+  for (const char* limits : {"ulimit -S -n 64; ulimit -H -n 400", "ulimit -n 64"}) {
+    SCOPED_TRACE(limits);
+    TempDir out;
+    const RunResult result =
+        RunShell(std::string(limits) + "; exec \"$KORVANE\" '" + in.path() + "|" + out.path() + "|4721'");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.errorText, "");
+    const std::vector<std::string> names = ListDirectory(out.path());
+    ASSERT_EQ(names.size(), static_cast<size_t>(kFiles));
+    for (int i = 0; i < kFiles; i += 97) {
+      const std::string key = "R" + std::to_string(1000 + i);
+      EXPECT_EQ(ReadFile(out / (key + ".pid")), ExpectedOutputOfPlainText(key, "x=" + std::to_string(i)));
+    }
+  }
+}
+
+}  // namespace
