@@ -1,22 +1,18 @@
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <atomic>
-#include <mutex>
-#include <unordered_set>
+#include <cerrno>
+#include <cstdio>
+#include <string>
 
 #include "platform/DeleteFile.h"
 #include "platform/FileSystem.h"
+#include "platform/posix/UnnamedFiles.h"
 #include "platform/posix/WriteAll.h"
+#include "platform/posix/WriteOver.h"
 
 namespace {
 
@@ -59,94 +55,6 @@ bool OnDirectory(const std::string& directory, Sync sync) {
   const bool synced = sync(fd) == 0 || errno == EINVAL;
   return ::close(fd) == 0 && synced;
 }
-
-// Whether `fd` carries anything that a file newly created in its place would
-// not: extended attributes (ACLs, security labels, user data) or inode flags
-// that a user may set (append-only, no-dump, compression, ...).
-bool HasOwnAttributes(int fd) {
-  const ssize_t names = ::flistxattr(fd, nullptr, 0);
-  if (names != 0 && !(names < 0 && errno == ENOTSUP)) return true;
-  int flags = 0;
-  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return !(errno == ENOTTY || errno == EINVAL || errno == EOPNOTSUPP);
-  return (flags & FS_FL_USER_MODIFIABLE) != 0;
-}
-
-// Whether no other open file description refers to the file of `fd`: a
-// write lease is granted only then. The lease is given back at once. A
-// program that opened the file in that moment would have it broken with a
-// SIGIO to this process, which is ignored for that.
-bool NobodyElseHasOpen(int fd) {
-  static std::once_flag ignoreLeaseBreaks;
-  std::call_once(ignoreLeaseBreaks, [] { std::signal(SIGIO, SIG_IGN); });
-  if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return false;
-  return ::fcntl(fd, F_SETLEASE, F_UNLCK) == 0;
-}
-
-// Whether the open file `fd` may be written over as the new file for a
-// `target` with the owner and group in `replaced`: its only name is ours, no
-// other program can see it change, and it looks like what a new file for
-// `target` would become.
-bool MayWriteOver(int fd, const struct stat& replaced) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) return false;
-  if (info.st_uid != replaced.st_uid || info.st_gid != replaced.st_gid) return false;
-  // A new file would be the process's own, and only root could give it away.
-  if (::geteuid() != 0 && info.st_uid != ::geteuid()) return false;
-  return !HasOwnAttributes(fd) && NobodyElseHasOpen(fd);
-}
-
-// How many unnamed files may be open at once: each holds a descriptor until
-// it is linked, a batch after it was written. The soft limit on descriptors
-// is raised towards the hard one first (the usual soft limit, 1024, is below
-// two batches); half of them are left for inputs, named outputs and the
-// rest. None where /proc is missing, as linking an unnamed file without
-// privileges goes through its entry there.
-size_t UnnamedFileBudget() {
-  if (::access("/proc/self/fd", X_OK) != 0) return 0;
-  struct rlimit limit {};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-  const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, rlim_t{1} << 16);
-  if (limit.rlim_cur < wanted) {
-    const struct rlimit raised = {wanted, limit.rlim_max};
-    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit.rlim_cur = wanted;
-  }
-  const rlim_t open = std::min<rlim_t>(limit.rlim_cur, rlim_t{1} << 16);
-  return open > 256 ? static_cast<size_t>((open - 128) / 2) : 0;
-}
-
-// The unnamed files open, within their budget.
-class UnnamedFiles {
- public:
-  // Whether another may be opened; if so, it counts from now on.
-  bool Reserve() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (budget_ == kUnknown) budget_ = UnnamedFileBudget();
-    if (reserved_ >= budget_) return false;
-    ++reserved_;
-    return true;
-  }
-  // Gives a reservation back that no file took.
-  void Cancel() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    --reserved_;
-  }
-  void Opened(int fd) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    open_.insert(fd);
-  }
-  // Counts `fd` out as it is closed, if it was an unnamed file.
-  void Closing(int fd) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (open_.erase(fd) > 0) --reserved_;
-  }
-
- private:
-  static constexpr size_t kUnknown = SIZE_MAX;
-  std::mutex mutex_;
-  size_t budget_ = kUnknown;
-  size_t reserved_ = 0;
-  std::unordered_set<int> open_;
-};
 
 class PosixFileSystem : public FileSystem {
  public:
