@@ -2,8 +2,9 @@
 // a few threads and put in place in batches.
 //
 // The outputs of a batch are written in full, made durable with one sync of
-// the file system, and only then renamed onto their paths; the renames are
-// synced before the batch's messages are shown. A power cut therefore never
+// the file system, and only then put at their paths (linked, renamed, or
+// swapped with the files they replace, which later outputs then write over);
+// that is synced before the batch's messages are shown. A power cut therefore never
 // leaves a path with a partial file, and every output a run reported on is on
 // disk. One sync for many files costs about what one sync for each file did
 // for a single one.

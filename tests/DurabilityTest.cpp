@@ -310,25 +310,16 @@ class FaultyFileSystem : public ForwardingFileSystem {
     return ForwardingFileSystem::Write(file, bytes);
   }
   bool Rename(const std::string& from, const std::string& to) override {
-    for (const Fault& fault : Faults(FileOperation::kRename)) {
-      if (to == DirectoryOf(to) + fault.file) return Fail();
-    }
-    return ForwardingFileSystem::Rename(from, to);
+    return PlacingFails(to) ? Fail() : ForwardingFileSystem::Rename(from, to);
   }
   // A link puts an unnamed file in place as a rename does, and fails with it.
   bool Link(Handle file, const std::string& path) override {
-    for (const Fault& fault : Faults(FileOperation::kRename)) {
-      if (path == DirectoryOf(path) + fault.file) return Fail();
-    }
-    return ForwardingFileSystem::Link(file, path);
+    return PlacingFails(path) ? Fail() : ForwardingFileSystem::Link(file, path);
   }
   // A swap puts a file in place as a rename does, and fails with it; the
   // failure counts once, at the rename tried after it.
   bool Exchange(const std::string& from, const std::string& to) override {
-    for (const Fault& fault : Faults(FileOperation::kRename)) {
-      if (to == DirectoryOf(to) + fault.file) return false;
-    }
-    return ForwardingFileSystem::Exchange(from, to);
+    return !PlacingFails(to) && ForwardingFileSystem::Exchange(from, to);
   }
   bool SyncAll(const std::string& directory) override {
     ++syncAlls_;
@@ -353,6 +344,12 @@ class FaultyFileSystem : public ForwardingFileSystem {
     std::copy_if(faults_.begin(), faults_.end(), std::back_inserter(faults),
                  [&](const Fault& fault) { return fault.call == call; });
     return faults;
+  }
+  // Whether a fault hits putting a file in place at `path`.
+  bool PlacingFails(const std::string& path) const {
+    const std::vector<Fault> faults = Faults(FileOperation::kRename);
+    return std::any_of(faults.begin(), faults.end(),
+                       [&](const Fault& fault) { return path == DirectoryOf(path) + fault.file; });
   }
   bool Fail() {
     ++failures_;
