@@ -39,8 +39,8 @@ class AtomicFile : public TextOutput {
 
   // Writes out everything, readies the file to take the target's place
   // (FileSystem::Finish) and closes it, unless it has no name yet; the
-  // memory for gathered bytes is given back. Returns false, with the temporary file removed, when this or
-  // any earlier write failed.
+  // memory for gathered bytes is given back. Returns false, with the
+  // temporary file removed, when this or any earlier write failed.
   bool Finish();
 
   // Renames the finished file onto the target path, links it there when it

@@ -93,7 +93,8 @@ class FileSystem {
   // `to`.
   virtual bool Exchange(const std::string& from, const std::string& to) = 0;
 
-  // Makes the entries of `directory`, the renames into it, durable.
+  // Makes the entries of `directory` durable: the renames, links and swaps
+  // in it.
   virtual bool SyncDirectory(const std::string& directory) = 0;
 
   // Removes the file at `path`; true when it is gone.
