@@ -2,12 +2,12 @@
 // a few threads and put in place in batches.
 //
 // The outputs of a batch are written in full, made durable with one sync of
-// the file system, and only then put at their paths (linked, renamed, or
-// swapped with the files they replace, which later outputs then write over);
-// that is synced before the batch's messages are shown. A power cut therefore never
-// leaves a path with a partial file, and every output a run reported on is on
-// disk. One sync for many files costs about what one sync for each file did
-// for a single one.
+// the file system (or, where that one sync is not to be trusted, each by
+// itself as it is finished), and only then put at their paths (linked or
+// renamed); that is synced before the batch's messages are shown. A power
+// cut therefore never leaves a path with a partial file, and every output a
+// run reported on is on disk. One sync for many files costs about what one
+// sync for each file did for a single one.
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -21,7 +21,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
-#include "platform/SpareFiles.h"
+#include "platform/TemporaryName.h"
 
 namespace {
 
@@ -54,11 +54,39 @@ size_t OnAllThreads(size_t count, Work&& work) {
   return std::min(next.load(), count);
 }
 
+// Lets go of the files that outputs replaced, on a thread of its own: only
+// then does the file system free them, which is slow where the disk is told
+// of every freed block, and nothing need wait for it.
+class Releaser {
+ public:
+  ~Releaser() { Wait(); }
+
+  // Lets go of `replaced`, once the files handed over before are let go of.
+  void Release(std::vector<FileSystem::Handle> replaced) {
+    Wait();
+    const auto release = [list = std::move(replaced)] {
+      for (const FileSystem::Handle file : list) CurrentFileSystem().Release(file);
+    };
+    try {
+      thread_ = std::thread(release);
+    } catch (const std::exception&) {
+      release();
+    }
+  }
+
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
 struct DirectoryRun {
   std::vector<std::string> names;
   std::string inputDirectory;
   std::string outputDirectory;
-  SpareFiles spares;  // The files replaced so far, to be written over.
+  Releaser releaser;
 };
 
 // Prepares the files from `begin` on, on all threads, until a batch is full;
@@ -73,7 +101,7 @@ size_t PrepareBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& o
   const size_t done = OnAllThreads(end - begin, [&](size_t i) {
     const std::string& name = run.names[begin + i];
     FileOutcome& outcome = outcomes[i];
-    outcome = PrepareFile(name, JoinPath(run.inputDirectory, name), JoinPath(run.outputDirectory, name), run.spares);
+    outcome = PrepareFile(name, JoinPath(run.inputDirectory, name), JoinPath(run.outputDirectory, name));
     if (outcome.output) bytes += outcome.output->BytesWritten();
     return bytes.load() < limits.bytes;
   });
@@ -108,16 +136,30 @@ void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outc
       outcomes[i].output.reset();
     }
   }
-  // A rename that may not survive a power cut is no converted file yet, and
-  // the file it replaced may not be written over.
-  if (!fileSystem.SyncDirectory(directory)) {
-    failFinished();
-  } else {
-    for (FileOutcome& outcome : outcomes) {
-      if (outcome.output) outcome.output->KeepSwappedOut();
+  // A rename that may not survive a power cut is no converted file yet.
+  if (!fileSystem.SyncDirectory(directory)) failFinished();
+  std::vector<FileSystem::Handle> replaced;
+  for (FileOutcome& outcome : outcomes) {
+    if (!outcome.output) continue;
+    const FileSystem::Handle file = outcome.output->TakeReplaced();
+    if (file != FileSystem::kNoFile) replaced.push_back(file);
+    outcome.output.reset();
+  }
+  if (!replaced.empty()) run.releaser.Release(std::move(replaced));
+}
+
+// Removes the temporary files that runs which ended before they could (a
+// SIGKILL, a power cut) left in the output directory; those of a run still
+// going stay. A directory that cannot be listed keeps them.
+void RemoveLeftovers(const std::string& outputDirectory) {
+  CFileFind search;
+  bool more = search.FindFile(JoinPath(outputDirectory, "*.tmp"));
+  while (more) {
+    more = search.FindNextFile();
+    if (IsTemporaryName(search.GetFileName())) {
+      CurrentFileSystem().RemoveLeftover(JoinPath(outputDirectory, search.GetFileName()));
     }
   }
-  for (FileOutcome& outcome : outcomes) outcome.output.reset();
 }
 
 // One batch's outcomes, committed on a thread of its own.
@@ -184,6 +226,12 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
     more = search.FindNextFile();
     run.names.push_back(search.GetFileName());
   }
+  if (run.names.empty()) return;
+  RemoveLeftovers(outputDirectory);
+  // Opened before the first output is written, so that the syncs see a
+  // failure to write back any of them.
+  FileSystem& fileSystem = CurrentFileSystem();
+  fileSystem.OpenDirectory(DirectoryOf(JoinPath(outputDirectory, run.names.front())));
   // While one batch is synced and put in place, the next one is prepared:
   // the sync waits for the disk, the preparing keeps the processors busy.
   Batch committing;
@@ -196,5 +244,6 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
     committing.StartCommit(run);
   }
   committing.Wait();
-  run.spares.RemoveAll();
+  run.releaser.Wait();
+  fileSystem.CloseDirectory(DirectoryOf(JoinPath(outputDirectory, run.names.front())));
 }

@@ -21,7 +21,7 @@ std::shared_mutex& ConversionMemory() {
 
 // Converts one file into a finished output. The input is read whole and
 // closed before the output is opened, so the two may be the same file.
-FileOutcome Prepare(const std::string& inputPath, const std::string& outputPath, SpareFiles& spares) {
+FileOutcome Prepare(const std::string& inputPath, const std::string& outputPath) {
   FileOutcome outcome;
   PidFile document(inputPath);
   {
@@ -36,7 +36,9 @@ FileOutcome Prepare(const std::string& inputPath, const std::string& outputPath,
     }
     input >> document;
     if (input.bad()) return {"Korvanex: error while reading input-file: " + inputPath, nullptr};
-    outcome.output = std::make_unique<AtomicFile>(outputPath, CurrentFileSystem(), &spares);
+    // An output that replaces no file gets the input's permission bits, as a
+    // copy would: never more readable than what it was made from.
+    outcome.output = std::make_unique<AtomicFile>(outputPath, input.Permissions());
     if (!outcome.output->is_open()) return {"Korvanex: error while opening output-file: " + outputPath, nullptr};
     *outcome.output << document;
   }
@@ -64,13 +66,12 @@ std::string OnOneLine(const std::string& message) {
   return shown;
 }
 
-FileOutcome PrepareFile(const std::string& name, const std::string& inputPath, const std::string& outputPath,
-                        SpareFiles& spares) {
+FileOutcome PrepareFile(const std::string& name, const std::string& inputPath, const std::string& outputPath) {
   // The robot key comes from the name; a line break in it would split the
   // robot-key line and corrupt the file.
   if (name.find_first_of("\r\n") != std::string::npos) return {"Korvane: line break in file name " + inputPath, nullptr};
   try {
-    return Prepare(inputPath, outputPath, spares);
+    return Prepare(inputPath, outputPath);
   } catch (const Error& error) {
     return {std::string("Korvane: ") + error.message + " " + inputPath, nullptr};
   } catch (...) {

@@ -10,31 +10,15 @@ constexpr size_t kDrainSize = 1 << 20;
 
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& path, FileSystem& fileSystem, SpareFiles* spares)
-    : TextOutput(kDrainSize), fileSystem_(fileSystem), path_(path), spares_(spares) {
-  if (!fileSystem_.MayReplace(path, standing_)) return;
-  if (spares_ && standing_ == FileSystem::Standing::kFile && WriteOverSpare()) return;
-  if (standing_ == FileSystem::Standing::kNothing) {
+AtomicFile::AtomicFile(const std::string& path, uint32_t inputMode, FileSystem& fileSystem)
+    : TextOutput(kDrainSize), fileSystem_(fileSystem), path_(path) {
+  if (!fileSystem_.MayReplace(path, inputMode, target_)) return;
+  if (target_.standing == FileSystem::Standing::kNothing) {
     file_ = fileSystem_.CreateUnnamed(DirectoryOf(path));
     unnamed_ = is_open();
     if (unnamed_) return;
   }
   CreateTemporaryFile();
-}
-
-// Takes one spare; one that may not be reused is removed, as replacing its
-// path would have removed it.
-bool AtomicFile::WriteOverSpare() {
-  const std::string spare = spares_->Take();
-  if (spare.empty()) return false;
-  file_ = fileSystem_.Reuse(spare, path_);
-  if (!is_open()) {
-    spares_->Remove(spare);
-    return false;
-  }
-  temporaryPath_ = spare;  // Registered for removal on a signal since it was created.
-  reused_ = true;
-  return true;
 }
 
 void AtomicFile::CreateTemporaryFile() {
@@ -49,7 +33,11 @@ void AtomicFile::CreateTemporaryFile() {
   if (!is_open()) temporaryPath_.clear();
 }
 
-AtomicFile::~AtomicFile() { Discard(); }
+AtomicFile::~AtomicFile() {
+  Discard();
+  const FileSystem::Handle replaced = TakeReplaced();
+  if (replaced != FileSystem::kNoFile) fileSystem_.Release(replaced);
+}
 
 bool AtomicFile::Drain(std::string_view bytes) {
   if (!is_open() || !fileSystem_.Write(file_, bytes)) return false;
@@ -68,9 +56,9 @@ void AtomicFile::Discard() {
 
 bool AtomicFile::Finish() {
   if (!is_open() || finished_) return false;
-  const bool written = Flush() && (!reused_ || fileSystem_.Truncate(file_, written_));
+  const bool written = Flush();
   ReleaseBuffer();
-  finished_ = fileSystem_.Finish(file_, path_, standing_) && written;
+  finished_ = written && fileSystem_.Finish(file_, target_.attributes);
   // A named file is closed now; an unnamed one stays open to be linked.
   if (finished_ && !unnamed_) {
     finished_ = fileSystem_.Close(file_);
@@ -83,11 +71,10 @@ bool AtomicFile::Finish() {
 bool AtomicFile::Replace() {
   if (!finished_) return false;
   finished_ = false;
-  if (unnamed_) return LinkUnnamedFile();
-  // The temporary path then holds the replaced file, still registered for
-  // removal on a signal.
-  swappedOut_ = spares_ && standing_ == FileSystem::Standing::kFile && fileSystem_.Exchange(temporaryPath_, path_);
-  if (swappedOut_) return true;
+  return unnamed_ ? LinkUnnamedFile() : RenameIntoPlace();
+}
+
+bool AtomicFile::RenameIntoPlace() {
   if (!fileSystem_.Rename(temporaryPath_, path_)) {
     Discard();
     return false;
@@ -97,8 +84,19 @@ bool AtomicFile::Replace() {
   return true;
 }
 
+// Where the link fails, a file may have taken the path since it was found
+// free: the output then gets a temporary name and replaces it.
 bool AtomicFile::LinkUnnamedFile() {
-  if (!fileSystem_.Link(file_, path_)) {
+  bool linked = fileSystem_.Link(file_, path_);
+  for (unsigned attempt = 0; !linked && attempt < 100; ++attempt) {
+    temporaryPath_ = TemporaryPathBeside(path_, attempt, fileSystem_.LongestPath());
+    bool named = false;
+    CreateRemovedOnSignal(temporaryPath_, [&] { return named = fileSystem_.Link(file_, temporaryPath_); });
+    if (named) linked = RenameIntoPlace();
+    temporaryPath_.clear();
+    if (named) break;
+  }
+  if (!linked) {
     Discard();
     return false;
   }
@@ -109,11 +107,10 @@ bool AtomicFile::LinkUnnamedFile() {
   return true;
 }
 
-void AtomicFile::KeepSwappedOut() {
-  if (!swappedOut_) return;
-  spares_->Add(temporaryPath_);
-  temporaryPath_.clear();
-  swappedOut_ = false;
+FileSystem::Handle AtomicFile::TakeReplaced() {
+  const FileSystem::Handle held = target_.held;
+  target_.held = FileSystem::kNoFile;
+  return held;
 }
 
 bool AtomicFile::Commit() {

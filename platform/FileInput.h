@@ -21,6 +21,9 @@ class FileTextInput : public TextInput {
   bool is_open() const { return open_; }
   // The length the file had when it was opened.
   uint64_t Size() const { return size_; }
+  // The file's permission bits, as the opened file has them (0666 where the
+  // system keeps none).
+  uint32_t Permissions() const { return permissions_; }
   void Rewind() override;
   // Throws std::bad_alloc for a file larger than this process can hold.
   using TextInput::ReadRest;
@@ -43,5 +46,6 @@ class FileTextInput : public TextInput {
   // Kept from the opening, so that reading the whole file once takes no
   // system call beyond open, size, read and close.
   uint64_t size_ = 0;     // The length the file had at the opening.
+  uint32_t permissions_ = 0666;
   uint64_t position_ = 0; // The read position.
 };

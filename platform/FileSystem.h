@@ -4,13 +4,28 @@
 // what would survive a power cut at any moment, or make a call fail.
 //
 // Durability is asked for explicitly: a written and finished file is on disk
-// only after SyncAll over its directory, and a rename, a link or an exchange
-// only after SyncDirectory (or a later SyncAll).
+// only after SyncAll over its directory, and a rename or a link only after
+// SyncDirectory (or a later SyncAll).
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+// What an output is given once its bytes are complete (FileSystem::Finish).
+// Decided by one look at the output's path before anything is written.
+struct OutputAttributes {
+  bool ownerKept = false;  // Give the file `owner` and `group`: those of the file it replaces.
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  // Permission bits (0777 at most: never set-user-ID, set-group-ID or sticky).
+  uint32_t mode = 0600;
+  // Extended attributes, name and value: the POSIX access ACL (the only one
+  // that is removed where it is not listed) and the user attributes.
+  std::vector<std::pair<std::string, std::string>> extended;
+};
 
 class FileSystem {
  public:
@@ -22,51 +37,53 @@ class FileSystem {
   // The longest path this system's file calls take (Windows: 259 characters).
   virtual size_t LongestPath() const = 0;
 
-  // What stands at the path an output is to take: nothing, a regular file
-  // under its only name (one that Exchange may swap out), or anything else.
+  // What stands at the path an output is to take: nothing, a regular file,
+  // or anything else (a symbolic link, a FIFO, ...).
   enum class Standing { kNothing, kFile, kOther };
 
-  // Whether a new file may take the place of whatever stands at `target`:
-  // not where a directory stands, nor (Windows) a read-only file or one that
-  // another program holds open, nor a path that cannot name a file at all.
-  // `standing` tells what stands there.
-  virtual bool MayReplace(const std::string& target, Standing& standing) = 0;
+  // What one look at an output's path found.
+  struct Target {
+    Standing standing = Standing::kNothing;
+    // A regular file's owner, group, permission bits, ACL and user
+    // attributes; for anything else those of a new copy of the input.
+    OutputAttributes attributes;
+    // The regular file found, held open (where the system can) so that the
+    // file system frees it only when Release lets go of it, not while the
+    // output that replaces it is put in place; kNoFile when not held.
+    Handle held = kNoFile;
+  };
 
-  // Creates `path` exclusively, for writing. Returns kNoFile when it cannot;
-  // `exists` then tells whether another file of that name was in the way.
+  // Looks once, without following a symbolic link, at what stands at
+  // `target`, and fills `found`. Whether a new file may take its place: not
+  // where a directory (or a link to one) stands, nor (Windows) a read-only
+  // file or one that another program holds open, nor a path that cannot
+  // name a file at all. `inputMode` is the input's permission bits: where no
+  // regular file stands, the output gets them as a copy of the input would
+  // (less the umask, or as the directory's default ACL gives).
+  virtual bool MayReplace(const std::string& target, uint32_t inputMode, Target& found) = 0;
+
+  // Creates `path` exclusively, for writing, readable by its owner alone and
+  // locked against RemoveLeftover while it is open. Returns kNoFile when it
+  // cannot; `exists` then tells whether another file of that name was in the
+  // way.
   virtual Handle CreateNew(const std::string& path, bool& exists) = 0;
 
-  // Creates a file without a name in `directory`, for writing; Link names it
-  // once it is on disk. Until then no other program sees it, and it vanishes
-  // without a trace if the process ends first; creating it spares the
-  // directory a change. kNoFile where the system or the file system has no
-  // such files, or too many of them are open (each stays open until it is
-  // linked): a named file serves then.
+  // Creates a file without a name in `directory`, for writing, readable by
+  // its owner alone; Link names it once it is on disk. Until then no other
+  // program sees it, and it vanishes without a trace if the process ends
+  // first; creating it spares the directory a change. kNoFile where the
+  // system or the file system has no such files, or too many of them are
+  // open (each stays open until it is linked): a named file serves then.
   virtual Handle CreateUnnamed(const std::string& directory) = 0;
-
-  // Opens the file at `path`, one that Exchange swapped out of an output's
-  // place and that is on disk under `path` since, to be written over from its
-  // start as the new file for `target`. Reusing its blocks spares the disk
-  // freeing them and allocating new ones. Only a file that nobody could tell
-  // from a new one once written over is reused: no other name, no other
-  // program holding it open, no extended attributes or inode flags, the
-  // owner and group of `target`. Returns kNoFile for any other, or where the
-  // system cannot tell (Windows); the file is untouched then.
-  virtual Handle Reuse(const std::string& path, const std::string& target) = 0;
 
   // Appends `bytes` to `file`; false on any failure.
   virtual bool Write(Handle file, std::string_view bytes) = 0;
 
-  // Cuts `file` to its first `length` bytes: a reused file may have been
-  // longer than what was written over it.
-  virtual bool Truncate(Handle file, uint64_t length) = 0;
-
-  // Readies the written `file` to take the place of `target`: gives it the
-  // owner, group and permission bits of a file at `target` where the file
-  // system keeps them (Linux), or flushes it to disk (Windows, which has no
-  // call that syncs many files at once). `standing` is what MayReplace found
-  // there: where that was nothing, no file is looked for.
-  virtual bool Finish(Handle file, const std::string& target, Standing standing) = 0;
+  // Readies the written `file` to take its path: gives it `attributes` (where
+  // the file system keeps them), and puts it on disk by itself where the file
+  // system's SyncAll would not (Windows, and Linux file systems not known to
+  // honour syncfs, such as FUSE and network file systems).
+  virtual bool Finish(Handle file, const OutputAttributes& attributes) = 0;
 
   // Closes `file`; false when closing reports a failure to write it.
   virtual bool Close(Handle file) = 0;
@@ -74,8 +91,21 @@ class FileSystem {
   // Closes a file that will be removed, or an unnamed one never linked.
   virtual void Abandon(Handle file) = 0;
 
+  // Lets go of a file that MayReplace held.
+  virtual void Release(Handle held) = 0;
+
+  // Opens `directory`, into which outputs are about to be written, for the
+  // syncs that make them durable; call it before the first output is
+  // written, so that SyncAll sees a failure to write back any of them.
+  // False when it cannot be opened; SyncAll then opens it for each sync.
+  virtual bool OpenDirectory(const std::string& directory) = 0;
+
+  // Closes what OpenDirectory opened.
+  virtual void CloseDirectory(const std::string& directory) = 0;
+
   // Makes everything written so far in the file system that holds
-  // `directory` durable: the contents of files and the directory entries.
+  // `directory` durable: the contents of finished files and the directory
+  // entries.
   virtual bool SyncAll(const std::string& directory) = 0;
 
   // Renames `from` onto `to`, replacing what stands there (a symbolic link at
@@ -86,19 +116,16 @@ class FileSystem {
   // when something stands there or the link fails; the file stays unnamed.
   virtual bool Link(Handle file, const std::string& path) = 0;
 
-  // Swaps the files at `from` and `to` in one step, so that `from` names the
-  // file that stood at `to`, which must be a regular file. False, with both
-  // names as they were, where the system has no such call (Windows), the
-  // file system refuses it, or something other than a regular file stood at
-  // `to`.
-  virtual bool Exchange(const std::string& from, const std::string& to) = 0;
-
-  // Makes the entries of `directory` durable: the renames, links and swaps
-  // in it.
+  // Makes the entries of `directory` durable: the renames and links in it.
   virtual bool SyncDirectory(const std::string& directory) = 0;
 
   // Removes the file at `path`; true when it is gone.
   virtual bool Remove(const std::string& path) = 0;
+
+  // Removes the temporary file at `path` if it is a leftover of a run that
+  // ended before it could remove it: a regular file that no live run holds
+  // (see CreateNew). Anything else stays.
+  virtual void RemoveLeftover(const std::string& path) = 0;
 };
 
 // The system's own file system.

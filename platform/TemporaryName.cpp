@@ -1,12 +1,17 @@
 #include "platform/TemporaryName.h"
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <thread>
 
 #include "platform/Path.h"
 
 namespace {
+
+constexpr char kPrefix[] = ".korvane-";
+constexpr char kSuffix[] = ".tmp";
+constexpr size_t kRandomLength = 6;
 
 // `count` letters or digits, different at every call.
 std::string RandomLettersAndDigits(size_t count, unsigned attempt) {
@@ -31,8 +36,21 @@ std::string RandomLettersAndDigits(size_t count, unsigned attempt) {
 std::string TemporaryPathBeside(const std::string& path, unsigned attempt, size_t longest) {
   const size_t nameStart = NameStart(path);
   const std::string directory = path.substr(0, nameStart);
-  const std::string usual = directory + ".korvane-" + RandomLettersAndDigits(6, attempt) + ".tmp";
+  const std::string usual = directory + kPrefix + RandomLettersAndDigits(kRandomLength, attempt) + kSuffix;
   if (usual.size() <= longest) return usual;
   const size_t nameSize = path.size() - nameStart;
   return directory + "~" + RandomLettersAndDigits(nameSize > 1 ? nameSize - 1 : 1, attempt);
+}
+
+bool IsTemporaryName(const std::string& name) {
+  const size_t prefix = sizeof kPrefix - 1;
+  const size_t suffix = sizeof kSuffix - 1;
+  if (name.size() != prefix + kRandomLength + suffix || name.compare(0, prefix, kPrefix) != 0 ||
+      name.compare(prefix + kRandomLength, suffix, kSuffix) != 0) {
+    return false;
+  }
+  for (size_t i = prefix; i < prefix + kRandomLength; ++i) {
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  }
+  return true;
 }

@@ -14,3 +14,7 @@
 // call, and each `attempt`, gives another name; creating the file
 // exclusively tells whether it is free.
 std::string TemporaryPathBeside(const std::string& path, unsigned attempt, size_t longest = SIZE_MAX);
+
+// Whether `name` (without its directory) has the usual form above:
+// ".korvane-", six letters or digits, ".tmp".
+bool IsTemporaryName(const std::string& name);

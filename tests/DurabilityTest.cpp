@@ -145,7 +145,7 @@ TEST(PowerCutModelTest, FindsEveryFaultyOrderAndNoSoundOne) {
   const FileOperation write{FileOperation::kWrite, temporary, "", "converted"};
   const FileOperation writeStart{FileOperation::kWrite, temporary, "", "conver"};
   const FileOperation writeEnd{FileOperation::kWrite, temporary, "", "ted"};
-  const FileOperation finish{FileOperation::kFinish, temporary, target, ""};
+  const FileOperation finish{FileOperation::kFinish, temporary, "", ""};
   const FileOperation syncAll{FileOperation::kSyncAll, "/out/", "", ""};
   const FileOperation rename{FileOperation::kRename, temporary, target, ""};
   const FileOperation syncDirectory{FileOperation::kSyncDirectory, "/out/", "", ""};
@@ -167,51 +167,6 @@ TEST(PowerCutModelTest, FindsEveryFaultyOrderAndNoSoundOne) {
   for (const auto& c : cases) {
     const CutReport report = CheckEveryCut(dir, promise, c.record);
     EXPECT_EQ(report.cuts, c.record.size() + 1) << c.order;
-    EXPECT_EQ(!report.violations.empty(), c.faulty) << c.order << "\n" << Joined(report.violations);
-  }
-}
-
-// The same for an output that swaps places with the file it replaces, which
-// a second output then writes over: the swap must be on disk before the
-// old file is written over, and the new bytes before the second swap.
-TEST(PowerCutModelTest, FindsASpareWrittenOverTooEarly) {
-  const std::string dir = "/out";
-  const std::string spare = "/out/.korvane-abc123.tmp";
-  const FileOperation create{FileOperation::kCreate, spare, "", ""};
-  const FileOperation write1{FileOperation::kWrite, spare, "", "converted one"};
-  const FileOperation finish1{FileOperation::kFinish, spare, "/out/R1.pid", ""};
-  const FileOperation syncAll{FileOperation::kSyncAll, "/out/", "", ""};
-  const FileOperation swap1{FileOperation::kExchange, spare, "/out/R1.pid", ""};
-  const FileOperation syncDirectory{FileOperation::kSyncDirectory, "/out/", "", ""};
-  const FileOperation reuse{FileOperation::kReuse, spare, "", ""};
-  const FileOperation write2{FileOperation::kWrite, spare, "", "two"};
-  const FileOperation cut{FileOperation::kTruncate, spare, "", ""};
-  const FileOperation finish2{FileOperation::kFinish, spare, "/out/R2.pid", ""};
-  const FileOperation swap2{FileOperation::kExchange, spare, "/out/R2.pid", ""};
-  const FileOperation remove{FileOperation::kRemove, spare, "", ""};
-  const RunPromise promise{{{"R1.pid", "the first original"}, {"R2.pid", "the second"}},
-                           {{"R1.pid", "converted one"}, {"R2.pid", "two"}},
-                           {"R1.pid", "R2.pid"}};
-  const OperationRecord first = {create, write1, finish1, syncAll, swap1};
-  const auto then = [&](OperationRecord rest) {
-    OperationRecord record = first;
-    record.insert(record.end(), rest.begin(), rest.end());
-    return record;
-  };
-  const struct {
-    const char* order;
-    OperationRecord record;
-    bool faulty;
-  } cases[] = {
-      {"written over before the first swap was synced",
-       then({reuse, write2, cut, finish2, syncAll, swap2, syncDirectory, remove}), true},
-      {"swapped in before its bytes were synced", then({syncDirectory, reuse, write2, cut, finish2, swap2, syncAll}), true},
-      {"cut after the sync", then({syncDirectory, reuse, write2, finish2, syncAll, cut, swap2, syncDirectory}), true},
-      {"each swap synced, the bytes before the swap",
-       then({syncDirectory, reuse, write2, cut, finish2, syncAll, swap2, syncDirectory, remove}), false},
-  };
-  for (const auto& c : cases) {
-    const CutReport report = CheckEveryCut(dir, promise, c.record);
     EXPECT_EQ(!report.violations.empty(), c.faulty) << c.order << "\n" << Joined(report.violations);
   }
 }
@@ -271,13 +226,13 @@ TEST(PowerCutTest, EveryCutOfARunLeavesEachFileAsItWasOrConverted) {
       const auto count = [&](FileOperation::Kind kind) {
         return std::count_if(record.begin(), record.end(), [&](const FileOperation& op) { return op.kind == kind; });
       };
-      // Replaced files are swapped out, and in place (every file replaced,
-      // more batches than two) written over by later outputs.
+      // Files that replace others are renamed into place; where the path
+      // is free, they are linked there.
       if (target != Target::kFreshDirectory) {
-        EXPECT_GE(count(FileOperation::kExchange), 1);
+        EXPECT_GE(count(FileOperation::kRename), 1);
       }
-      if (target == Target::kInPlace) {
-        EXPECT_GE(count(FileOperation::kReuse), 1);
+      if (target != Target::kInPlace) {
+        EXPECT_GE(count(FileOperation::kLink), 1);
       }
       const CutReport report = CheckEveryCut(setup.out(), setup.Promise({}), record);
       EXPECT_EQ(report.violations, std::vector<std::string>{});
@@ -312,14 +267,10 @@ class FaultyFileSystem : public ForwardingFileSystem {
   bool Rename(const std::string& from, const std::string& to) override {
     return PlacingFails(to) ? Fail() : ForwardingFileSystem::Rename(from, to);
   }
-  // A link puts an unnamed file in place as a rename does, and fails with it.
+  // A link puts an unnamed file in place as a rename does, and fails with it;
+  // the failure counts once, at the rename that the output tries after it.
   bool Link(Handle file, const std::string& path) override {
-    return PlacingFails(path) ? Fail() : ForwardingFileSystem::Link(file, path);
-  }
-  // A swap puts a file in place as a rename does, and fails with it; the
-  // failure counts once, at the rename tried after it.
-  bool Exchange(const std::string& from, const std::string& to) override {
-    return !PlacingFails(to) && ForwardingFileSystem::Exchange(from, to);
+    return !PlacingFails(path) && ForwardingFileSystem::Link(file, path);
   }
   bool SyncAll(const std::string& directory) override {
     ++syncAlls_;

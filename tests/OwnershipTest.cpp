@@ -32,8 +32,9 @@ struct stat StatOf(const std::string& path) {
 
 std::string InPlace(const std::string& directory) { return directory + "|" + directory + "|4721"; }
 
-// A file given to a service user comes back to it, with every permission
-// bit; the set-ID bits survive because the owner is set before the mode.
+// A file given to a service user comes back to it, with its permission bits;
+// a parameter file is never a program, so set-user-ID, set-group-ID and
+// sticky bits are dropped.
 TEST(OwnershipTest, AnInPlaceRunKeepsOwnerGroupAndPermissionBits) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
   const struct {
@@ -41,11 +42,13 @@ TEST(OwnershipTest, AnInPlaceRunKeepsOwnerGroupAndPermissionBits) {
     uid_t owner;
     gid_t group;
     mode_t mode;
+    mode_t kept;
   } cases[] = {
-      {"service.pid", kNobody, kNoGroup, 0640},
-      {"setid.pid", kNobody, kNoGroup, 06750},
-      {"grouponly.pid", 0, kNoGroup, 02460},
-      {"root.pid", 0, 0, 0600},
+      {"service.pid", kNobody, kNoGroup, 0640, 0640},
+      {"setid.pid", kNobody, kNoGroup, 06750, 0750},
+      {"grouponly.pid", 0, kNoGroup, 02460, 0460},
+      {"sticky.pid", 0, 0, 01644, 0644},
+      {"root.pid", 0, 0, 0600, 0600},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -59,7 +62,7 @@ TEST(OwnershipTest, AnInPlaceRunKeepsOwnerGroupAndPermissionBits) {
     const struct stat info = StatOf(dir / c.name);
     EXPECT_EQ(info.st_uid, c.owner) << c.name;
     EXPECT_EQ(info.st_gid, c.group) << c.name;
-    EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(info.st_mode & 07777, c.kept) << c.name;
     EXPECT_NE(ReadFile(dir / c.name), kVersion10) << c.name << " was not replaced";
   }
 }

@@ -25,23 +25,6 @@ FileSystem::Handle RecordingFileSystem::CreateUnnamed(const std::string& directo
   return file;
 }
 
-FileSystem::Handle RecordingFileSystem::Reuse(const std::string& path, const std::string& target) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const Handle file = ForwardingFileSystem::Reuse(path, target);
-  if (file != kNoFile) {
-    open_[file] = path;
-    record_.push_back({FileOperation::kReuse, path, "", ""});
-  }
-  return file;
-}
-
-bool RecordingFileSystem::Truncate(Handle file, uint64_t length) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const bool cut = ForwardingFileSystem::Truncate(file, length);
-  if (cut) record_.push_back({FileOperation::kTruncate, open_.at(file), "", ""});
-  return cut;
-}
-
 bool RecordingFileSystem::Write(Handle file, std::string_view bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   const bool written = ForwardingFileSystem::Write(file, bytes);
@@ -49,11 +32,10 @@ bool RecordingFileSystem::Write(Handle file, std::string_view bytes) {
   return written;
 }
 
-bool RecordingFileSystem::Finish(Handle file, const std::string& target, Standing standing) {
+bool RecordingFileSystem::Finish(Handle file, const OutputAttributes& attributes) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const bool finished = ForwardingFileSystem::Finish(file, target, standing);
-  // The handle is closed whatever the result.
-  if (finished) record_.push_back({FileOperation::kFinish, open_.at(file), target, ""});
+  const bool finished = ForwardingFileSystem::Finish(file, attributes);
+  if (finished) record_.push_back({FileOperation::kFinish, open_.at(file), "", ""});
   return finished;
 }
 
@@ -89,13 +71,6 @@ bool RecordingFileSystem::Link(Handle file, const std::string& path) {
   const bool linked = ForwardingFileSystem::Link(file, path);
   if (linked) record_.push_back({FileOperation::kLink, open_.at(file), path, ""});
   return linked;
-}
-
-bool RecordingFileSystem::Exchange(const std::string& from, const std::string& to) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const bool swapped = ForwardingFileSystem::Exchange(from, to);
-  if (swapped) record_.push_back({FileOperation::kExchange, from, to, ""});
-  return swapped;
 }
 
 bool RecordingFileSystem::SyncDirectory(const std::string& directory) {
@@ -136,15 +111,10 @@ std::string NameIn(const std::string& directory, const std::string& path) {
 constexpr size_t kNoFileAtAll = SIZE_MAX;
 
 // A file's bytes as the record made them: the bytes it had before the run,
-// then each write with the index of its operation. A reused file is written
-// over: `earlier` is what it held when reuse began, at operation `reusedAt`,
-// and the writes after that are its new bytes.
+// then each write with the index of its operation.
 struct FileBytes {
   std::string before;
   std::vector<std::pair<size_t, std::string>> writes;
-  size_t reusedAt = kNoFileAtAll;
-  size_t lastChange = 0;  // The index of the last write or cut after reuse began.
-  std::string earlier;
 };
 
 // A name change: each name now names its file (kNoFileAtAll: nothing), all
@@ -172,14 +142,6 @@ std::string Describe(Unsynced unsynced) {
 // What `file` holds on a disk where writes before operation
 // `durableBytesBefore` are durable and the rest reach it as `unsynced` says.
 std::string BytesOnDisk(const FileBytes& file, size_t durableBytesBefore, Unsynced unsynced) {
-  if (file.reusedAt != kNoFileAtAll) {
-    std::string written;
-    for (const auto& [index, bytes] : file.writes) written += bytes;
-    if (file.lastChange < durableBytesBefore || unsynced == Unsynced::kKept) return written;
-    if (unsynced == Unsynced::kLost) return file.earlier;
-    written.resize(written.size() / 2);
-    return written + (file.earlier.size() > written.size() ? file.earlier.substr(written.size()) : "");
-  }
   std::string bytes = file.before;
   std::string pending;
   for (const auto& [index, written] : file.writes) (index < durableBytesBefore ? bytes : pending) += written;
@@ -228,22 +190,11 @@ std::vector<PossibleDisk> DisksAfterCut(const std::string& directory, const Disk
         changes.push_back({{{to, file}}});
         break;
       }
-      case FileOperation::kReuse: {
-        FileBytes& file = files.at(names.at(NameIn(directory, op.path)));
-        file.earlier = BytesOnDisk(file, i, Unsynced::kKept);
-        file.writes.clear();
-        file.reusedAt = file.lastChange = i;
-        break;
-      }
       case FileOperation::kWrite: {
         FileBytes& file = files.at(names.at(NameIn(directory, op.path)));
         file.writes.emplace_back(i, op.bytes);
-        file.lastChange = i;
         break;
       }
-      case FileOperation::kTruncate:
-        files.at(names.at(NameIn(directory, op.path))).lastChange = i;
-        break;
       case FileOperation::kRename: {
         const std::string from = NameIn(directory, op.path);
         const std::string to = NameIn(directory, op.to);
@@ -251,13 +202,6 @@ std::vector<PossibleDisk> DisksAfterCut(const std::string& directory, const Disk
         names.erase(from);
         names[to] = file;
         changes.push_back({{{from, kNoFileAtAll}, {to, file}}});
-        break;
-      }
-      case FileOperation::kExchange: {
-        const std::string from = NameIn(directory, op.path);
-        const std::string to = NameIn(directory, op.to);
-        std::swap(names.at(from), names.at(to));
-        changes.push_back({{{from, names.at(from)}, {to, names.at(to)}}});
         break;
       }
       case FileOperation::kRemove: {

@@ -9,7 +9,7 @@
 // - The files as they stood before the run are durable.
 // - The bytes written to a file are durable once a later SyncAll covers
 //   them; a SyncDirectory does not make bytes durable.
-// - Name changes (create, rename, link, exchange, remove) are durable once
+// - Name changes (create, rename, link, remove) are durable once
 //   a later SyncAll or SyncDirectory of their directory covers them. A file
 //   created without a name is on no disk until its link.
 // - Name changes reach the disk in the order they were made, so after a cut
@@ -18,9 +18,6 @@
 // - Bytes not covered by a sync may be lost in any part; the model tries
 //   all of them lost, the first half of them kept and all of them kept, the
 //   same for every file at once.
-// - A reused file is written over from its start and cut to its new length.
-//   Until a SyncAll covers that, it may hold its earlier bytes, the first
-//   half of its new bytes over its earlier ones, or its new bytes.
 
 #include <cstddef>
 #include <map>
@@ -35,21 +32,18 @@ struct FileOperation {
   enum Kind {
     kCreate,
     kCreateUnnamed,  // `path` is a made-up name in the directory, "(unnamed N)", never on disk.
-    kReuse,
     kWrite,
-    kTruncate,
     kFinish,
     kAbandon,
     kSyncAll,
     kRename,
     kLink,
-    kExchange,
     kSyncDirectory,
     kRemove
   };
   Kind kind;
   std::string path;   // The file (written, finished, ...), the directory synced, or a rename's source.
-  std::string to;     // A rename's or a link's target, or the other file of an exchange.
+  std::string to;     // A rename's or a link's target.
   std::string bytes;  // The bytes of a write.
 };
 using OperationRecord = std::vector<FileOperation>;
@@ -61,16 +55,13 @@ class RecordingFileSystem : public ForwardingFileSystem {
 
   Handle CreateNew(const std::string& path, bool& exists) override;
   Handle CreateUnnamed(const std::string& directory) override;
-  Handle Reuse(const std::string& path, const std::string& target) override;
   bool Write(Handle file, std::string_view bytes) override;
-  bool Truncate(Handle file, uint64_t length) override;
-  bool Finish(Handle file, const std::string& target, Standing standing) override;
+  bool Finish(Handle file, const OutputAttributes& attributes) override;
   bool Close(Handle file) override;
   void Abandon(Handle file) override;
   bool SyncAll(const std::string& directory) override;
   bool Rename(const std::string& from, const std::string& to) override;
   bool Link(Handle file, const std::string& path) override;
-  bool Exchange(const std::string& from, const std::string& to) override;
   bool SyncDirectory(const std::string& directory) override;
   bool Remove(const std::string& path) override;
 

@@ -16,25 +16,24 @@ class ForwardingFileSystem : public FileSystem {
   explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
 
   size_t LongestPath() const override { return inner_.LongestPath(); }
-  bool MayReplace(const std::string& target, Standing& standing) override {
-    return inner_.MayReplace(target, standing);
+  bool MayReplace(const std::string& target, uint32_t inputMode, Target& found) override {
+    return inner_.MayReplace(target, inputMode, found);
   }
   Handle CreateNew(const std::string& path, bool& exists) override { return inner_.CreateNew(path, exists); }
   Handle CreateUnnamed(const std::string& directory) override { return inner_.CreateUnnamed(directory); }
-  Handle Reuse(const std::string& path, const std::string& target) override { return inner_.Reuse(path, target); }
   bool Write(Handle file, std::string_view bytes) override { return inner_.Write(file, bytes); }
-  bool Truncate(Handle file, uint64_t length) override { return inner_.Truncate(file, length); }
-  bool Finish(Handle file, const std::string& target, Standing standing) override {
-    return inner_.Finish(file, target, standing);
-  }
+  bool Finish(Handle file, const OutputAttributes& attributes) override { return inner_.Finish(file, attributes); }
   bool Close(Handle file) override { return inner_.Close(file); }
   void Abandon(Handle file) override { inner_.Abandon(file); }
+  void Release(Handle held) override { inner_.Release(held); }
+  bool OpenDirectory(const std::string& directory) override { return inner_.OpenDirectory(directory); }
+  void CloseDirectory(const std::string& directory) override { inner_.CloseDirectory(directory); }
   bool SyncAll(const std::string& directory) override { return inner_.SyncAll(directory); }
   bool Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
   bool Link(Handle file, const std::string& path) override { return inner_.Link(file, path); }
-  bool Exchange(const std::string& from, const std::string& to) override { return inner_.Exchange(from, to); }
   bool SyncDirectory(const std::string& directory) override { return inner_.SyncDirectory(directory); }
   bool Remove(const std::string& path) override { return inner_.Remove(path); }
+  void RemoveLeftover(const std::string& path) override { inner_.RemoveLeftover(path); }
 
  private:
   FileSystem& inner_;

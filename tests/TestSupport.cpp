@@ -59,10 +59,6 @@ std::map<std::string, std::string> DirectoryContents(const std::string& director
   return contents;
 }
 
-bool IsTemporaryName(const std::string& name) {
-  return name.size() == 19 && name.compare(0, 9, ".korvane-") == 0 && name.compare(15, 4, ".tmp") == 0;
-}
-
 testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
   if (actual == expected) return testing::AssertionSuccess();
   const size_t at = static_cast<size_t>(

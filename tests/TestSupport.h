@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/TemporaryName.h"
+
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.
 class TempDir {
@@ -30,9 +32,8 @@ bool Exists(const std::string& path);
 std::vector<std::string> ListDirectory(const std::string& directory);
 // Every file of `directory` by name, with its bytes.
 std::map<std::string, std::string> DirectoryContents(const std::string& directory);
-// Whether `name` is one of the program's temporary output names,
+// IsTemporaryName tells the program's temporary output names,
 // ".korvane-XXXXXX.tmp" (never a "*.pid" name).
-bool IsTemporaryName(const std::string& name);
 
 // Whether two byte strings are equal; on a difference it names the first
 // differing offset instead of printing both, which may be megabytes long.

@@ -33,9 +33,10 @@ TEST(UnnamedFileTest, AFreshOutputHasNoNameUntilItIsInPlace) {
   EXPECT_EQ(ReadFile(dir / "R1.pid"), "complete");
 }
 
-// A file that took the path while the output was written stays; the output
-// fails and leaves nothing.
-TEST(UnnamedFileTest, AFileThatTookThePathMeanwhileStays) {
+// A file that took the path while the output was written (another run into
+// the same directory puts its output there) is replaced, as a rename would
+// replace it, and nothing else is left.
+TEST(UnnamedFileTest, AFileThatTookThePathMeanwhileIsReplaced) {
   TempDir dir;
   {
     AtomicFile output(dir / "R1.pid");
@@ -43,10 +44,11 @@ TEST(UnnamedFileTest, AFileThatTookThePathMeanwhileStays) {
     output.Write("converted");
     ASSERT_TRUE(output.Finish());
     WriteFile(dir / "R1.pid", "written by someone else");
-    EXPECT_FALSE(output.Replace());
+    ASSERT_TRUE(CurrentFileSystem().SyncAll(dir.path()));
+    EXPECT_TRUE(output.Replace());
   }
   EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"R1.pid"});
-  EXPECT_EQ(ReadFile(dir / "R1.pid"), "written by someone else");
+  EXPECT_EQ(ReadFile(dir / "R1.pid"), "converted");
 }
 
 // Each unnamed file holds a descriptor until its batch is in place. With few

@@ -17,6 +17,7 @@ bool FileTextInput::Open(const std::string& path) {
   }
   handle_ = fd;
   size_ = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  permissions_ = info.st_mode & 07777;
   return true;
 }
 

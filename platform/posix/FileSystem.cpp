@@ -1,18 +1,23 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/DeleteFile.h"
 #include "platform/FileSystem.h"
-#include "platform/posix/UnnamedFiles.h"
+#include "platform/posix/FileAttributes.h"
+#include "platform/posix/HeldFiles.h"
+#include "platform/posix/SyncedDirectory.h"
 #include "platform/posix/WriteAll.h"
-#include "platform/posix/WriteOver.h"
 
 namespace {
 
@@ -21,89 +26,73 @@ namespace {
 constexpr size_t kEarlyWriteOut = size_t{512} << 10;
 constexpr size_t kWriteOutPiece = size_t{8} << 20;
 
-// A file system that keeps no Unix owners or permission bits (FAT and exFAT,
-// SMB shares) refuses to set them with one of these, whoever asks; so does
-// the system when the process may not give a file away. The new file then
-// gets what the file system gives it, and the conversion goes on.
-bool IsRefusedAttribute(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP; }
+// Temporary files are readable by their owner alone until they are complete.
+constexpr mode_t kPrivate = 0600;
 
-// Whether a call that sets an attribute set it, or was refused as above.
-bool KeptOrRefused(int result) { return result == 0 || IsRefusedAttribute(errno); }
+// An empty leftover may be a live run's file in the moment between its
+// creation and its lock: it is removed only once it is this old.
+constexpr time_t kEmptyLeftoverAge = 600;
 
-// Gives the file `fd` the owner and group of `replaced`. A process that may
-// not give a file away may still give it a group of its own: that alone is
-// tried when both are refused.
-int CopyOwner(int fd, const struct stat& replaced) {
-  const int both = ::fchown(fd, replaced.st_uid, replaced.st_gid);
-  if (both == 0 || errno != EPERM) return both;
-  return ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
-}
-
-// Runs `sync` on a descriptor of `directory`. A directory the process may
-// write into but not read cannot be opened for that; sync() then puts every
-// file system on disk, which takes longer but promises as much.
-template <typename Sync>
-bool OnDirectory(const std::string& directory, Sync sync) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 && errno == EACCES) {
-    ::sync();
-    return true;
-  }
-  if (fd < 0) return false;
-  // A file system that cannot sync a directory at all says EINVAL; its
-  // renames are then as durable as it can make them.
-  const bool synced = sync(fd) == 0 || errno == EINVAL;
-  return ::close(fd) == 0 && synced;
-}
+// Locks a temporary file for as long as it is open, so that no other run
+// takes it for a leftover (RemoveLeftover). Only other runs' RemoveLeftover
+// asks for the lock, and never waits for it.
+void LockWhileOpen(int fd) { ::flock(fd, LOCK_EX | LOCK_NB); }
 
 class PosixFileSystem : public FileSystem {
  public:
   size_t LongestPath() const override { return SIZE_MAX; }
 
-  // One look at the target where nothing or a plain file stands there; a
-  // symbolic link is followed to see whether it leads to a directory.
-  bool MayReplace(const std::string& target, Standing& standing) override {
-    struct stat info {};
-    if (::lstat(target.c_str(), &info) != 0) {
-      standing = Standing::kNothing;
-      return true;
+  bool MayReplace(const std::string& target, uint32_t inputMode, Target& found) override {
+    found = Target();
+    const int fd = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      found.attributes = NewFile(target, inputMode);
+      // Without a descriptor to spare nothing can be told; any other failure
+      // leaves creating the file to tell whether a file may go there.
+      return errno != EMFILE && errno != ENFILE && errno != ENOMEM;
     }
-    standing = S_ISREG(info.st_mode) && info.st_nlink == 1 ? Standing::kFile : Standing::kOther;
-    if (S_ISLNK(info.st_mode) && ::stat(target.c_str(), &info) != 0) return true;
-    return !S_ISDIR(info.st_mode);
+    struct stat info {};
+    bool may = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+    if (may && S_ISREG(info.st_mode)) {
+      found.standing = Standing::kFile;
+      // Unreadable attributes leave the owner alone with access.
+      ReplacedFileAttributes(fd, info, found.attributes);
+      if (held_.Reserve()) {
+        held_.Opened(fd);
+        found.held = fd;
+        return true;
+      }
+    } else if (may) {
+      found.standing = Standing::kOther;
+      found.attributes = NewFile(target, inputMode);
+      // A symbolic link is replaced, never followed, but a link to a
+      // directory is refused like the directory.
+      struct stat reached {};
+      may = !S_ISLNK(info.st_mode) || ::stat(target.c_str(), &reached) != 0 || !S_ISDIR(reached.st_mode);
+    }
+    ::close(fd);
+    return may;
   }
 
   Handle CreateNew(const std::string& path, bool& exists) override {
-    // 0666 less the umask: the permission bits of a plainly created file.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivate);
     exists = fd < 0 && errno == EEXIST;
-    return fd < 0 ? kNoFile : fd;
-  }
-
-  Handle CreateUnnamed(const std::string& directory) override {
-    if (!unnamed_.Reserve()) return kNoFile;
-    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      unnamed_.Cancel();
-      return kNoFile;
-    }
-    unnamed_.Opened(fd);
+    if (fd < 0) return kNoFile;
+    LockWhileOpen(fd);
     return fd;
   }
 
-  Handle Reuse(const std::string& path, const std::string& target) override {
-    struct stat replaced {};
-    if (::lstat(target.c_str(), &replaced) != 0) return kNoFile;
-    // Not waiting, should another program hold a lease on the file.
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return kNoFile;
-    if (MayWriteOver(fd, replaced)) return fd;
-    ::close(fd);
-    return kNoFile;
-  }
-
-  bool Truncate(Handle file, uint64_t length) override {
-    return ::ftruncate(static_cast<int>(file), static_cast<off_t>(length)) == 0;
+  Handle CreateUnnamed(const std::string& directory) override {
+    if (!held_.Reserve()) return kNoFile;
+    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivate);
+    if (fd < 0) {
+      held_.Cancel();
+      return kNoFile;
+    }
+    // Should it need a temporary name after all (AtomicFile::Replace).
+    LockWhileOpen(fd);
+    held_.Opened(fd);
+    return fd;
   }
 
   bool Write(Handle file, std::string_view bytes) override {
@@ -121,26 +110,42 @@ class PosixFileSystem : public FileSystem {
     return true;
   }
 
-  bool Finish(Handle file, const std::string& target, Standing standing) override {
+  // Where one syncfs() would not reach this file, it is synced by itself
+  // here, on the thread that wrote it.
+  bool Finish(Handle file, const OutputAttributes& attributes) override {
     const int fd = static_cast<int>(file);
-    struct stat replaced {};
-    // Owner and group first: changing them clears the set-user-ID and
-    // set-group-ID bits, which the permission bits then set again.
-    return standing == Standing::kNothing || ::stat(target.c_str(), &replaced) != 0 ||
-           (KeptOrRefused(CopyOwner(fd, replaced)) && KeptOrRefused(::fchmod(fd, replaced.st_mode & 07777)));
+    return GiveAttributes(fd, attributes) && (SyncfsHonoured(fd) || ::fsync(fd) == 0);
   }
 
   bool Close(Handle file) override {
-    unnamed_.Closing(static_cast<int>(file));
+    held_.Closing(static_cast<int>(file));
     return ::close(static_cast<int>(file)) == 0;
   }
 
   void Abandon(Handle file) override { Close(file); }
 
+  void Release(Handle held) override { Close(held); }
+
+  bool OpenDirectory(const std::string& directory) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    Opened& opened = directories_[directory];
+    if (opened.users++ == 0) opened.directory = SyncedDirectory::Open(directory);
+    return opened.directory != nullptr;
+  }
+
+  void CloseDirectory(const std::string& directory) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto opened = directories_.find(directory);
+    if (opened != directories_.end() && --opened->second.users == 0) directories_.erase(opened);
+  }
+
   // One syncfs() for a whole batch of files costs about as much as one
   // fsync(), where a file's own fsync() before each rename made an in-place
   // run of 20,000 small files ten times slower.
-  bool SyncAll(const std::string& directory) override { return OnDirectory(directory, ::syncfs); }
+  bool SyncAll(const std::string& directory) override {
+    const std::shared_ptr<SyncedDirectory> synced = Directory(directory);
+    return synced && synced->SyncAll();
+  }
 
   bool Rename(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0;
@@ -159,27 +164,58 @@ class PosixFileSystem : public FileSystem {
     return ::linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
   }
 
-  // A file that replaces another by a swap leaves the old one under its own
-  // name, to be reused or removed later: the old file's blocks need not be
-  // freed at once (freeing is slow where the disk is told of every freed
-  // block). Only a regular file is swapped out; anything else that came to
-  // stand at `to` meanwhile is swapped back.
-  bool Exchange(const std::string& from, const std::string& to) override {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) return false;
-    struct stat info {};
-    if (::lstat(from.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return true;
-    // Should the swap back fail, the new file stays in place and the other
-    // thing under `from`, where nothing will write over it.
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0;
+  bool SyncDirectory(const std::string& directory) override {
+    const std::shared_ptr<SyncedDirectory> synced = Directory(directory);
+    return synced && synced->SyncEntries();
   }
-
-  bool SyncDirectory(const std::string& directory) override { return OnDirectory(directory, ::fsync); }
 
   bool Remove(const std::string& path) override { return DeleteFileA(path); }
 
+  // A live run holds the lock of each of its temporary files; the lock of a
+  // leftover is free, as its run ended. The name is removed only while it
+  // still names the file that was locked.
+  void RemoveLeftover(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    struct stat named {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        (info.st_size > 0 || std::time(nullptr) - info.st_mtime > kEmptyLeftoverAge) &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_dev == info.st_dev && named.st_ino == info.st_ino) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+
  private:
-  UnnamedFiles unnamed_;
+  struct Opened {
+    size_t users = 0;
+    std::shared_ptr<SyncedDirectory> directory;
+  };
+
+  // The directory as OpenDirectory opened it, or, outside that, opened now.
+  std::shared_ptr<SyncedDirectory> Directory(const std::string& directory) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      const auto opened = directories_.find(directory);
+      if (opened != directories_.end() && opened->second.directory) return opened->second.directory;
+    }
+    return SyncedDirectory::Open(directory);
+  }
+
+  // What a new copy of an input of permission bits `inputMode` gets at
+  // `target`.
+  OutputAttributes NewFile(const std::string& target, uint32_t inputMode) {
+    const std::shared_ptr<SyncedDirectory> directory = Directory(DirectoryOf(target));
+    if (directory) return directory->NewFile(inputMode);
+    OutputAttributes attributes;  // 0600: no directory, no file to give them to.
+    return attributes;
+  }
+
+  HeldFiles held_;
   std::atomic<bool> directLinkRefused_{false};
+  std::mutex mutex_;
+  std::map<std::string, Opened> directories_;
 };
 
 }  // namespace

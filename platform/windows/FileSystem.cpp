@@ -16,9 +16,12 @@ class WindowsFileSystem : public FileSystem {
   // Asked before anything is written, so that a target that cannot be
   // replaced gets the open message rather than a written file that cannot be
   // put in place.
-  // Windows has no swap of two files (see Exchange): nothing is told apart.
-  bool MayReplace(const std::string& target, Standing& standing) override {
-    standing = Standing::kOther;
+  // Windows keeps no permission bits: the new file's owner and access come
+  // from its directory, as a file written there would get them, and the
+  // attributes found are not used.
+  bool MayReplace(const std::string& target, uint32_t, Target& found) override {
+    found = Target();
+    found.standing = Standing::kOther;
     if (!IsUsablePath(target)) return false;
     const DWORD attributes = ::GetFileAttributesA(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -32,6 +35,8 @@ class WindowsFileSystem : public FileSystem {
     return true;
   }
 
+  // Opened without sharing: while it is open, no other run can remove it
+  // (RemoveLeftover).
   Handle CreateNew(const std::string& path, bool& exists) override {
     exists = false;
     if (!IsUsablePath(path)) return kNoFile;
@@ -47,27 +52,23 @@ class WindowsFileSystem : public FileSystem {
   // Files without names are for Linux.
   Handle CreateUnnamed(const std::string&) override { return kNoFile; }
 
-  // Without a swap, no file is ever left over to be reused.
-  Handle Reuse(const std::string&, const std::string&) override { return kNoFile; }
-
   bool Write(Handle file, std::string_view bytes) override {
     return WriteAll(AsHandle(file), bytes.data(), bytes.size());
   }
 
-  bool Truncate(Handle file, uint64_t length) override {
-    LARGE_INTEGER end;
-    end.QuadPart = static_cast<LONGLONG>(length);
-    return ::SetFilePointerEx(AsHandle(file), end, nullptr, FILE_BEGIN) != 0 && ::SetEndOfFile(AsHandle(file)) != 0;
-  }
-
-  // Windows keeps no permission bits, and the new file's owner and access
-  // come from its directory, as a file written there would get them. Each
-  // file is flushed on its own here: there is no call that syncs many.
-  bool Finish(Handle file, const std::string&, Standing) override { return ::FlushFileBuffers(AsHandle(file)) != 0; }
+  // Each file is flushed on its own here: there is no call that syncs many.
+  bool Finish(Handle file, const OutputAttributes&) override { return ::FlushFileBuffers(AsHandle(file)) != 0; }
 
   bool Close(Handle file) override { return ::CloseHandle(AsHandle(file)) != 0; }
 
   void Abandon(Handle file) override { ::CloseHandle(AsHandle(file)); }
+
+  // No replaced file is ever held (MayReplace).
+  void Release(Handle) override {}
+
+  // Nothing to open: every file is flushed, every move written through.
+  bool OpenDirectory(const std::string&) override { return true; }
+  void CloseDirectory(const std::string&) override {}
 
   // Every file was flushed when it was finished.
   bool SyncAll(const std::string&) override { return true; }
@@ -84,14 +85,16 @@ class WindowsFileSystem : public FileSystem {
   // No file is ever without a name here (CreateUnnamed).
   bool Link(Handle, const std::string&) override { return false; }
 
-  // No call swaps two files in one step: each output replaces its file by a
-  // move (Rename).
-  bool Exchange(const std::string&, const std::string&) override { return false; }
-
   // Every move was written through.
   bool SyncDirectory(const std::string&) override { return true; }
 
   bool Remove(const std::string& path) override { return DeleteFileA(path); }
+
+  // A live run holds its temporary files open without sharing, so deleting
+  // one of them fails; a directory is never deleted by DeleteFileA.
+  void RemoveLeftover(const std::string& path) override {
+    if (IsUsablePath(path)) DeleteFileA(path);
+  }
 };
 
 }  // namespace

@@ -1,15 +1,14 @@
 #pragma once
-// The files without a name that outputs are written to (FileSystem::
-// CreateUnnamed on Linux), counted against a budget of file descriptors:
-// each stays open until its batch is on disk and it is linked.
+// The descriptors that outlive the writing of an output, counted against a
+// budget: unnamed outputs (open until their batch is on disk and linked) and
+// replaced files held until the run lets go of them.
 
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <unordered_set>
 
-// The unnamed files open, within their budget.
-class UnnamedFiles {
+class HeldFiles {
  public:
   // Whether another may be opened; if so, it counts from now on. The first
   // call works out the budget.
@@ -18,7 +17,7 @@ class UnnamedFiles {
   void Cancel();
   // Notes the descriptor of a reservation's file.
   void Opened(int fd);
-  // Counts `fd` out as it is closed, if it was an unnamed file.
+  // Counts `fd` out as it is closed, if it was one of these.
   void Closing(int fd);
 
  private:

@@ -1,4 +1,4 @@
-#include "platform/posix/UnnamedFiles.h"
+#include "platform/posix/HeldFiles.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -7,13 +7,14 @@
 
 namespace {
 
-// How many unnamed files may be open at once: each holds a descriptor until
-// it is linked, a batch after it was written. The soft limit on descriptors
-// is raised towards the hard one first (the usual soft limit, 1024, is below
-// two batches); half of them are left for inputs, named outputs and the
-// rest. None where /proc is missing, as linking an unnamed file without
-// privileges goes through its entry there.
-size_t UnnamedFileBudget() {
+// How many files may be held open at once: an unnamed output until it is
+// linked, a batch after it was written; a replaced file until the run lets
+// go of it. The soft limit on descriptors is raised towards the hard one
+// first (the usual soft limit, 1024, is below two batches); half of them are
+// left for inputs, named outputs and the rest. None where /proc is missing,
+// as linking an unnamed file without privileges goes through its entry
+// there (and a replaced file is then simply not held).
+size_t HeldFileBudget() {
   if (::access("/proc/self/fd", X_OK) != 0) return 0;
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
@@ -28,25 +29,25 @@ size_t UnnamedFileBudget() {
 
 }  // namespace
 
-bool UnnamedFiles::Reserve() {
+bool HeldFiles::Reserve() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (budget_ == kUnknown) budget_ = UnnamedFileBudget();
+  if (budget_ == kUnknown) budget_ = HeldFileBudget();
   if (reserved_ >= budget_) return false;
   ++reserved_;
   return true;
 }
 
-void UnnamedFiles::Cancel() {
+void HeldFiles::Cancel() {
   std::lock_guard<std::mutex> lock(mutex_);
   --reserved_;
 }
 
-void UnnamedFiles::Opened(int fd) {
+void HeldFiles::Opened(int fd) {
   std::lock_guard<std::mutex> lock(mutex_);
   open_.insert(fd);
 }
 
-void UnnamedFiles::Closing(int fd) {
+void HeldFiles::Closing(int fd) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (open_.erase(fd) > 0) --reserved_;
 }
