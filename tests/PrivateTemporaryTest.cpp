@@ -91,13 +91,15 @@ TEST(PrivateTemporaryTest, EveryOutputIsWrittenWithMode0600) {
   }
 }
 
-// Waits until a temporary file with some bytes in it shows in `directory`;
-// its name, or "" after a minute.
-std::string AwaitTemporaryFile(const std::string& directory) {
+// Waits until a temporary file shows in `directory` that holds some bytes
+// but not yet half of `size`: one still being written; its name, or "" after
+// a minute.
+std::string AwaitTemporaryFile(const std::string& directory, size_t size) {
   for (const auto until = Clock::now() + std::chrono::seconds(60); Clock::now() < until;) {
     for (const std::string& name : ListDirectory(directory)) {
       struct stat info {};
-      if (IsTemporaryName(name) && ::lstat((directory + "/" + name).c_str(), &info) == 0 && info.st_size > 0) {
+      if (IsTemporaryName(name) && ::lstat((directory + "/" + name).c_str(), &info) == 0 && info.st_size > 0 &&
+          static_cast<size_t>(info.st_size) < size / 2) {
         return name;
       }
     }
@@ -111,16 +113,19 @@ std::string AwaitTemporaryFile(const std::string& directory) {
 TEST(PrivateTemporaryTest, AStoppedOrKilledRunLeavesOnlyAPrivateFileThatTheNextRunRemoves) {
   TempDir dir;
   const std::string big = AxisLines(3000000);  // About 50 MB, converted as version "1.0".
+  const std::string converted = ExpectedOutputOfPlainText("big", big);
   WriteFile(dir / "big.pid", big);
   ASSERT_EQ(::chmod((dir / "big.pid").c_str(), 0644), 0);
   const int pid = SpawnKorvane({dir.path() + "|" + dir.path() + "|4721"});
-  const std::string temporary = AwaitTemporaryFile(dir.path());
+  const std::string temporary = AwaitTemporaryFile(dir.path(), converted.size());
   ::kill(pid, SIGSTOP);
   struct stat whileStopped {};
   const bool seen = !temporary.empty() && ::lstat((dir / temporary).c_str(), &whileStopped) == 0;
   ::kill(pid, SIGKILL);
   WaitForExit(pid);
   ASSERT_TRUE(seen) << "no temporary file seen";
+  // Once complete, a file takes its final mode before it is put in place.
+  ASSERT_LT(static_cast<size_t>(whileStopped.st_size), converted.size()) << "stopped only once the file was complete";
   EXPECT_EQ(whileStopped.st_mode & 07777, 0600u) << "while the run was stopped, at " << whileStopped.st_size
                                                  << " bytes";
   struct stat afterKill {};
@@ -131,7 +136,7 @@ TEST(PrivateTemporaryTest, AStoppedOrKilledRunLeavesOnlyAPrivateFileThatTheNextR
   const RunResult rerun = RunKorvane({dir.path() + "|" + dir.path() + "|4721"});
   EXPECT_EQ(rerun.errorText, "");
   EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"big.pid"}) << "the killed run's file stays";
-  EXPECT_TRUE(SameBytes(ReadFile(dir / "big.pid"), ExpectedOutputOfPlainText("big", big)));
+  EXPECT_TRUE(SameBytes(ReadFile(dir / "big.pid"), converted));
 }
 
 }  // namespace
