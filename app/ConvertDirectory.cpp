@@ -149,8 +149,9 @@ void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outc
 }
 
 // Removes the temporary files that runs which ended before they could (a
-// SIGKILL, a power cut) left in the output directory; those of a run still
-// going stay. A directory that cannot be listed keeps them.
+// SIGKILL, a power cut) left in the output directory. Called only where no
+// other run writes there (FileSystem::OpenDirectory). A directory that
+// cannot be listed keeps them.
 void RemoveLeftovers(const std::string& outputDirectory) {
   CFileFind search;
   bool more = search.FindFile(JoinPath(outputDirectory, "*.tmp"));
@@ -227,11 +228,11 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
     run.names.push_back(search.GetFileName());
   }
   if (run.names.empty()) return;
-  RemoveLeftovers(outputDirectory);
   // Opened before the first output is written, so that the syncs see a
   // failure to write back any of them.
   FileSystem& fileSystem = CurrentFileSystem();
-  fileSystem.OpenDirectory(DirectoryOf(JoinPath(outputDirectory, run.names.front())));
+  fileSystem.OpenDirectory(DirectoryOf(JoinPath(outputDirectory, run.names.front())),
+                           [&] { RemoveLeftovers(outputDirectory); });
   // While one batch is synced and put in place, the next one is prepared:
   // the sync waits for the disk, the preparing keeps the processors busy.
   Batch committing;

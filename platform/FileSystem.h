@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,10 +63,9 @@ class FileSystem {
   // (less the umask, or as the directory's default ACL gives).
   virtual bool MayReplace(const std::string& target, uint32_t inputMode, Target& found) = 0;
 
-  // Creates `path` exclusively, for writing, readable by its owner alone and
-  // locked against RemoveLeftover while it is open. Returns kNoFile when it
-  // cannot; `exists` then tells whether another file of that name was in the
-  // way.
+  // Creates `path` exclusively, for writing, readable by its owner alone.
+  // Returns kNoFile when it cannot; `exists` then tells whether another file
+  // of that name was in the way.
   virtual Handle CreateNew(const std::string& path, bool& exists) = 0;
 
   // Creates a file without a name in `directory`, for writing, readable by
@@ -98,7 +98,11 @@ class FileSystem {
   // syncs that make them durable; call it before the first output is
   // written, so that SyncAll sees a failure to write back any of them.
   // False when it cannot be opened; SyncAll then opens it for each sync.
-  virtual bool OpenDirectory(const std::string& directory) = 0;
+  // Until CloseDirectory, other runs see that this one writes there. Where
+  // no other run writes there (Linux), `whileAlone` runs first, with no
+  // other run let in meanwhile: any temporary file in the directory then is
+  // a leftover of a run that ended before it could remove it.
+  virtual bool OpenDirectory(const std::string& directory, const std::function<void()>& whileAlone) = 0;
 
   // Closes what OpenDirectory opened.
   virtual void CloseDirectory(const std::string& directory) = 0;
@@ -122,9 +126,8 @@ class FileSystem {
   // Removes the file at `path`; true when it is gone.
   virtual bool Remove(const std::string& path) = 0;
 
-  // Removes the temporary file at `path` if it is a leftover of a run that
-  // ended before it could remove it: a regular file that no live run holds
-  // (see CreateNew). Anything else stays.
+  // Removes the regular file at `path`, a leftover temporary file (see
+  // OpenDirectory). Anything else that stands there stays.
   virtual void RemoveLeftover(const std::string& path) = 0;
 };
 

@@ -1,7 +1,7 @@
 // Other runs in the same output directory: two runs at once both succeed,
 // and a run removes the temporary files that killed runs left there, but
-// never those of a run still going (each holds an exclusive flock on its
-// temporary files while they live).
+// only while no other run writes there (each run holds a shared flock on its
+// output directory, and cleans up only under an exclusive one).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -46,58 +46,36 @@ TEST(SharedOutputDirectoryTest, TwoRunsAtOnceIntoOneEmptyDirectoryBothSucceed) {
   }
 }
 
-// Files named like temporary files in the output directory, each a row:
-// whether a run leaves it there.
-TEST(SharedOutputDirectoryTest, ARunRemovesOnlyUnlockedTemporaryFilesLeftByOthers) {
+// Entries named like temporary files in the output directory: a regular
+// file (left by a killed run) goes, but only where no other run writes into
+// the directory; a link or a directory so named always stays.
+TEST(SharedOutputDirectoryTest, ARunRemovesLeftoversOnlyWhereNoOtherRunWrites) {
   TempDir in, out, elsewhere;
   WriteFile(in / "R1.pid", "x=1");
   WriteFile(elsewhere / "target", "a link's target");
-  enum class Kind { kUnlockedFile, kLockedFile, kLink, kDirectory };
-  const struct {
-    const char* name;
-    Kind kind;
-    bool kept;
-  } cases[] = {
-      {".korvane-abcdef.tmp", Kind::kUnlockedFile, false},  // Left by a killed run.
-      {".korvane-ghijkl.tmp", Kind::kLockedFile, true},     // Of a run still going.
-      {".korvane-mnopqr.tmp", Kind::kLink, true},
-      {".korvane-stuvwx.tmp", Kind::kDirectory, true},
-  };
-  int lockHolder = -1;
-  for (const auto& c : cases) {
-    const std::string path = out / c.name;
-    switch (c.kind) {
-      case Kind::kUnlockedFile:
-        WriteFile(path, "half an output");
-        break;
-      case Kind::kLockedFile:
-        WriteFile(path, "half an output");
-        lockHolder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(lockHolder, 0);
-        ASSERT_EQ(::flock(lockHolder, LOCK_EX | LOCK_NB), 0);
-        break;
-      case Kind::kLink:
-        ASSERT_EQ(::symlink((elsewhere / "target").c_str(), path.c_str()), 0);
-        break;
-      case Kind::kDirectory:
-        ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
-        WriteFile(path + "/inside", "kept");
-        break;
-    }
-  }
+  WriteFile(out / ".korvane-abcdef.tmp", "half an output");
+  ASSERT_EQ(::symlink((elsewhere / "target").c_str(), (out / ".korvane-mnopqr.tmp").c_str()), 0);
+  ASSERT_EQ(::mkdir((out / ".korvane-stuvwx.tmp").c_str(), 0755), 0);
+  WriteFile(out / ".korvane-stuvwx.tmp/inside", "kept");
+  const std::string argument = in.path() + "|" + out.path() + "|4721";
 
-  const RunResult result = RunKorvane({in.path() + "|" + out.path() + "|4721"});
-  ::close(lockHolder);
+  // Another run writing there: the directory is held with a shared lock.
+  const int otherRun = ::open(out.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(otherRun, 0);
+  ASSERT_EQ(::flock(otherRun, LOCK_SH), 0);
+  RunResult result = RunKorvane({argument});
+  ::close(otherRun);
+  EXPECT_EQ(result.errorText, "");
+  EXPECT_EQ(ReadFile(out / ".korvane-abcdef.tmp"), "half an output") << "removed while another run writes there";
+
+  result = RunKorvane({argument});
   EXPECT_EQ(result.errorText, "");
   EXPECT_EQ(ReadFile(out / "R1.pid"), ExpectedOutputOfPlainText("R1", "x=1"));
-  for (const auto& c : cases) {
-    EXPECT_EQ(Exists(out / c.name), c.kept) << c.name;
-  }
+  EXPECT_FALSE(Exists(out / ".korvane-abcdef.tmp")) << "a leftover stays";
   struct stat info {};
   ASSERT_EQ(::lstat((out / ".korvane-mnopqr.tmp").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   EXPECT_EQ(ReadFile(elsewhere / "target"), "a link's target");
-  EXPECT_EQ(ReadFile(out / ".korvane-ghijkl.tmp"), "half an output");
   EXPECT_EQ(ReadFile(out / ".korvane-stuvwx.tmp/inside"), "kept");
 }
 

@@ -26,7 +26,9 @@ class ForwardingFileSystem : public FileSystem {
   bool Close(Handle file) override { return inner_.Close(file); }
   void Abandon(Handle file) override { inner_.Abandon(file); }
   void Release(Handle held) override { inner_.Release(held); }
-  bool OpenDirectory(const std::string& directory) override { return inner_.OpenDirectory(directory); }
+  bool OpenDirectory(const std::string& directory, const std::function<void()>& whileAlone) override {
+    return inner_.OpenDirectory(directory, whileAlone);
+  }
   void CloseDirectory(const std::string& directory) override { inner_.CloseDirectory(directory); }
   bool SyncAll(const std::string& directory) override { return inner_.SyncAll(directory); }
   bool Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }

@@ -1,12 +1,10 @@
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,15 +26,6 @@ constexpr size_t kWriteOutPiece = size_t{8} << 20;
 
 // Temporary files are readable by their owner alone until they are complete.
 constexpr mode_t kPrivate = 0600;
-
-// An empty leftover may be a live run's file in the moment between its
-// creation and its lock: it is removed only once it is this old.
-constexpr time_t kEmptyLeftoverAge = 600;
-
-// Locks a temporary file for as long as it is open, so that no other run
-// takes it for a leftover (RemoveLeftover). Only other runs' RemoveLeftover
-// asks for the lock, and never waits for it.
-void LockWhileOpen(int fd) { ::flock(fd, LOCK_EX | LOCK_NB); }
 
 class PosixFileSystem : public FileSystem {
  public:
@@ -77,9 +66,7 @@ class PosixFileSystem : public FileSystem {
   Handle CreateNew(const std::string& path, bool& exists) override {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivate);
     exists = fd < 0 && errno == EEXIST;
-    if (fd < 0) return kNoFile;
-    LockWhileOpen(fd);
-    return fd;
+    return fd < 0 ? kNoFile : fd;
   }
 
   Handle CreateUnnamed(const std::string& directory) override {
@@ -89,8 +76,6 @@ class PosixFileSystem : public FileSystem {
       held_.Cancel();
       return kNoFile;
     }
-    // Should it need a temporary name after all (AtomicFile::Replace).
-    LockWhileOpen(fd);
     held_.Opened(fd);
     return fd;
   }
@@ -126,11 +111,16 @@ class PosixFileSystem : public FileSystem {
 
   void Release(Handle held) override { Close(held); }
 
-  bool OpenDirectory(const std::string& directory) override {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    Opened& opened = directories_[directory];
-    if (opened.users++ == 0) opened.directory = SyncedDirectory::Open(directory);
-    return opened.directory != nullptr;
+  bool OpenDirectory(const std::string& directory, const std::function<void()>& whileAlone) override {
+    std::shared_ptr<SyncedDirectory> synced;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      Opened& opened = directories_[directory];
+      if (opened.users++ == 0) opened.directory = SyncedDirectory::Open(directory);
+      synced = opened.directory;
+    }
+    if (synced) synced->Enter(whileAlone);
+    return synced != nullptr;
   }
 
   void CloseDirectory(const std::string& directory) override {
@@ -171,17 +161,15 @@ class PosixFileSystem : public FileSystem {
 
   bool Remove(const std::string& path) override { return DeleteFileA(path); }
 
-  // A live run holds the lock of each of its temporary files; the lock of a
-  // leftover is free, as its run ended. The name is removed only while it
-  // still names the file that was locked.
+  // Only a regular file goes, and its name only while it still names the
+  // file that was looked at.
   void RemoveLeftover(const std::string& path) override {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
     struct stat info {};
     struct stat named {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        (info.st_size > 0 || std::time(nullptr) - info.st_mtime > kEmptyLeftoverAge) &&
-        ::lstat(path.c_str(), &named) == 0 && named.st_dev == info.st_dev && named.st_ino == info.st_ino) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::lstat(path.c_str(), &named) == 0 &&
+        named.st_dev == info.st_dev && named.st_ino == info.st_ino) {
       ::unlink(path.c_str());
     }
     ::close(fd);

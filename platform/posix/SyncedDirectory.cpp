@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "platform/posix/FileAttributes.h"
 
@@ -65,6 +68,22 @@ bool SyncedDirectory::SyncEntries() const {
   // renames are then as durable as it can make them.
   if (directory_ >= 0) return ::fsync(directory_) == 0 || errno == EINVAL;
   return syncfs_ && ::syncfs(anchor_) == 0;
+}
+
+void SyncedDirectory::Enter(const std::function<void()>& whileAlone) {
+  // A directory the process may not read has no descriptor to lock: it is
+  // neither cleaned nor marked.
+  if (directory_ < 0) return;
+  if (::flock(directory_, LOCK_EX | LOCK_NB) == 0) {
+    whileAlone();
+    ::flock(directory_, LOCK_SH);
+    return;
+  }
+  // Another run holds it: shared, or exclusive for the moment it cleans up.
+  // Never waiting long, should any other program hold it exclusively.
+  for (int attempt = 0; attempt < 100 && ::flock(directory_, LOCK_SH | LOCK_NB) != 0; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 OutputAttributes SyncedDirectory::NewFile(uint32_t inputMode) {

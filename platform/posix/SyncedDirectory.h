@@ -2,6 +2,7 @@
 // A directory that outputs are written into, open for the syncs that make
 // them durable (Linux).
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,12 @@ class SyncedDirectory {
   // where the process may write into it but not read it, syncfs() where that
   // is honoured. False where neither can be done.
   bool SyncEntries() const;
+
+  // Takes the directory for this run: runs `whileAlone` first where no other
+  // run has it, and keeps other runs from thinking so until it is closed.
+  // An exclusive lock of the directory while `whileAlone` runs, a shared one
+  // after (flock(), which ends with the process however it ends).
+  void Enter(const std::function<void()>& whileAlone);
 
   // The attributes a new copy of an input of permission bits `inputMode`
   // gets here (NewFileAttributes), worked out once for each mode.

@@ -35,8 +35,6 @@ class WindowsFileSystem : public FileSystem {
     return true;
   }
 
-  // Opened without sharing: while it is open, no other run can remove it
-  // (RemoveLeftover).
   Handle CreateNew(const std::string& path, bool& exists) override {
     exists = false;
     if (!IsUsablePath(path)) return kNoFile;
@@ -66,8 +64,10 @@ class WindowsFileSystem : public FileSystem {
   // No replaced file is ever held (MayReplace).
   void Release(Handle) override {}
 
-  // Nothing to open: every file is flushed, every move written through.
-  bool OpenDirectory(const std::string&) override { return true; }
+  // Nothing to open: every file is flushed, every move written through. No
+  // run can tell whether another writes into the same folder, so none takes
+  // a temporary file there for a leftover.
+  bool OpenDirectory(const std::string&, const std::function<void()>&) override { return true; }
   void CloseDirectory(const std::string&) override {}
 
   // Every file was flushed when it was finished.
@@ -90,8 +90,7 @@ class WindowsFileSystem : public FileSystem {
 
   bool Remove(const std::string& path) override { return DeleteFileA(path); }
 
-  // A live run holds its temporary files open without sharing, so deleting
-  // one of them fails; a directory is never deleted by DeleteFileA.
+  // Never called (OpenDirectory); a directory is never deleted by DeleteFileA.
   void RemoveLeftover(const std::string& path) override {
     if (IsUsablePath(path)) DeleteFileA(path);
   }
