@@ -26,6 +26,9 @@ struct OutputAttributes {
   // Extended attributes, name and value: the POSIX access ACL (the only one
   // that is removed where it is not listed) and the user attributes.
   std::vector<std::pair<std::string, std::string>> extended;
+  // Whether the directory may have given the new file an ACL of its own (a
+  // default ACL), which is then removed where none is listed.
+  bool aclInherited = true;
 };
 
 class FileSystem {

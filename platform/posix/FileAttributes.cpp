@@ -123,6 +123,7 @@ OutputAttributes NewFileAttributes(const std::string& directory, bool defaultAcl
   if (!defaultAcl) {
     OutputAttributes attributes;
     attributes.mode = mode & ~ProcessUmask();
+    attributes.aclInherited = false;
     return attributes;
   }
   // The default ACL is masked by the mode a file is created with, and the
@@ -161,5 +162,6 @@ bool GiveAttributes(int fd, const OutputAttributes& attributes) {
     // An ACL that cannot be given would leave its mask as the group's bits.
     if (name == kAccessAcl && !IsRefused(errno)) return false;
   }
-  return acl || ::fremovexattr(fd, kAccessAcl) == 0 || errno == ENODATA || IsRefused(errno);
+  return acl || !attributes.aclInherited || ::fremovexattr(fd, kAccessAcl) == 0 || errno == ENODATA ||
+         IsRefused(errno);
 }

@@ -46,6 +46,8 @@ class PosixFileSystem : public FileSystem {
       found.standing = Standing::kFile;
       // Unreadable attributes leave the owner alone with access.
       ReplacedFileAttributes(fd, info, found.attributes);
+      const std::shared_ptr<SyncedDirectory> directory = Directory(DirectoryOf(target));
+      found.attributes.aclInherited = !directory || directory->DefaultAcl();
       if (held_.Reserve()) {
         held_.Opened(fd);
         found.held = fd;

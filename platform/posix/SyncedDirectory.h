@@ -43,6 +43,10 @@ class SyncedDirectory {
   // after (flock(), which ends with the process however it ends).
   void Enter(const std::function<void()>& whileAlone);
 
+  // Whether the directory gives new files a default ACL (or may: one that
+  // cannot be read is taken to).
+  bool DefaultAcl() const { return defaultAcl_; }
+
   // The attributes a new copy of an input of permission bits `inputMode`
   // gets here (NewFileAttributes), worked out once for each mode.
   OutputAttributes NewFile(uint32_t inputMode);
