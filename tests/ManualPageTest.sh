@@ -7,7 +7,7 @@ set -euo pipefail
 cmake=$1 build=$2 mandir=$3 version=$4
 
 if ! command -v groff >/dev/null; then
-  echo "SKIP: groff is not installed (scripts/deps.sh installs groff-base); the manual page was not checked"
+  echo "SKIP: groff is not installed (scripts/deps.sh --test installs groff-base); the manual page was not checked"
   exit 77
 fi
 fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
