@@ -15,7 +15,9 @@ if "%~1"=="" goto usage
 set "in=%~1"
 set "out=%~2"
 if not defined out set "out=%~1\converted"
-if not exist "%out%\" mkdir "%out%"
+rem The output folder is made only for an input folder that exists, so that a
+rem mistyped one is reported, not made.
+if exist "%in%\" if not exist "%out%\" mkdir "%out%"
 set "log=%out%\korvane.log"
 if not exist "%out%\" set "log=%TEMP%\korvane.log"
 rem %~dp0 is this file's folder; the quotes around the whole argument keep
