@@ -5,7 +5,8 @@ rem
 rem   convert.bat INFOLDER OUTFOLDER   into OUTFOLDER, made when it is missing
 rem   convert.bat INFOLDER             into the folder "converted" in INFOLDER
 rem
-rem A folder dropped onto convert.bat is converted the second way. Korvane's
+rem A folder dropped onto convert.bat is converted the second way (drop one
+rem folder at a time: a second one would be taken as OUTFOLDER). Korvane's
 rem messages go to korvane.log in the output folder (into %TEMP% when that
 rem folder cannot be made). The last line says OK or PROBLEMS, and the exit
 rem code is 0 or 1 to match: korvane.exe's own exit code is always 0, so the
@@ -38,9 +39,8 @@ goto end
 echo Usage: convert.bat INFOLDER [OUTFOLDER], or drop a folder onto convert.bat.
 set "result=2"
 :end
-rem Started by a drop or a double-click, the window would close before the
-rem last line could be read: then wait for a key.
-set "started=%cmdcmdline:"=%"
-setlocal enabledelayedexpansion
-if /i not "!started:%~nx0=!"=="!started!" pause
+rem Given one folder, as when a folder is dropped onto this file, or none, as
+rem when it is double-clicked, the window would close before the last line
+rem could be read: then it waits for a key. Given two, it does not.
+if "%~2"=="" pause
 exit /b %result%

@@ -41,8 +41,15 @@ run_in_cmd() {
   err_file=$work/cmd.err
 }
 
-# last_line: the last line of the last run's standard output.
-last_line() { printf '%s\n' "$out_text" | sed '/^$/d' | tail -n 1; }
+# last_line: the last line of the last run's standard output, before the
+# prompt of a pause, if any (it waited for a key, and found none).
+last_line() { printf '%s\n' "$out_text" | sed '/^$/d; /^Press any key/d' | tail -n 1; }
+# check_paused WHAT yes|no: whether the last run waited for a key at its end.
+check_paused() {
+  local paused=no
+  [[ $(printf '%s\n' "$out_text" | sed '/^$/d' | tail -n 1) == "Press any key"* ]] && paused=yes
+  check_equal "$1: waited for a key" "$2" "$paused"
+}
 
 # check_converted WHAT WINDOWS_DIR: the three examples that convert are there.
 check_converted() {
@@ -66,7 +73,8 @@ check_log() {
 # --- convert.bat -------------------------------------------------------------
 # Good and bad files, the folder given alone, as a dropped folder is: the
 # outputs go into "converted" inside it, the log beside them holds one line
-# per bad file, the last line says PROBLEMS and the exit code is 1.
+# per bad file, the last line says PROBLEMS, the exit code is 1, and it waits
+# for a key so that the window stays open.
 mixed=$pid/mixed
 mkdir -p "$mixed/R2002.pid"
 cp "$windows_dir"/../../examples/*.pid "$mixed/"
@@ -82,7 +90,8 @@ messages=("Korvane: don't know how to convert C:\\PID\\mixed\\R1004.pid"
 check_log "convert.bat, bad files: the log" "$(linux_path "$log")" "${messages[@]}"
 check_equal "convert.bat, bad files: the messages, then the last line" \
   "$(printf '%s\n' "${messages[@]}" "PROBLEMS: Korvane reported the problems above; they are in \"$log\".")" \
-  "$(printf '%s\n' "$out_text" | sed '/^$/d' | tail -n 4)"
+  "$(printf '%s\n' "$out_text" | sed '/^$/d; /^Press any key/d' | tail -n 4)"
+check_paused "convert.bat, one folder, as dropped" yes
 check_listing "convert.bat, bad files: the output folder" "$(linux_path 'C:\PID\mixed\converted')" \
   "${converted_examples[@]}" korvane.log
 check_equal "convert.bat, bad files: the folder given is left as it was" \
@@ -98,6 +107,7 @@ check_converted "convert.bat, good files" 'C:\PID\good one v1.1'
 check_log "convert.bat, good files: the log" "$(linux_path 'C:\PID\good one v1.1\korvane.log')"
 check_equal "convert.bat, good files: the last line" \
   'OK: the .pid files of "C:\PID\good one" are converted into "C:\PID\good one v1.1".' "$(last_line)"
+check_paused "convert.bat, two folders" no
 
 # A mistyped folder is reported, and no folder is made for it.
 run_in_cmd convert.bat 'C:\PID\missing'
@@ -142,6 +152,7 @@ while IFS= read -r line; do
     mkdir -p "$pid/cell 4"
     cp "$windows_dir"/../../examples/*.pid "$pid/cell 4/"
     eval "arguments=($arguments)"
+    failed_before=$failed
     run_in_cmd "$name" "${arguments[@]}"
     check_converted "manual example $name" "$output"
     message="Korvane: don't know how to convert C:\\PID\\cell 4\\R1004.pid"
@@ -151,7 +162,11 @@ while IFS= read -r line; do
       check_log "manual example $name: the log" "$(linux_path "$log")" "$message"
     fi
     [ -z "$last" ] || check_equal "manual example $name: the last line" "$last" "$(last_line)"
-    rm -f "$kit/$name"
+    if [ "$failed" -ne "$failed_before" ]; then
+      echo "  $name printed (exit code $status):"
+      sed 's/^/    /' "$work/cmd.out" "$work/cmd.err"
+    fi
+    [ "$name" = convert.bat ] || rm -f "$kit/$name"
   elif [[ $line == '.\" example '* ]]; then
     marker=${line#.\\\" example }
     IFS='|' read -r name arguments output log last <<<"$marker"
@@ -162,7 +177,10 @@ while IFS= read -r line; do
       name=unnamed.bat arguments="" output="" log=- last=""
     fi
     marker=""
-    rm -f "$kit/$name"
+    # A fresh kit: the example may be convert.bat itself, as the manual shows it.
+    cp "$doc/convert.bat" "$kit/convert.bat"
+    [ "$name" = convert.bat ] || rm -f "$kit/$name"
+    [ "$name" != convert.bat ] || : >"$kit/$name"
     in_example=1
   else
     marker=""
