@@ -76,14 +76,17 @@ printf '%s\r\n' '@echo off' \
   "\"$win_exe\" --version 2>version.txt" \
   "\"$win_exe\"   -h  2> h.txt" \
   "\"$win_exe\" /? 2> question.txt" \
-  "\"$win_exe\" --help 2>&1 | more > more.txt" \
-  "\"$win_exe\" --help x 2> near.txt" >"$work/cmd/help.bat"
-(cd "$work/cmd" && bash "$windows_dir/wine-run.sh" "$arch" cmd /c help.bat </dev/null >cmd.out 2>cmd.err)
+  "\"$win_exe\" --help x 2> near.txt" >"$work/cmd/ask.bat"
+(cd "$work/cmd" && bash "$windows_dir/wine-run.sh" "$arch" cmd /c ask.bat </dev/null >cmd.out 2>cmd.err)
 check_equal "help and version through cmd: cmd's own output" "" "$(cat "$work/cmd/cmd.out" "$work/cmd/cmd.err")"
 usage=$(cat "$work/run.err"; echo .)
-for answer in help.txt h.txt question.txt more.txt; do
+for answer in help.txt h.txt question.txt; do
   check_equal "help through cmd: $answer" "$usage" "$(cat "$work/cmd/$answer"; echo .)"
 done
+# Through a pipe to more, which shows it on cmd's standard output.
+printf '%s\r\n' '@echo off' "\"$win_exe\" --help 2>&1 | more" >"$work/cmd/paged.bat"
+(cd "$work/cmd" && bash "$windows_dir/wine-run.sh" "$arch" cmd /c paged.bat </dev/null >cmd.out 2>cmd.err)
+check_equal "help through cmd, piped to more" "$(cat "$work/run.err")" "$(cat "$work/cmd/cmd.out" "$work/cmd/cmd.err")"
 check_equal "version through cmd" "$(crlf_lines "korvane $(sed -n 's/^project(korvane VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")"; echo .)" \
   "$(cat "$work/cmd/version.txt"; echo .)"
 check_equal "a near miss through cmd" "$(crlf_lines "Korvane: command line not correct"; echo .)" "$(cat "$work/cmd/near.txt"; echo .)"
