@@ -47,7 +47,7 @@ step() {
   fi
 }
 # Another install may hold apt's lock for a while; apt-get waits for it.
-apt() { DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 "$@"; }
+apt() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 step "updating the package lists" apt update
 step "installing ${missing[*]}" apt install -y --no-install-recommends "${missing[@]}"
 rm -f "$log"
