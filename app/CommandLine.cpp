@@ -6,7 +6,9 @@ namespace {
 
 constexpr int64_t kAccessCode = 4721;
 
-// The same text on Linux and on Windows: double quotes work in both shells.
+// The same text on Linux and on Windows (double quotes work in both shells)
+// but for its last line: where this system's manual is, which the build that
+// installs the manual names in KORVANE_MANUAL.
 constexpr char kUsage[] =
     "Usage: korvane \"INDIR|OUTDIR|CODE\"\n"
     "       korvane --help | -h | --version\n"
@@ -15,10 +17,10 @@ constexpr char kUsage[] =
     "writes it under the same name into the directory OUTDIR, which may be INDIR\n"
     "itself. CODE is the access code. Each problem is reported in one message.\n"
     "\n"
-    "  --help, -h   show this text\n"
-    "  --version    show the version\n"
+    "  --help, -h, /?   show this text\n"
+    "  --version        show the version\n"
     "\n"
-    "The manual tells the rest: man korvane, or korvane.html beside korvane.exe";
+    "The manual tells the rest: " KORVANE_MANUAL;
 
 std::string Trim(const std::string& text) {
   size_t begin = 0;
@@ -60,8 +62,11 @@ bool IsAccessCode(const std::string& codeText) {
 }
 
 Request RequestOf(const std::string& text) {
-  if (text == "--help" || text == "-h") return Request::ShowUsage;
-  if (text == "--version") return Request::ShowVersion;
+  // cmd leaves the blank before a redirection ("--help 2> help.txt") on the
+  // command line, so white space around the word does not count.
+  const std::string word = Trim(text);
+  if (word == "--help" || word == "-h" || word == "/?") return Request::ShowUsage;
+  if (word == "--version") return Request::ShowVersion;
   return Request::Convert;
 }
 

@@ -23,12 +23,14 @@ bool IsAccessCode(const std::string& codeText);
 // What a command-line text asks for.
 enum class Request { Convert, ShowUsage, ShowVersion };
 
-// The usage or the version only when `text` is exactly "--help", "-h" or
-// "--version"; any other text is a conversion's, read as it always was, so
-// no command line that converted before changes its meaning.
+// The usage when `text` is "--help", "-h" or "/?" (the Windows way to ask),
+// the version when it is "--version", each with any white space around it;
+// any other text is a conversion's, read as it always was, so no command line
+// that converted before changes its meaning.
 Request RequestOf(const std::string& text);
 
-// The usage: the command-line form, what it does, where the manual is.
+// The usage: the command-line forms, what it does, and where this system's
+// manual is (man korvane, or korvane.html beside korvane.exe).
 std::string UsageText();
 
 // "korvane VERSION", the version set in project() of the build.

@@ -1,6 +1,7 @@
 # The Windows package, made with `cpack -G ZIP` in a Windows build directory:
-# korvane.exe, the manual as HTML and the examples, in one folder that can be
-# copied anywhere and run.
+# one folder that can be copied anywhere and run, holding korvane.exe, the
+# examples, and (from doc/) the Windows manual korvane.html, the quick start
+# README.txt and the example batch file convert.bat.
 install(TARGETS korvane RUNTIME DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples DESTINATION .)
 

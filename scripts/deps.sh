@@ -1,33 +1,53 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever of the build's needs this machine lacks.
+# Installs, with apt-get, whatever of these this machine lacks:
+#   deps.sh          what building the program needs: cmake, g++, make
+#   deps.sh --test   that and what the whole test suite needs
+# Quietly: one line per step, apt-get's output in a log that is shown only
+# when a step fails. Installing needs root, or sudo.
 set -euo pipefail
 
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 command -v make >/dev/null || missing+=(make)
-[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-# Wanted but not needed (the tests that use them skip without them): groff
-# checks the manual page, dpkg-shlibdeps gives the Debian package its library
-# versions, lintian checks the package, and libfuse3 (found with pkg-config)
-# builds the file system that refuses owners and permission bits.
-wanted=()
-command -v groff >/dev/null || wanted+=(groff-base)
-command -v dpkg-shlibdeps >/dev/null || wanted+=(dpkg-dev)
-command -v lintian >/dev/null || wanted+=(lintian)
-command -v pkg-config >/dev/null || wanted+=(pkg-config)
-[ -f /usr/include/fuse3/fuse.h ] || wanted+=(libfuse3-dev)
+if [ "${1:-}" = "--test" ]; then
+  # GoogleTest for the unit and end-to-end tests; groff checks the manual
+  # pages, dpkg-shlibdeps gives the Debian package its library versions and
+  # lintian checks it; libfuse3 (found with pkg-config) builds the tests' file
+  # system, which fuse3 mounts; the ownership and fault tests set and read
+  # ACLs (acl) and extended attributes (attr) and trace system calls (strace).
+  [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+  command -v groff >/dev/null || missing+=(groff-base)
+  command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
+  command -v lintian >/dev/null || missing+=(lintian)
+  command -v pkg-config >/dev/null || missing+=(pkg-config)
+  [ -f /usr/include/fuse3/fuse.h ] || missing+=(libfuse3-dev)
+  command -v fusermount3 >/dev/null || missing+=(fuse3)
+  command -v setfacl >/dev/null || missing+=(acl)
+  command -v setfattr >/dev/null || missing+=(attr)
+  command -v strace >/dev/null || missing+=(strace)
+fi
+[ ${#missing[@]} -gt 0 ] || exit 0
 
-[ ${#missing[@]} -gt 0 ] || [ ${#wanted[@]} -gt 0 ] || exit 0
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
-install() { DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$@"; }
-$sudo apt-get update -qq || [ ${#missing[@]} -eq 0 ]
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  install "${missing[@]}"
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "installing ${missing[*]} needs root: run this as root, or install sudo"; exit 1; }
+  sudo=sudo
 fi
-if [ ${#wanted[@]} -gt 0 ]; then
-  echo "installing: ${wanted[*]}"
-  install "${wanted[@]}" || echo "could not install ${wanted[*]}; going on without"
-fi
+log=$(mktemp /tmp/korvane-deps.XXXXXX.log)
+# step WHAT COMMAND...: one line for the step; the log when it fails.
+step() {
+  local what=$1
+  shift
+  echo "$what"
+  if ! "$@" >>"$log" 2>&1; then
+    echo "failed: $what; apt-get said:"
+    cat "$log"
+    exit 1
+  fi
+}
+# Another install may hold apt's lock for a while; apt-get waits for it.
+apt() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"; }
+step "updating the package lists" apt update
+step "installing ${missing[*]}" apt install -y --no-install-recommends "${missing[@]}"
+rm -f "$log"

@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
 # Builds korvane and converts examples/ into build/examples-out, then shows
-# the messages and the converted files.
+# the messages and the converted files. Installs only what building needs
+# (scripts/deps.sh); installing needs root, or sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target korvane >/dev/null
+log=$(mktemp /tmp/korvane-build.XXXXXX.log)
+# step WHAT COMMAND...: one line for the step; the log when it fails.
+step() {
+  local what=$1
+  shift
+  echo "$what"
+  if ! "$@" >>"$log" 2>&1; then
+    echo "failed: $what:"
+    cat "$log"
+    exit 1
+  fi
+}
+step "configuring build/" cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+step "building build/korvane" cmake --build build -j"$(nproc)" --target korvane
+rm -f "$log"
 rm -rf build/examples-out
 mkdir -p build/examples-out
+# R1004.pid is version 2.0, which korvane refuses: its message is meant.
 echo "== build/korvane 'examples|build/examples-out|4721'"
 build/korvane 'examples|build/examples-out|4721'
 for file in build/examples-out/*.pid; do

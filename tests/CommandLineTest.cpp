@@ -48,6 +48,39 @@ TEST(CommandLineTest, ReadsTheAccessCodeLikeAtoi) {
   for (const auto& c : cases) EXPECT_EQ(IsAccessCode(c.text), c.accepted) << c.text;
 }
 
+// Help and version are asked for with white space around the word too (cmd
+// keeps the blank before "2> help.txt"); a near miss stays a conversion's
+// command line, and so keeps the message it always had.
+TEST(CommandLineTest, RecognisesHelpAndVersionWithWhiteSpaceAround) {
+  const struct {
+    std::string text;
+    Request request;
+  } cases[] = {
+      {"--help", Request::ShowUsage},        {"-h", Request::ShowUsage},
+      {"/?", Request::ShowUsage},            {"--help ", Request::ShowUsage},
+      {" \t-h\r\n", Request::ShowUsage},    {"/?  ", Request::ShowUsage},
+      {"--version", Request::ShowVersion},   {"--version\t ", Request::ShowVersion},
+      {"\v--version\f", Request::ShowVersion},
+      {"", Request::Convert},                {"--HELP", Request::Convert},
+      {"-help", Request::Convert},           {"/h", Request::Convert},
+      {"-?", Request::Convert},              {"/ ?", Request::Convert},
+      {"\"--help\"", Request::Convert},      {"\"/?\"", Request::Convert},
+      {"--version --help", Request::Convert}, {"--help x", Request::Convert},
+      {"/?|x|4721", Request::Convert},       {"-h|-h|4721", Request::Convert},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RequestOf(c.text), c.request) << testing::PrintToString(c.text);
+}
+
+// Whoever asks for help learns every form of asking, and where the manual is.
+TEST(CommandLineTest, TheUsageNamesEveryWayToAskAndTheManual) {
+  const std::string usage = UsageText();
+  for (const char* word : {"--help", "-h", "/?", "--version", "INDIR|OUTDIR|CODE"}) {
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+  }
+  const std::string last = usage.substr(usage.rfind('\n') + 1);
+  EXPECT_EQ(last, std::string("The manual tells the rest: ") + KORVANE_MANUAL);
+}
+
 TEST(CommandLineTest, JoinsArgumentsAndDropsLeadingControlCharacters) {
   const struct {
     std::vector<std::string> arguments;

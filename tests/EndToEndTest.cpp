@@ -62,9 +62,11 @@ TEST(EndToEndTest, AnswersHelpAndVersionOnlyForTheExactWords) {
   } cases[] = {
       {{"--help"}, usageStart, ""},
       {{"-h"}, usageStart, ""},
-      {{" \t--help"}, usageStart, ""},  // Leading blanks never count.
+      {{" \t--help"}, usageStart, ""},  // White space around the word never counts.
+      {{"--help "}, usageStart, ""},
+      {{"/?"}, usageStart, ""},
       {{"--version"}, version, ""},
-      {{"--help "}, "", notCorrect},
+      {{"--version", ""}, version, ""},
       {{"--HELP"}, "", notCorrect},
       {{"-help"}, "", notCorrect},
       {{"--version", "--help"}, "", notCorrect},
@@ -85,7 +87,7 @@ TEST(EndToEndTest, TheUsageNamesTheFormsAndTheManual) {
   const RunResult result = RunKorvane({"--help"});
   EXPECT_EQ(result.outputText, RunKorvane({"-h"}).outputText);
   EXPECT_NE(result.outputText.find("korvane --help | -h | --version\n"), std::string::npos) << result.outputText;
-  const std::string end = "man korvane, or korvane.html beside korvane.exe\n";  // And one line feed after the text.
+  const std::string end = "The manual tells the rest: man korvane\n";  // And one line feed after the text.
   EXPECT_EQ(result.outputText.substr(result.outputText.size() - std::min(end.size(), result.outputText.size())), end);
 }
 

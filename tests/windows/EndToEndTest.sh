@@ -63,8 +63,33 @@ check_equal "--help: standard output" "" "$stdout_text"
 check_equal "--help: first line" "$(printf 'Usage: korvane "INDIR|OUTDIR|CODE"\r')" "$(head -n1 "$work/run.err")"
 check_equal "--help: every line ends in CR LF" "" "$(grep -v $'\r$' "$work/run.err")"
 check_equal "--help: same as -h" "$(cat "$work/run.err")" "$(korvane -h; cat "$work/run.err")"
-korvane '--help '
-check_run "--help and a blank" "Korvane: command line not correct"
+korvane '/?'
+check_equal "/?: the usage" "$(cat "$work/run.err"; echo .)" "$(korvane --help; cat "$work/run.err"; echo .)"
+check_equal "the usage names the Windows manual" "$(printf 'The manual tells the rest: korvane.html, beside korvane.exe\r')" \
+  "$(tail -n 1 "$work/run.err")"
+# As a technician asks in cmd: cmd leaves the blank before a redirection on
+# the command line, so the word comes with white space after it.
+mkdir -p "$work/cmd"
+win_exe=$(winpath "$exe")
+printf '%s\r\n' '@echo off' \
+  "\"$win_exe\" --help 2> help.txt" \
+  "\"$win_exe\" --version 2>version.txt" \
+  "\"$win_exe\"   -h  2> h.txt" \
+  "\"$win_exe\" /? 2> question.txt" \
+  "\"$win_exe\" --help x 2> near.txt" >"$work/cmd/ask.bat"
+(cd "$work/cmd" && bash "$windows_dir/wine-run.sh" "$arch" cmd /c ask.bat </dev/null >cmd.out 2>cmd.err)
+check_equal "help and version through cmd: cmd's own output" "" "$(cat "$work/cmd/cmd.out" "$work/cmd/cmd.err")"
+usage=$(cat "$work/run.err"; echo .)
+for answer in help.txt h.txt question.txt; do
+  check_equal "help through cmd: $answer" "$usage" "$(cat "$work/cmd/$answer"; echo .)"
+done
+# Through a pipe to more, which shows it on cmd's standard output.
+printf '%s\r\n' '@echo off' "\"$win_exe\" --help 2>&1 | more" >"$work/cmd/paged.bat"
+(cd "$work/cmd" && bash "$windows_dir/wine-run.sh" "$arch" cmd /c paged.bat </dev/null >cmd.out 2>cmd.err)
+check_equal "help through cmd, piped to more" "$(cat "$work/run.err")" "$(cat "$work/cmd/cmd.out" "$work/cmd/cmd.err")"
+check_equal "version through cmd" "$(crlf_lines "korvane $(sed -n 's/^project(korvane VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")"; echo .)" \
+  "$(cat "$work/cmd/version.txt"; echo .)"
+check_equal "a near miss through cmd" "$(crlf_lines "Korvane: command line not correct"; echo .)" "$(cat "$work/cmd/near.txt"; echo .)"
 mkdir -p "$work/untouched"
 examples_in "$work/untouched/in"
 korvane "$(winpath "$work/untouched/in")|$(winpath "$work/untouched/out")|4722"

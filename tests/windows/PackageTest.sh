@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Checks each Windows ZIP made by scripts/windows-build.sh: one folder with
 # korvane.exe (a GUI-subsystem program of the build's architecture that needs
-# no DLL beyond the system's), the manual as HTML and the examples.
+# no DLL beyond the system's), the Windows manual as HTML, the quick start and
+# the example batch file (both in CR LF lines), and the examples.
 # Usage: PackageTest.sh BUILD_DIR...
 set -uo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+version=$(sed -n 's/^project(korvane VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 passed=0
 failed=0
 check() {
@@ -36,13 +38,23 @@ for build in "$@"; do
   check "$zip holds korvane.exe, $format" grep -q "$format" <(file "$folder/korvane.exe")
   check "$zip: korvane.exe needs only system DLLs" \
     bash -c "! $objdump -p '$folder/korvane.exe' | grep 'DLL Name' | grep -viE 'kernel32|user32|msvcrt'"
-  check "$zip holds the manual as HTML" grep -q 'PID FILE FORMAT' "$folder/korvane.html"
+  check "$zip holds the Windows manual as HTML" grep -q 'THE EASIEST WAY' "$folder/korvane.html"
+  check "$zip: the manual tells the PID file format" grep -q 'PID FILE FORMAT' "$folder/korvane.html"
+  check "$zip: the manual is not the Linux manual page" bash -c "! grep -q O_TMPFILE '$folder/korvane.html'"
+  for text in README.txt convert.bat; do
+    check "$zip: $text has lines, each ending in CR LF" \
+      bash -c "[ \$(wc -l <'$folder/$text') -gt 10 ] && ! grep -qv \$'\\r\$' '$folder/$text'"
+  done
+  check "$zip: convert.bat is doc/convert.bat" cmp <(tr -d '\r' <"$folder/convert.bat") "$source_dir/doc/convert.bat"
+  check "$zip: README.txt names convert.bat, the manual and the version" \
+    bash -c "grep -q convert.bat '$folder/README.txt' && grep -q korvane.html '$folder/README.txt' &&
+             grep -q \"^Korvane $version for Windows\" '$folder/README.txt'"
   for example in "$source_dir"/examples/*.pid; do
     check "$zip holds examples/$(basename "$example") unchanged" cmp "$example" "$folder/examples/$(basename "$example")"
   done
   check "$zip holds nothing else" \
     test "$(cd "$folder" && find . -type f | sort | tr '\n' ' ')" = \
-    "$( (echo ./korvane.exe; echo ./korvane.html; cd "$source_dir" && ls examples/*.pid | sed 's|^|./|') | sort | tr '\n' ' ')"
+    "$( (printf './%s\n' korvane.exe korvane.html README.txt convert.bat; cd "$source_dir" && ls examples/*.pid | sed 's|^|./|') | sort | tr '\n' ' ')"
   rm -rf "$unpacked"
 done
 echo "$passed passed, $failed failed"

@@ -1,6 +1,7 @@
 # The Windows tests, run under wine (tests/windows/wine-run.sh, the build's
-# cross-compiling emulator): the portable unit tests, and the built program
-# end to end. Each skips, with a message, where wine cannot run the build.
+# cross-compiling emulator): the portable unit tests, the built program end
+# to end, and the batch files. Each skips, with a message, where wine cannot
+# run the build.
 
 # GoogleTest from Debian's sources, built with the same cross compiler.
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -21,6 +22,10 @@ add_executable(BoxText windows/BoxText.cpp)
 add_test(NAME Windows.EndToEnd
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/EndToEndTest.sh ${CMAKE_SYSTEM_PROCESSOR}
           $<TARGET_FILE:korvane> ${CMAKE_SOURCE_DIR} $<TARGET_FILE:HoldFile>)
+# convert.bat and every batch example of the Windows manual, under wine's cmd.
+add_test(NAME Windows.BatchFiles
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/BatchFileTest.sh ${CMAKE_SYSTEM_PROCESSOR}
+          $<TARGET_FILE:korvane> ${CMAKE_BINARY_DIR}/doc)
 # The same corpus through the Linux build (built beforehand in build/) and
 # this one: the same bytes out, the same messages.
 add_test(NAME Windows.Differential
@@ -30,5 +35,5 @@ add_test(NAME Windows.Differential
 add_test(NAME Windows.MessageBox
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/MessageBoxTest.sh ${CMAKE_SYSTEM_PROCESSOR}
           $<TARGET_FILE:korvane> ${CMAKE_CURRENT_BINARY_DIR}/message-box $<TARGET_FILE:BoxText>)
-set_tests_properties(Windows.UnitTests Windows.EndToEnd Windows.Differential Windows.MessageBox
+set_tests_properties(Windows.UnitTests Windows.EndToEnd Windows.BatchFiles Windows.Differential Windows.MessageBox
   PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)

@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# The batch files under wine's cmd: BatchFileTest.sh ARCH EXE DOC_DIR
+# DOC_DIR is the build's doc/, with convert.bat as the ZIP ships it and the
+# configured Windows manual, korvane-windows.man.
+#  - convert.bat on a folder of good and bad files, on one of good files
+#    only, on a missing folder and without arguments: its log, its last line
+#    and its exit code;
+#  - every example of the Windows manual (between .EX and .EE), run as its
+#    "example" line says, so that no example in the manual can rot.
+# The kit (korvane.exe and convert.bat) stands in C:\Korvane, the examples
+# work on C:\PID, both in the wine prefix's drive C:. Exits 77 when wine
+# cannot run ARCH here.
+set -uo pipefail
+source "$(dirname "$0")/test-lib.sh"
+doc=$3
+export LC_ALL=C.UTF-8
+
+win_start "$1" "$2"
+drive_c=$WINEPREFIX/drive_c
+kit=$drive_c/Korvane
+pid=$drive_c/PID
+rm -rf "$kit" "$pid"
+mkdir -p "$kit"
+cp "$exe" "$kit/korvane.exe"
+cp "$doc/convert.bat" "$kit/convert.bat"
+write_expected_examples "$work/expected"
+trap 'rm -rf "$kit" "$pid"; win_cleanup' EXIT
+
+# linux_path WINDOWS_PATH: where a C:\ path of the prefix is on Linux.
+linux_path() {
+  local path=${1#C:\\}
+  printf '%s/%s' "$drive_c" "${path//\\//}"
+}
+
+# run_in_cmd ARGUMENT...: runs cmd /c with ARGUMENT... in C:\Korvane, no
+# input; sets $status, $out_text (standard output, CR removed) and $err_file.
+run_in_cmd() {
+  (cd "$kit" && bash "$windows_dir/wine-run.sh" "$arch" cmd /c "$@" </dev/null >"$work/cmd.out" 2>"$work/cmd.err")
+  status=$?
+  out_text=$(tr -d '\r' <"$work/cmd.out")
+  err_file=$work/cmd.err
+}
+
+# last_line: the last line of the last run's standard output, before the
+# prompt of a pause, if any (it waited for a key, and found none).
+last_line() { printf '%s\n' "$out_text" | sed '/^$/d; /^Press any key/d' | tail -n 1; }
+# check_paused WHAT yes|no: whether the last run waited for a key at its end.
+check_paused() {
+  local paused=no
+  [[ $(printf '%s\n' "$out_text" | sed '/^$/d' | tail -n 1) == "Press any key"* ]] && paused=yes
+  check_equal "$1: waited for a key" "$2" "$paused"
+}
+
+# check_converted WHAT WINDOWS_DIR: the three examples that convert are there.
+check_converted() {
+  local name
+  for name in "${converted_examples[@]}"; do
+    check_file "$1: $name" "$work/expected/$name" "$(linux_path "$2")/$name"
+  done
+}
+
+# check_log WHAT FILE MESSAGE...: FILE holds exactly these CR LF lines.
+check_log() {
+  local what=$1 file=$2
+  shift 2
+  if [ -f "$file" ]; then
+    check_equal "$what" "$(crlf_lines "$@"; echo .)" "$(cat "$file"; echo .)"
+  else
+    fail "$what: no log at $file"
+  fi
+}
+
+# --- convert.bat -------------------------------------------------------------
+# Good and bad files, the folder given alone, as a dropped folder is: the
+# outputs go into "converted" inside it, the log beside them holds one line
+# per bad file, the last line says PROBLEMS, the exit code is 1, and it waits
+# for a key so that the window stays open.
+mixed=$pid/mixed
+mkdir -p "$mixed/R2002.pid"
+cp "$windows_dir"/../../examples/*.pid "$mixed/"
+printf 'Pid-Version:\nx=1\n' >"$mixed/R2001.pid"
+printf 'not a PID file\n' >"$mixed/notes.txt"
+run_in_cmd convert.bat 'C:\PID\mixed'
+check_equal "convert.bat, bad files: exit code" 1 "$status"
+check_converted "convert.bat, bad files" 'C:\PID\mixed\converted'
+log='C:\PID\mixed\converted\korvane.log'
+messages=("Korvane: don't know how to convert C:\\PID\\mixed\\R1004.pid"
+  "Korvane: unknown Pid-Version C:\\PID\\mixed\\R2001.pid"
+  "Korvanex: error while opening input-file: C:\\PID\\mixed\\R2002.pid")
+check_log "convert.bat, bad files: the log" "$(linux_path "$log")" "${messages[@]}"
+check_equal "convert.bat, bad files: the messages, then the last line" \
+  "$(printf '%s\n' "${messages[@]}" "PROBLEMS: Korvane reported the problems above; they are in \"$log\".")" \
+  "$(printf '%s\n' "$out_text" | sed '/^$/d; /^Press any key/d' | tail -n 4)"
+check_paused "convert.bat, one folder, as dropped" yes
+check_listing "convert.bat, bad files: the output folder" "$(linux_path 'C:\PID\mixed\converted')" \
+  "${converted_examples[@]}" korvane.log
+check_equal "convert.bat, bad files: the folder given is left as it was" \
+  "R1001.pid R1002.pid R1003.pid R1004.pid R2001.pid R2002.pid converted notes.txt " "$(ls "$mixed" | tr '\n' ' ')"
+
+# Good files only, into a folder of its own that does not exist yet: an empty
+# log, OK and exit code 0.
+mkdir -p "$pid/good one"
+cp "$windows_dir"/../../examples/R100[123].pid "$pid/good one/"
+run_in_cmd convert.bat 'C:\PID\good one' 'C:\PID\good one v1.1'
+check_equal "convert.bat, good files: exit code" 0 "$status"
+check_converted "convert.bat, good files" 'C:\PID\good one v1.1'
+check_log "convert.bat, good files: the log" "$(linux_path 'C:\PID\good one v1.1\korvane.log')"
+check_equal "convert.bat, good files: the last line" \
+  'OK: the .pid files of "C:\PID\good one" are converted into "C:\PID\good one v1.1".' "$(last_line)"
+check_paused "convert.bat, two folders" no
+
+# A mistyped folder is reported, and no folder is made for it.
+run_in_cmd convert.bat 'C:\PID\missing'
+check_equal "convert.bat, missing folder: exit code" 1 "$status"
+check_equal "convert.bat, missing folder: the message and the last line" \
+  "Korvanex: error while opening input-directory: C:\\PID\\missing" "$(printf '%s\n' "$out_text" | sed -n 1p)"
+case $(last_line) in
+  "PROBLEMS: "*) pass ;;
+  *) fail "convert.bat, missing folder: the last line is $(last_line)" ;;
+esac
+check_absent "convert.bat, missing folder: nothing made" "$pid/missing"
+
+run_in_cmd convert.bat
+check_equal "convert.bat without arguments: exit code" 2 "$status"
+check_equal "convert.bat without arguments: the usage" \
+  "Usage: convert.bat INFOLDER [OUTFOLDER], or drop a folder onto convert.bat." "$(last_line)"
+
+# --- The manual's examples ---------------------------------------------------
+# Each ".\" example NAME | ARGUMENTS | OUTPUT FOLDER | LOG | LAST LINE" line is
+# followed by the example between .EX and .EE. Run on a fresh C:\PID\cell 4
+# with the shipped examples, the three that convert must be in OUTPUT FOLDER,
+# LOG (standard error for "-") must hold the message about R1004.pid alone,
+# and LAST LINE, when given, must be the last line printed.
+manual=$doc/korvane-windows.man
+trim() { sed 's/^ *//; s/ *$//' <<<"$1"; }
+examples=0
+marker=""
+in_example=0
+while IFS= read -r line; do
+  if [ "$in_example" = 1 ]; then
+    if [ "$line" != .EE ]; then
+      # The roff escapes an example uses: \e a backslash, \& nothing, \- a dash.
+      line=${line//\\e/\\}
+      line=${line//\\&/}
+      line=${line//\\-/-}
+      printf '%s\r\n' "$line" >>"$kit/$name"
+      continue
+    fi
+    in_example=0
+    examples=$((examples + 1))
+    rm -rf "$pid"
+    mkdir -p "$pid/cell 4"
+    cp "$windows_dir"/../../examples/*.pid "$pid/cell 4/"
+    eval "arguments=($arguments)"
+    failed_before=$failed
+    run_in_cmd "$name" "${arguments[@]}"
+    check_converted "manual example $name" "$output"
+    message="Korvane: don't know how to convert C:\\PID\\cell 4\\R1004.pid"
+    if [ "$log" = - ]; then
+      check_log "manual example $name: standard error" "$err_file" "$message"
+    else
+      check_log "manual example $name: the log" "$(linux_path "$log")" "$message"
+    fi
+    [ -z "$last" ] || check_equal "manual example $name: the last line" "$last" "$(last_line)"
+    if [ "$failed" -ne "$failed_before" ]; then
+      echo "  $name printed (exit code $status):"
+      sed 's/^/    /' "$work/cmd.out" "$work/cmd.err"
+    fi
+    [ "$name" = convert.bat ] || rm -f "$kit/$name"
+  elif [[ $line == '.\" example '* ]]; then
+    marker=${line#.\\\" example }
+    IFS='|' read -r name arguments output log last <<<"$marker"
+    name=$(trim "$name") arguments=$(trim "$arguments") output=$(trim "$output") log=$(trim "$log") last=$(trim "$last")
+  elif [ "$line" = .EX ]; then
+    if [ -z "$marker" ]; then
+      fail "an example of the manual has no example line before it, so it is not run"
+      name=unnamed.bat arguments="" output="" log=- last=""
+    fi
+    marker=""
+    # A fresh kit: the example may be convert.bat itself, as the manual shows it.
+    cp "$doc/convert.bat" "$kit/convert.bat"
+    [ "$name" = convert.bat ] || rm -f "$kit/$name"
+    [ "$name" != convert.bat ] || : >"$kit/$name"
+    in_example=1
+  else
+    marker=""
+  fi
+done <"$manual"
+echo "ran $examples examples of the manual"
+check_equal "every example of the manual was run" "$(grep -c '^\.EX$' "$manual")" "$examples"
+
+win_finish
