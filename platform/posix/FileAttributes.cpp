@@ -60,6 +60,7 @@ bool ReadCarried(const char* path, OutputAttributes& attributes) {
   for (;;) {
     const ssize_t size = ::listxattr(path, nullptr, 0);
     if (size < 0) return errno == ENOTSUP || errno == EOPNOTSUPP;
+    if (size == 0) return true;  // The usual case: none at all.
     names.resize(static_cast<size_t>(size));
     const ssize_t got = ::listxattr(path, names.data(), names.size());
     if (got >= 0) {
