@@ -54,9 +54,11 @@ size_t OnAllThreads(size_t count, Work&& work) {
   return std::min(next.load(), count);
 }
 
-// Lets go of the files that outputs replaced, on a thread of its own: only
-// then does the file system free them, which is slow where the disk is told
-// of every freed block, and nothing need wait for it.
+// Lets go of the files that outputs replaced, on threads of their own: only
+// then does the file system free them, which costs far more than writing a
+// small file (about a tenth of a millisecond each on ext4), and nothing need
+// wait for it but the next batch's letting go. Several threads free files
+// side by side.
 class Releaser {
  public:
   ~Releaser() { Wait(); }
@@ -64,22 +66,28 @@ class Releaser {
   // Lets go of `replaced`, once the files handed over before are let go of.
   void Release(std::vector<FileSystem::Handle> replaced) {
     Wait();
-    const auto release = [list = std::move(replaced)] {
-      for (const FileSystem::Handle file : list) CurrentFileSystem().Release(file);
+    replaced_ = std::move(replaced);
+    const unsigned count = ConversionThreads();
+    const auto release = [this, count](unsigned first) {
+      for (size_t i = first; i < replaced_.size(); i += count) CurrentFileSystem().Release(replaced_[i]);
     };
-    try {
-      thread_ = std::thread(release);
-    } catch (const std::exception&) {
-      release();
+    for (unsigned t = 0; t < count; ++t) {
+      try {
+        threads_.emplace_back(release, t);
+      } catch (const std::exception&) {
+        release(t);  // Without a thread, right here.
+      }
     }
   }
 
   void Wait() {
-    if (thread_.joinable()) thread_.join();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
   }
 
  private:
-  std::thread thread_;
+  std::vector<FileSystem::Handle> replaced_;
+  std::vector<std::thread> threads_;
 };
 
 struct DirectoryRun {
