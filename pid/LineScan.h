@@ -50,6 +50,15 @@ inline unsigned MarkersAt(std::string_view text, size_t at) {
   return found;
 }
 
+// The markers that lie wholly inside `text`.
+inline unsigned MarkersIn(std::string_view text) {
+  unsigned found = 0;
+  if (text.find(kRobotKey) != std::string_view::npos) found |= kRobotKeyMarker;
+  if (text.find(kVersion) != std::string_view::npos) found |= kVersionMarker;
+  if (text.find(kChecksum) != std::string_view::npos) found |= kChecksumMarker;
+  return found;
+}
+
 inline bool MayBeginMarker(char c) { return c == kRobotKey[0] || c == kVersion[0] || c == kChecksum[0]; }
 
 // Blocks of 64 bytes starting at `at` are read while the longest marker that
