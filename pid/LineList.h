@@ -23,6 +23,7 @@ class LineList {
   uint64_t Add() { return ++count_; }
 
   uint64_t Count() const { return count_; }
+  void SetCount(uint64_t count) { count_ = count; }
 
   // The length of the text, as the reading found it.
   void SetLength(uint64_t length) { length_ = length; }

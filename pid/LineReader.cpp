@@ -59,9 +59,7 @@ void LineReader::Fill() {
   }
 }
 
-PidLine LineReader::Whole(size_t begin, size_t end, bool feed, unsigned markers) {
-  if (feed && end > begin && buffer_[end - 1] == '\r') --end;
-  const std::string_view text(buffer_.get() + begin, end - begin);
+PidLine LineReader::Marked(std::string_view text, unsigned markers) {
   const LineKind kind = KindOf(markers);
   if (kind != LineKind::kVersion) return PidLine{kind, false, {}, true, text};
   version_.Reset();

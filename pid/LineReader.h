@@ -79,7 +79,20 @@ class LineReader {
   // line and a carriage return right before it is dropped. Stops at a read
   // error (in.bad()); whatever `visit` throws ends the reading.
   template <typename Visit>
-  void ForEach(Visit&& visit);
+  void ForEach(Visit&& visit) {
+    WithFastestBlocks([&](auto blocks) { Run<true>(blocks, visit); });
+  }
+
+  // Like ForEach, but only lines that hold a marker are visited: the others
+  // are only counted, in PlainLines(), which is much faster for a text of
+  // many short lines.
+  template <typename Visit>
+  void ForEachMarked(Visit&& visit) {
+    WithFastestBlocks([&](auto blocks) { Run<false>(blocks, visit); });
+  }
+
+  // The lines without a marker counted by ForEachMarked so far.
+  uint64_t PlainLines() const { return plain_; }
 
   // Inside `visit`, for a long line: calls `piece(std::string_view)` for the
   // parts of its text in order, reading them again. A text that no longer
@@ -91,10 +104,17 @@ class LineReader {
   uint64_t Length() const { return base_ + end_; }
 
  private:
-  template <typename Blocks, typename Visit>
+  template <bool kEveryLine, typename Blocks, typename Visit>
   void Run(Blocks blocks, Visit& visit);
   // The line [begin, end) of the buffer, its line feed at end when `feed`.
-  PidLine Whole(size_t begin, size_t end, bool feed, unsigned markers);
+  PidLine Whole(size_t begin, size_t end, bool feed, unsigned markers) {
+    if (feed && end > begin && buffer_[end - 1] == '\r') --end;
+    const std::string_view text(buffer_.get() + begin, end - begin);
+    if (markers == 0) return PidLine{LineKind::kParameter, false, {}, true, text};
+    return Marked(text, markers);
+  }
+  // A line that holds a marker.
+  PidLine Marked(std::string_view text, unsigned markers);
   // Reads the long line that fills the buffer on to its end; `markers` are
   // those found in the buffer. Leaves the buffer holding what follows it.
   PidLine ReadLongLine(unsigned markers);
@@ -118,15 +138,19 @@ class LineReader {
   uint64_t longNext_ = 0;
   bool longFeed_ = false;
   bool longReadAgain_ = false;
+  uint64_t plain_ = 0;
 };
 
-template <typename Visit>
-void LineReader::ForEach(Visit&& visit) {
-  WithFastestBlocks([&](auto blocks) { Run(blocks, visit); });
-}
-
-template <typename Blocks, typename Visit>
+template <bool kEveryLine, typename Blocks, typename Visit>
 void LineReader::Run(Blocks blocks, Visit& visit) {
+  // A line handed on, or only counted where that is all that is asked.
+  const auto hand = [&](size_t begin, size_t end, bool feed, unsigned markers) {
+    if (!kEveryLine && markers == 0) {
+      ++plain_;
+    } else {
+      visit(Whole(begin, end, feed, markers));
+    }
+  };
   Fill();
   for (;;) {
     if (in_.bad()) return;
@@ -134,16 +158,22 @@ void LineReader::Run(Blocks blocks, Visit& visit) {
     // at its end waits for more of the text.
     size_t rest = pos_;
     unsigned restMarkers = 0;
-    ScanLines(blocks, std::string_view(buffer_.get() + pos_, end_ - pos_), [&](const ScannedLine& line) {
+    const auto scanned = [&](const ScannedLine& line) {
       if (line.hasFeed) {
-        visit(Whole(pos_ + line.begin, pos_ + line.feed, true, line.markers));
+        hand(pos_ + line.begin, pos_ + line.feed, true, line.markers);
       } else {
         rest = pos_ + line.begin;
         restMarkers = line.markers;
       }
-    });
+    };
+    const std::string_view window(buffer_.get() + pos_, end_ - pos_);
+    if constexpr (kEveryLine) {
+      ScanLines(blocks, window, scanned);
+    } else {
+      ScanMarkedLines(blocks, window, plain_, scanned);
+    }
     if (atEnd_) {
-      if (!in_.bad()) visit(Whole(rest, end_, false, restMarkers));
+      if (!in_.bad()) hand(rest, end_, false, restMarkers);
       return;
     }
     if (rest > 0 || end_ < capacity_) {
@@ -156,7 +186,11 @@ void LineReader::Run(Blocks blocks, Visit& visit) {
     }
     const PidLine line = ReadLongLine(restMarkers);
     if (in_.bad()) return;
-    visit(line);
+    if (kEveryLine || line.kind != LineKind::kParameter) {
+      visit(line);
+    } else {
+      ++plain_;
+    }
     // A long line without a line feed was the last.
     if (!longFeed_) return;
     ResumeAfterLongLine();

@@ -258,6 +258,64 @@ void ScanLines(Blocks, std::string_view text, Visit&& visit) {
   visit(ScannedLine{begin, text.size(), false, markers});
 }
 
+// Like ScanLines, but only the lines that hold a marker, and the text after
+// the last line feed, are visited; the other lines that end in `text` are
+// only counted, into `plain`. A block of 64 bytes in which no marker may
+// begin, inside a line without one, is counted with a popcount.
+template <typename Blocks, typename Visit>
+void ScanMarkedLines(Blocks, std::string_view text, uint64_t& plain, Visit&& visit) {
+  using namespace line_scan;
+  size_t begin = 0;
+  unsigned markers = 0;
+  size_t at = 0;
+  if constexpr (Blocks::kReadsBlocks) {
+    for (; at + kBlockReach <= text.size(); at += 64) {
+      uint64_t feeds;
+      uint64_t candidates;
+      Blocks::Bits(text.data() + at, feeds, candidates);
+      if (candidates == 0 && markers == 0) {
+        if (feeds != 0) {
+          plain += static_cast<uint64_t>(__builtin_popcountll(feeds));
+          begin = at + 64 - static_cast<size_t>(__builtin_clzll(feeds));
+        }
+        continue;
+      }
+      for (; feeds != 0; feeds &= feeds - 1) {
+        const uint64_t before = (feeds & (0 - feeds)) - 1;
+        for (uint64_t mine = candidates & before; mine != 0; mine &= mine - 1) {
+          markers |= MarkersAt(text, at + static_cast<size_t>(__builtin_ctzll(mine)));
+        }
+        candidates &= ~before;
+        const size_t feed = at + static_cast<size_t>(__builtin_ctzll(feeds));
+        if (markers != 0) {
+          visit(ScannedLine{begin, feed, true, markers});
+        } else {
+          ++plain;
+        }
+        begin = feed + 1;
+        markers = 0;
+      }
+      for (; candidates != 0; candidates &= candidates - 1) {
+        markers |= MarkersAt(text, at + static_cast<size_t>(__builtin_ctzll(candidates)));
+      }
+    }
+  }
+  for (; at < text.size(); ++at) {
+    if (text[at] == '\n') {
+      if (markers != 0) {
+        visit(ScannedLine{begin, at, true, markers});
+      } else {
+        ++plain;
+      }
+      begin = at + 1;
+      markers = 0;
+    } else if (MayBeginMarker(text[at])) {
+      markers |= MarkersAt(text, at);
+    }
+  }
+  visit(ScannedLine{begin, text.size(), false, markers});
+}
+
 // The number of line feeds in `text`, counted with `Blocks`.
 template <typename Blocks>
 size_t CountLineFeeds(Blocks, std::string_view text) {

@@ -18,9 +18,12 @@ PidFile::PidFile(const std::string& path) : robotKey(RobotKeyFromPath(path)) {}
 TextInput& PidFile::Read(TextInput& in) {
   lines.Attach(in);
   LineReader reader(in, blockSize);
-  reader.ForEach([&](const PidLine& line) {
+  // Only the marker lines matter here; the others are counted.
+  reader.ForEachMarked([&](const PidLine& line) {
+    lines.SetCount(reader.PlainLines());
     if (!Take(line)) Raise(Error(Error::SyntaxError, "unknown Pid-Version"));
   });
+  lines.SetCount(reader.PlainLines());
   Settle(reader.Length());
   return in;
 }
