@@ -10,6 +10,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "pid/PidFile.h"
 #include "platform/FileInput.h"
 
 namespace {
@@ -97,6 +98,23 @@ TEST(FileInputTest, TellsWhetherTheOpenedFileChanged) {
     c.change(dir / "f.pid");
     EXPECT_EQ(input.Unchanged(), c.unchanged) << c.name;
   }
+}
+
+TEST(FileInputTest, ADocumentOfAFileWrittenToBetweenItsReadingsFails) {
+  // The same length and lines, one byte other: only the file's times tell.
+  TempDir dir;
+  WriteFile(dir / "R1.pid", "Pid-Version: 1.1\nx=1\nChecksum: 1");
+  FileTextInput input(dir / "R1.pid");
+  PidFile document(dir / "R1.pid");
+  input >> document;
+  ASSERT_FALSE(input.bad());
+  const int fd = ::open((dir / "R1.pid").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "2", 1, 19), 1);
+  ::close(fd);
+  MemoryTextOutput out;
+  out << document;
+  EXPECT_TRUE(input.bad());
 }
 
 }  // namespace
