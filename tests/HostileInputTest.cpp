@@ -92,6 +92,7 @@ TEST(HostileInputTest, AFileLargerThanTheAddressSpaceConverts) {
   // zero bytes, one line without a line feed, convert within 128 MiB of
   // address space.
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+  if (Launched()) GTEST_SKIP() << "the launcher reserves more address space than the limit allows";
   TempDir in, out;
   const off_t size = off_t{160} << 20;
   WriteFile(in / "huge.pid", "");

@@ -11,8 +11,8 @@ using Lines = std::vector<std::string>;
 struct Document {
   Lines lines;
   std::string version;
-  size_t versionPos;
-  size_t checksumPos;
+  uint64_t versionPos;
+  uint64_t checksumPos;
 };
 
 // The first `count` stored lines of `in`, read again from its start the way
