@@ -34,6 +34,8 @@ struct PidLine {
   // A long line (whole is false) gives its text through LineReader::Pieces.
   bool whole;
   std::string_view text;
+  // A whole line followed by CR LF: the two bytes right after its text.
+  bool crLf = false;
 };
 
 // A version word is kept up to this length. A longer one names no version
@@ -80,7 +82,15 @@ class LineReader {
   // error (in.bad()); whatever `visit` throws ends the reading.
   template <typename Visit>
   void ForEach(Visit&& visit) {
-    WithFastestBlocks([&](auto blocks) { Run<true>(blocks, visit); });
+    ForEach(visit, [] {});
+  }
+
+  // Like ForEach, and calls `release()` whenever the buffer is about to
+  // change, and at the end: until then, the text of the lines visited since
+  // the last call stays where it is.
+  template <typename Visit, typename Release>
+  void ForEach(Visit&& visit, Release&& release) {
+    WithFastestBlocks([&](auto blocks) { Run<true>(blocks, visit, release); });
   }
 
   // Like ForEach, but only lines that hold a marker are visited: the others
@@ -88,7 +98,8 @@ class LineReader {
   // many short lines.
   template <typename Visit>
   void ForEachMarked(Visit&& visit) {
-    WithFastestBlocks([&](auto blocks) { Run<false>(blocks, visit); });
+    const auto release = [] {};
+    WithFastestBlocks([&](auto blocks) { Run<false>(blocks, visit, release); });
   }
 
   // The lines without a marker counted by ForEachMarked so far.
@@ -104,13 +115,14 @@ class LineReader {
   uint64_t Length() const { return base_ + end_; }
 
  private:
-  template <bool kEveryLine, typename Blocks, typename Visit>
-  void Run(Blocks blocks, Visit& visit);
+  template <bool kEveryLine, typename Blocks, typename Visit, typename Release>
+  void Run(Blocks blocks, Visit& visit, Release& release);
   // The line [begin, end) of the buffer, its line feed at end when `feed`.
   PidLine Whole(size_t begin, size_t end, bool feed, unsigned markers) {
-    if (feed && end > begin && buffer_[end - 1] == '\r') --end;
+    const bool crLf = feed && end > begin && buffer_[end - 1] == '\r';
+    if (crLf) --end;
     const std::string_view text(buffer_.get() + begin, end - begin);
-    if (markers == 0) return PidLine{LineKind::kParameter, false, {}, true, text};
+    if (markers == 0) return PidLine{LineKind::kParameter, false, {}, true, text, crLf};
     return Marked(text, markers);
   }
   // A line that holds a marker.
@@ -141,8 +153,8 @@ class LineReader {
   uint64_t plain_ = 0;
 };
 
-template <bool kEveryLine, typename Blocks, typename Visit>
-void LineReader::Run(Blocks blocks, Visit& visit) {
+template <bool kEveryLine, typename Blocks, typename Visit, typename Release>
+void LineReader::Run(Blocks blocks, Visit& visit, Release& release) {
   // A line handed on, or only counted where that is all that is asked.
   const auto hand = [&](size_t begin, size_t end, bool feed, unsigned markers) {
     if (!kEveryLine && markers == 0) {
@@ -153,7 +165,10 @@ void LineReader::Run(Blocks blocks, Visit& visit) {
   };
   Fill();
   for (;;) {
-    if (in_.bad()) return;
+    if (in_.bad()) {
+      release();
+      return;
+    }
     // Every line that ends in the buffer is handed on; the unfinished one
     // at its end waits for more of the text.
     size_t rest = pos_;
@@ -174,8 +189,10 @@ void LineReader::Run(Blocks blocks, Visit& visit) {
     }
     if (atEnd_) {
       if (!in_.bad()) hand(rest, end_, false, restMarkers);
+      release();
       return;
     }
+    release();
     if (rest > 0 || end_ < capacity_) {
       std::memmove(buffer_.get(), buffer_.get() + rest, end_ - rest);
       base_ += rest;

@@ -57,27 +57,55 @@ TextOutput& PidFile::Write(TextOutput& out) {
     checksumWritten = true;
   };
 
+  // Consecutive stored lines that stand in the input just as they are
+  // written, each with CR LF, go out in one piece, straight from the buffer.
+  const char* runBegin = nullptr;
+  const char* runEnd = nullptr;
+  const auto writeRun = [&] {
+    if (runEnd != runBegin) out.Write(std::string_view(runBegin, static_cast<size_t>(runEnd - runBegin)));
+    runBegin = runEnd = nullptr;
+  };
+
   if (versionPos == 0) writeHeader();
   LineReader reader(in, blockSize);
-  reader.ForEach([&](const PidLine& line) {
-    const uint64_t index = again.lines.Count();
-    if (!again.Take(line)) readsAlike = false;
-    // Past the lines the first reading found, the text has changed, and
-    // nothing of it is written.
-    if (line.kind != LineKind::kParameter || index >= count) return;
-    const bool trailing = index >= checksumPos;
-    if (trailing) {
-      if (!checksumWritten) writeChecksum();
-      out.WriteLineBreak();
-    }
-    if (line.whole) {
-      out.Write(line.text);
-    } else {
-      reader.Pieces([&](std::string_view piece) { out.Write(piece); });
-    }
-    if (!trailing) out.WriteLineBreak();
-    if (index + 1 == versionPos) writeHeader();
-  });
+  reader.ForEach(
+      [&](const PidLine& line) {
+        const uint64_t index = again.lines.Count();
+        if (line.kind != LineKind::kParameter) {
+          if (!again.Take(line)) readsAlike = false;
+          return;
+        }
+        again.lines.Add();
+        // Past the lines the first reading found, the text has changed, and
+        // nothing of it is written.
+        if (index >= count) return;
+        if (line.crLf && index < checksumPos) {
+          if (line.text.data() != runEnd) {
+            writeRun();
+            runBegin = line.text.data();
+          }
+          runEnd = line.text.data() + line.text.size() + 2;
+          if (index + 1 == versionPos) {
+            writeRun();
+            writeHeader();
+          }
+          return;
+        }
+        writeRun();
+        const bool trailing = index >= checksumPos;
+        if (trailing) {
+          if (!checksumWritten) writeChecksum();
+          out.WriteLineBreak();
+        }
+        if (line.whole) {
+          out.Write(line.text);
+        } else {
+          reader.Pieces([&](std::string_view piece) { out.Write(piece); });
+        }
+        if (!trailing) out.WriteLineBreak();
+        if (index + 1 == versionPos) writeHeader();
+      },
+      writeRun);
   if (in.bad()) return out;
   again.Settle(reader.Length());
   if (!readsAlike || !ReadsLike(again) || !in.Unchanged()) {
