@@ -48,8 +48,20 @@ void VersionWord::Feed(std::string_view piece) {
   }
 }
 
+namespace {
+
+// A block, or less for a text known to be shorter: one byte more than the
+// text, so that its first reading meets its end.
+size_t BufferSize(size_t blockSize, uint64_t textSize) {
+  const size_t block = std::max(blockSize, LineReader::kSmallestBlock);
+  if (textSize >= block) return block;
+  return std::max(static_cast<size_t>(textSize) + 1, LineReader::kSmallestBlock);
+}
+
+}  // namespace
+
 LineReader::LineReader(TextInput& in, size_t blockSize)
-    : in_(in), capacity_(std::max(blockSize, kSmallestBlock)), buffer_(new char[capacity_]) {}
+    : in_(in), capacity_(BufferSize(blockSize, in.SizeHint())), buffer_(new char[capacity_]) {}
 
 void LineReader::Fill() {
   while (end_ < capacity_ && !atEnd_) {

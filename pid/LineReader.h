@@ -73,7 +73,8 @@ class LineReader {
   // fit beside a byte of the next.
   static constexpr size_t kSmallestBlock = 2 * line_scan::kVersion.size();
 
-  // Reads `in` from its read position, in blocks of `blockSize` bytes.
+  // Reads `in` from its read position, in blocks of `blockSize` bytes, or
+  // in one smaller block where `in` tells it is shorter.
   explicit LineReader(TextInput& in, size_t blockSize = kBlockSize);
 
   // Calls `visit(const PidLine&)` for each line, in order: the text after

@@ -24,6 +24,9 @@ class FileTextInput : public TextInput {
   // Compares the file's length and times of change, as the opened file tells
   // them now, with those it had at the opening.
   bool Unchanged() override;
+  // The length the file had when it was opened; none for a file that tells
+  // no length (as those under /proc do).
+  uint64_t SizeHint() const override { return opened_.size > 0 ? opened_.size : UINT64_MAX; }
   void Close();
 
   // What tells one state of a file from a later one: its length and the

@@ -32,6 +32,10 @@ class TextInput {
   // reading, so that no output is made of two versions of a file.
   virtual bool Unchanged() { return true; }
 
+  // The length of the text, where the stream knows it beforehand; a reader
+  // sizes its buffer by it, so that a small file costs a small buffer.
+  virtual uint64_t SizeHint() const { return UINT64_MAX; }
+
   // Replaces `text` with everything from the read position to the end.
   void ReadRest(std::string& text);
 
@@ -60,6 +64,7 @@ class MemoryTextInput : public TextInput {
 
   void Seek(uint64_t offset) override;
   size_t Read(char* to, size_t size) override;
+  uint64_t SizeHint() const override { return text_.size(); }
 
  protected:
   std::string text_;
