@@ -166,6 +166,8 @@ eval "$cleanOut"
 huge10x32=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' "$work/huge10-32.time")
 verify sh -c "KORVANE_KEY=B3000 '$corpus' big - 3000 $seed 1.0-converted | cmp - '$work/out/B3000.pid'"
 eval "$cleanOut"
+# The emulator's own memory, with the 32-bit program doing next to nothing.
+/usr/bin/time -v -o "$work/idle-32.time" qemu-i386 "$korvane32" --version >/dev/null
 
 # The peak memory of the in-place run is taken during the timed runs (the last
 # one's stays): /usr/bin/time adds a millisecond to runs of over a minute.
@@ -193,7 +195,7 @@ awk -v files="$fleetFiles" \
   -v s11K="$(median big11-24 1)" -v s11A="$(median big11-24 2)" -v s11F="$(median big11-24 3)" -v s11M="$(peak "$work/big11-24.time")" \
   -v h11K="$(median huge11 1)" -v h11A="$(median huge11 2)" -v h11F="$(median huge11 3)" -v h11M="$(peak "$work/huge11.time")" \
   -v h10K="$(median huge10 1)" -v h10A="$(median huge10 2)" -v h10F="$(median huge10 3)" -v h10M="$(peak "$work/huge10.time")" \
-  -v x32K="$huge10x32" -v x32M="$(peak "$work/huge10-32.time")" \
+  -v x32K="$huge10x32" -v x32M="$(peak "$work/huge10-32.time")" -v x32I="$(peak "$work/idle-32.time")" \
   -v runs="$runs" -v inplaceRuns="$inplaceRuns" -v hugeRuns="$hugeRuns" -v cores="$(nproc)" \
   -v loadBefore="$loadBefore" -v loadAfter="$loadAfter" -v points="$work/points.dat" '
 function verdict(value, limit) { return value <= limit ? "met" : "NOT met" }
@@ -221,7 +223,9 @@ BEGIN {
   row("big-1.0, " mb(s10), b10K, b10A, "`dd bs=4M`", 0, b10M, 0, "-")
   row("big-1.1, " mb(h11), h11K, h11F, "`dd bs=4M conv=fsync`", 0, h11M, 16, perMB(h11K, h11))
   row("big-1.0, " mb(h10), h10K, h10F, "`dd bs=4M conv=fsync`", 0, h10M, 16, perMB(h10K, h10))
-  row("big-1.0, " mb(h10) ", 32-bit, qemu-i386", x32K, 0, "-", 0, x32M, 16, perMB(x32K, h10))
+  # Under the emulator the peak holds the memory of the emulator too; the
+  # target is for what the conversion adds to it.
+  printf "| big-1.0, %s, 32-bit, qemu-i386 | %.3f s | - | - | - | - | %.1f MiB | <= 16 MiB above the emulator'"'"'s own %.1f MiB: %s | %s |\n", mb(h10), x32K, x32M / 1024, x32I / 1024, verdict((x32M - x32I) / 1024, 16), perMB(x32K, h10)
   row("big-1.1, " mb(s24), s11K, s11F, "`dd bs=4M conv=fsync`", 0, s11M, 0, perMB(s11K, s24))
   scale11 = (h11K / h11) / (b11K / s240)
   scale10 = (h10K / h10) / (b10K / s10)
