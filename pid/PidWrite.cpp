@@ -38,6 +38,11 @@ TextOutput& PidFile::Write(TextOutput& out) {
   again.lines.Attach(in);
   const uint64_t count = lines.Count();
   uint32_t contentSum = 0;
+  // The output sums into contentSum only while it lives, however Write ends.
+  struct TapEnd {
+    TextOutput& out;
+    ~TapEnd() { out.Untap(); }
+  } tapEnd{out};
   bool checksumWritten = false;
   bool readsAlike = true;
 
