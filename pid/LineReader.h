@@ -91,7 +91,17 @@ class LineReader {
   // the last call stays where it is.
   template <typename Visit, typename Release>
   void ForEach(Visit&& visit, Release&& release) {
-    WithFastestBlocks([&](auto blocks) { Run<true>(blocks, visit, release); });
+    const auto bulk = [](std::string_view, uint64_t) { return false; };
+    WithFastestBlocks([&](auto blocks) { Run<true>(blocks, visit, release, bulk); });
+  }
+
+  // Like ForEach with `release`, and offers runs of lines that hold no
+  // marker and each end with CR LF to `bulk(std::string_view lines, uint64_t
+  // count)` first, their line breaks included; lines it takes (it returns
+  // true) are not visited one by one. Not every such run is offered.
+  template <typename Visit, typename Release, typename Bulk>
+  void ForEach(Visit&& visit, Release&& release, Bulk&& bulk) {
+    WithFastestBlocks([&](auto blocks) { Run<true>(blocks, visit, release, bulk); });
   }
 
   // Like ForEach, but only lines that hold a marker are visited: the others
@@ -100,7 +110,8 @@ class LineReader {
   template <typename Visit>
   void ForEachMarked(Visit&& visit) {
     const auto release = [] {};
-    WithFastestBlocks([&](auto blocks) { Run<false>(blocks, visit, release); });
+    const auto bulk = [](std::string_view, uint64_t) { return false; };
+    WithFastestBlocks([&](auto blocks) { Run<false>(blocks, visit, release, bulk); });
   }
 
   // The lines without a marker counted by ForEachMarked so far.
@@ -116,8 +127,8 @@ class LineReader {
   uint64_t Length() const { return base_ + end_; }
 
  private:
-  template <bool kEveryLine, typename Blocks, typename Visit, typename Release>
-  void Run(Blocks blocks, Visit& visit, Release& release);
+  template <bool kEveryLine, typename Blocks, typename Visit, typename Release, typename Bulk>
+  void Run(Blocks blocks, Visit& visit, Release& release, Bulk& bulk);
   // The line [begin, end) of the buffer, its line feed at end when `feed`.
   PidLine Whole(size_t begin, size_t end, bool feed, unsigned markers) {
     const bool crLf = feed && end > begin && buffer_[end - 1] == '\r';
@@ -154,8 +165,8 @@ class LineReader {
   uint64_t plain_ = 0;
 };
 
-template <bool kEveryLine, typename Blocks, typename Visit, typename Release>
-void LineReader::Run(Blocks blocks, Visit& visit, Release& release) {
+template <bool kEveryLine, typename Blocks, typename Visit, typename Release, typename Bulk>
+void LineReader::Run(Blocks blocks, Visit& visit, Release& release, Bulk& bulk) {
   // A line handed on, or only counted where that is all that is asked.
   const auto hand = [&](size_t begin, size_t end, bool feed, unsigned markers) {
     if (!kEveryLine && markers == 0) {
@@ -184,7 +195,9 @@ void LineReader::Run(Blocks blocks, Visit& visit, Release& release) {
     };
     const std::string_view window(buffer_.get() + pos_, end_ - pos_);
     if constexpr (kEveryLine) {
-      ScanLines(blocks, window, scanned);
+      ScanLines(blocks, window, scanned, [&](size_t begin, size_t end, uint64_t count) {
+        return bulk(window.substr(begin, end - begin), count);
+      });
     } else {
       ScanMarkedLines(blocks, window, plain_, scanned);
     }

@@ -75,6 +75,7 @@ constexpr size_t kBlockReach = 64 + kVersion.size() - 1;
 struct ByteByByte {
   static constexpr bool kReadsBlocks = false;
   static void Bits(const char*, uint64_t&, uint64_t&) {}
+  static uint64_t Returns(const char*) { return 0; }
   static size_t CountFeeds(std::string_view, size_t&) { return 0; }
 };
 
@@ -91,6 +92,16 @@ struct Sse2Blocks {
   KORVANE_SSE2 static __m128i Equal(__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); }
   KORVANE_SSE2 static __m128i Marker(const char* at, __m128i bytes, std::string_view marker) {
     return _mm_and_si128(Equal(bytes, marker.front()), Equal(Load(at + marker.size() - 1), marker.back()));
+  }
+
+  // One bit per carriage return of the 64 bytes at `at`.
+  KORVANE_SSE2 static uint64_t Returns(const char* at) {
+    uint64_t returns = 0;
+    for (int slice = 0; slice < 4; ++slice) {
+      returns |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(Equal(Load(at + 16 * slice), '\r'))))
+                 << (16 * slice);
+    }
+    return returns;
   }
 
   KORVANE_SSE2 static void Bits(const char* at, uint64_t& feeds, uint64_t& candidates) {
@@ -148,6 +159,12 @@ struct Avx2Blocks {
   }
   __attribute__((target("avx2"))) static __m256i Marker(const char* at, __m256i bytes, std::string_view marker) {
     return _mm256_and_si256(Equal(bytes, marker.front()), Equal(Load(at + marker.size() - 1), marker.back()));
+  }
+
+  __attribute__((target("avx2"))) static uint64_t Returns(const char* at) {
+    const uint64_t low = static_cast<uint32_t>(_mm256_movemask_epi8(Equal(Load(at), '\r')));
+    const uint64_t high = static_cast<uint32_t>(_mm256_movemask_epi8(Equal(Load(at + 32), '\r')));
+    return low | high << 32;
   }
 
   __attribute__((target("avx2"))) static void Bits(const char* at, uint64_t& feeds, uint64_t& candidates) {
@@ -218,17 +235,33 @@ void WithFastestBlocks(Scan&& scan) {
 // Calls `visit(const ScannedLine&)` for each line of `text`, in order, reading
 // blocks with `Blocks`: the text after the last line feed is a line too, even
 // when empty. Whatever `visit` throws ends the scan.
-template <typename Blocks, typename Visit>
-void ScanLines(Blocks, std::string_view text, Visit&& visit) {
+//
+// Where a block of 64 bytes ends lines that hold no marker and each end with
+// CR LF, `bulk(begin, end, count)` is offered them first: the `count` lines
+// from `begin` to `end`, just after the last of their line feeds. When it
+// returns true they were taken, and are not visited one by one.
+template <typename Blocks, typename Visit, typename Bulk>
+void ScanLines(Blocks, std::string_view text, Visit&& visit, Bulk&& bulk) {
   using namespace line_scan;
   size_t begin = 0;
   unsigned markers = 0;
   size_t at = 0;
   if constexpr (Blocks::kReadsBlocks) {
+    uint64_t returnBefore = 0;  // Bit 0 set when the byte before the block is a CR.
     for (; at + kBlockReach <= text.size(); at += 64) {
       uint64_t feeds;
       uint64_t candidates;
       Blocks::Bits(text.data() + at, feeds, candidates);
+      const uint64_t returns = Blocks::Returns(text.data() + at);
+      const uint64_t crLfs = (returns << 1 | returnBefore) & feeds;
+      returnBefore = returns >> 63;
+      if (candidates == 0 && markers == 0 && feeds != 0 && crLfs == feeds) {
+        const size_t end = at + 64 - static_cast<size_t>(__builtin_clzll(feeds));
+        if (bulk(begin, end, static_cast<uint64_t>(__builtin_popcountll(feeds)))) {
+          begin = end;
+          continue;
+        }
+      }
       for (; feeds != 0; feeds &= feeds - 1) {
         // The candidates before this line feed belong to the line it ends.
         const uint64_t before = (feeds & (0 - feeds)) - 1;
@@ -256,6 +289,11 @@ void ScanLines(Blocks, std::string_view text, Visit&& visit) {
     }
   }
   visit(ScannedLine{begin, text.size(), false, markers});
+}
+
+template <typename Blocks, typename Visit>
+void ScanLines(Blocks blocks, std::string_view text, Visit&& visit) {
+  ScanLines(blocks, text, visit, [](size_t, size_t, uint64_t) { return false; });
 }
 
 // Like ScanLines, but only the lines that hold a marker, and the text after

@@ -110,7 +110,26 @@ TextOutput& PidFile::Write(TextOutput& out) {
         if (!trailing) out.WriteLineBreak();
         if (index + 1 == versionPos) writeHeader();
       },
-      writeRun);
+      writeRun,
+      [&](std::string_view lines, uint64_t n) {
+        // Whole runs of leading or of body lines only, so that the header
+        // comes after the last leading line and nothing is written past the
+        // lines the first reading found.
+        const uint64_t index = again.lines.Count();
+        const uint64_t limit = index < versionPos ? versionPos : checksumPos;
+        if (index + n > limit || index + n > count) return false;
+        if (lines.data() != runEnd) {
+          writeRun();
+          runBegin = lines.data();
+        }
+        runEnd = lines.data() + lines.size();
+        again.lines.SetCount(index + n);
+        if (index + n == versionPos) {
+          writeRun();
+          writeHeader();
+        }
+        return true;
+      });
   if (in.bad()) return out;
   again.Settle(reader.Length());
   if (!readsAlike || !ReadsLike(again) || !in.Unchanged()) {

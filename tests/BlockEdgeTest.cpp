@@ -31,12 +31,18 @@ std::string Convert(const std::string& text, size_t block, size_t piece = SIZE_M
   }
 }
 
-// `size` bytes of short parameter lines, the last byte a line feed.
-std::string Filler(size_t size) {
+// `size` bytes of short parameter lines, the last byte a line feed; with
+// `crLf`, each line feed but a first one at the very start after a CR.
+std::string Filler(size_t size, bool crLf) {
   std::string filler(size, 'f');
   for (size_t i = 39; i < size; i += 40) filler[i] = '=';
   for (size_t i = 40; i < size; i += 40) filler[i - 1] = '\n';
   if (size > 0) filler[size - 1] = '\n';
+  if (crLf) {
+    for (size_t i = 1; i < size; ++i) {
+      if (filler[i] == '\n') filler[i - 1] = '\r';
+    }
+  }
   return filler;
 }
 
@@ -67,18 +73,22 @@ std::vector<Part> Parts() {
 }
 
 TEST(BlockEdgeTest, EveryPartComesOutAsIfNoEdgeCutIt) {
+  // Filler lines with LF, and with CR LF, which are written a run at a time.
   for (const size_t block : {LineReader::kBlockSize, size_t{64}}) {
-    for (const Part& part : Parts()) {
-      // The part starts from 13 bytes before the edge (so that every marker
-      // ends on either side of it) to 2 bytes after, at the first edge and at
-      // the third.
-      for (const size_t edge : {block, 3 * block}) {
-        for (size_t start = edge - 13; start <= edge + 2; ++start) {
-          const std::string text = Filler(start) + part.bytes + part.tail;
-          const std::string whole = Convert(text, text.size() + 1);
-          ASSERT_EQ(Convert(text, block), whole) << part.name << ", block " << block << ", at " << start;
-          if (block == 64 && start == edge) {
-            ASSERT_EQ(Convert(text, block, 7), whole) << part.name << ", reads of 7 bytes";
+    for (const bool crLf : {false, true}) {
+      for (const Part& part : Parts()) {
+        // The part starts from 13 bytes before the edge (so that every marker
+        // ends on either side of it) to 2 bytes after, at the first edge and
+        // at the third.
+        for (const size_t edge : {block, 3 * block}) {
+          for (size_t start = edge - 13; start <= edge + 2; ++start) {
+            const std::string text = Filler(start, crLf) + part.bytes + part.tail;
+            const std::string whole = Convert(text, text.size() + 1);
+            ASSERT_EQ(Convert(text, block), whole)
+                << part.name << ", block " << block << ", at " << start << (crLf ? ", CR LF" : "");
+            if (block == 64 && start == edge) {
+              ASSERT_EQ(Convert(text, block, 7), whole) << part.name << ", reads of 7 bytes";
+            }
           }
         }
       }
