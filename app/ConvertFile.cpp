@@ -1,8 +1,6 @@
 #include "app/ConvertFile.h"
 
 #include <exception>
-#include <mutex>
-#include <shared_mutex>
 
 #include "io/Error.h"
 #include "pid/PidFile.h"
@@ -10,30 +8,16 @@
 
 namespace {
 
-// Inputs this large are converted alone: a document takes about two to three
-// times its file's size in memory, and a 32-bit process has 2 GB in all.
-constexpr uint64_t kLargeInput = uint64_t{32} << 20;
-
-std::shared_mutex& ConversionMemory() {
-  static std::shared_mutex memory;
-  return memory;
-}
-
-// Converts one file into a finished output. The input is read whole and
-// closed before the output is opened, so the two may be the same file.
+// Converts one file into a finished output. The input is read twice, the
+// second time while the output is written, and stays open until then; the
+// output is a file of its own until it is put in place, so the two may have
+// the same path.
 FileOutcome Prepare(const std::string& inputPath, const std::string& outputPath) {
   FileOutcome outcome;
   PidFile document(inputPath);
   {
     FileTextInput input(inputPath);
     if (!input.is_open()) return {"Korvanex: error while opening input-file: " + inputPath, nullptr};
-    std::shared_lock<std::shared_mutex> small(ConversionMemory(), std::defer_lock);
-    std::unique_lock<std::shared_mutex> large(ConversionMemory(), std::defer_lock);
-    if (input.Size() >= kLargeInput) {
-      large.lock();
-    } else {
-      small.lock();
-    }
     input >> document;
     if (input.bad()) return {"Korvanex: error while reading input-file: " + inputPath, nullptr};
     // An output that replaces no file gets the input's permission bits, as a
@@ -41,6 +25,9 @@ FileOutcome Prepare(const std::string& inputPath, const std::string& outputPath)
     outcome.output = std::make_unique<AtomicFile>(outputPath, input.Permissions());
     if (!outcome.output->is_open()) return {"Korvanex: error while opening output-file: " + outputPath, nullptr};
     *outcome.output << document;
+    // An input that could not be read again, or changed in between, leaves
+    // no output.
+    if (input.bad()) return {"Korvanex: error while reading input-file: " + inputPath, nullptr};
   }
   if (!outcome.output->Finish()) return {WritingMessage(outputPath), nullptr};
   return outcome;

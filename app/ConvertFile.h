@@ -16,8 +16,7 @@ struct FileOutcome {
 // Reads the file `name` at `inputPath`, converts it and writes it, finished
 // (AtomicFile::Finish), to a temporary file beside `outputPath`; or gives
 // the message for what went wrong. Nothing is thrown. Safe to call from
-// several threads at once; a large file is converted while no other
-// conversion runs, so that no two of them need their memory at the same time.
+// several threads at once; a conversion's memory does not grow with its file.
 FileOutcome PrepareFile(const std::string& name, const std::string& inputPath, const std::string& outputPath);
 
 // The message for an output that could not be written out or put in place.

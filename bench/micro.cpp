@@ -1,8 +1,9 @@
-// Micro-benchmarks of the document's in-memory work on a 24 MB text of
-// parameter lines: reading (splitting, classifying, storing lines), writing
-// (to an output that discards its bytes in 1 MiB pieces, like the file
-// output does), the "1.0" conversion, and the byte sum. Disk and page-cache
-// effects stay out, so these show what the code itself costs.
+// Micro-benchmarks of the document's work on a 24 MB text of parameter lines
+// held in memory: reading (finding the marker lines, counting the others),
+// writing (reading the text again, to an output that discards its bytes in
+// 1 MiB pieces, like the file output does), the "1.0" conversion, and the
+// byte sum. Disk and page-cache effects stay out, so these show what the
+// code itself costs.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -1,62 +1,39 @@
 #pragma once
-// The stored lines of a document. The document's whole input text is adopted
-// as one buffer, and the lines that are kept are moved to its front back to
-// back, so a line costs one offset instead of an allocation of its own, and
-// a run of consecutive lines is one contiguous piece of memory.
+// The stored lines of a document. They are not held in memory: they stay in
+// the input text, which the document reads a second time, in blocks, when it
+// is written. The list keeps the text and what the first reading found of
+// it, so that the second reading can be checked against the first.
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
 
-#include "platform/CopyBytes.h"
+#include "platform/TextInput.h"
 
 class LineList {
  public:
-  // Takes `text`, which holds `lineFeeds` line feeds, as the buffer that lines
-  // are added from; forgets all lines. The count sizes the table of line ends
-  // (a wrong one costs only its regrowth). An end takes 4 bytes while the
-  // text is at most `narrowUpTo` bytes long, 8 beyond; the default is the
-  // most that 4 bytes hold, a test passes less to reach the 8-byte ends.
-  void Adopt(std::string&& text, size_t lineFeeds, size_t narrowUpTo = UINT32_MAX);
-
-  // The adopted buffer, for finding the lines to add.
-  const std::string& Text() const { return text_; }
-
-  // Appends bytes [from, from + length) of the adopted buffer as the next
-  // line. `from` must not lie before the end of the lines stored so far.
-  // Returns the number of lines, the new one included.
-  size_t Add(size_t from, size_t length) {
-    if (from != used_) CopyBytes(&text_[used_], &text_[from], length);
-    used_ += length;
-    if (narrow_) {
-      narrowEnds_.push_back(static_cast<uint32_t>(used_));
-      return narrowEnds_.size();
-    }
-    wideEnds_.push_back(used_);
-    return wideEnds_.size();
+  // Takes `text` as the text the lines stand in, with no line stored yet.
+  // The text must stay open, unchanged, until the document is written.
+  void Attach(TextInput& text) {
+    text_ = &text;
+    count_ = 0;
+    length_ = 0;
   }
 
-  size_t Count() const { return narrow_ ? narrowEnds_.size() : wideEnds_.size(); }
+  // Counts one more stored line; returns the number of lines, the new one
+  // included.
+  uint64_t Add() { return ++count_; }
 
-  std::string_view operator[](size_t index) const {
-    const size_t begin = index == 0 ? 0 : End(index - 1);
-    return std::string_view(text_.data() + begin, End(index) - begin);
-  }
+  uint64_t Count() const { return count_; }
+  void SetCount(uint64_t count) { count_ = count; }
 
-  // The bytes of lines [first, last), back to back, without line breaks.
-  std::string_view Joined(size_t first, size_t last) const;
+  // The length of the text, as the reading found it.
+  void SetLength(uint64_t length) { length_ = length; }
+  uint64_t Length() const { return length_; }
+
+  // The text the lines stand in; null before a reading.
+  TextInput* Text() const { return text_; }
 
  private:
-  size_t End(size_t index) const { return narrow_ ? narrowEnds_[index] : wideEnds_[index]; }
-
-  std::string text_;
-  size_t used_ = 0;  // Bytes of the buffer holding stored lines.
-  // Where each stored line ends in the buffer. 4 bytes an end halve the
-  // table, the largest block of memory after the text, for every text that
-  // 4 bytes can address.
-  bool narrow_ = true;
-  std::vector<uint32_t> narrowEnds_;
-  std::vector<size_t> wideEnds_;
+  TextInput* text_ = nullptr;
+  uint64_t count_ = 0;
+  uint64_t length_ = 0;
 };

@@ -50,6 +50,15 @@ inline unsigned MarkersAt(std::string_view text, size_t at) {
   return found;
 }
 
+// The markers that lie wholly inside `text`.
+inline unsigned MarkersIn(std::string_view text) {
+  unsigned found = 0;
+  if (text.find(kRobotKey) != std::string_view::npos) found |= kRobotKeyMarker;
+  if (text.find(kVersion) != std::string_view::npos) found |= kVersionMarker;
+  if (text.find(kChecksum) != std::string_view::npos) found |= kChecksumMarker;
+  return found;
+}
+
 inline bool MayBeginMarker(char c) { return c == kRobotKey[0] || c == kVersion[0] || c == kChecksum[0]; }
 
 // Blocks of 64 bytes starting at `at` are read while the longest marker that
@@ -66,6 +75,7 @@ constexpr size_t kBlockReach = 64 + kVersion.size() - 1;
 struct ByteByByte {
   static constexpr bool kReadsBlocks = false;
   static void Bits(const char*, uint64_t&, uint64_t&) {}
+  static uint64_t Returns(const char*) { return 0; }
   static size_t CountFeeds(std::string_view, size_t&) { return 0; }
 };
 
@@ -82,6 +92,16 @@ struct Sse2Blocks {
   KORVANE_SSE2 static __m128i Equal(__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); }
   KORVANE_SSE2 static __m128i Marker(const char* at, __m128i bytes, std::string_view marker) {
     return _mm_and_si128(Equal(bytes, marker.front()), Equal(Load(at + marker.size() - 1), marker.back()));
+  }
+
+  // One bit per carriage return of the 64 bytes at `at`.
+  KORVANE_SSE2 static uint64_t Returns(const char* at) {
+    uint64_t returns = 0;
+    for (int slice = 0; slice < 4; ++slice) {
+      returns |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(Equal(Load(at + 16 * slice), '\r'))))
+                 << (16 * slice);
+    }
+    return returns;
   }
 
   KORVANE_SSE2 static void Bits(const char* at, uint64_t& feeds, uint64_t& candidates) {
@@ -139,6 +159,12 @@ struct Avx2Blocks {
   }
   __attribute__((target("avx2"))) static __m256i Marker(const char* at, __m256i bytes, std::string_view marker) {
     return _mm256_and_si256(Equal(bytes, marker.front()), Equal(Load(at + marker.size() - 1), marker.back()));
+  }
+
+  __attribute__((target("avx2"))) static uint64_t Returns(const char* at) {
+    const uint64_t low = static_cast<uint32_t>(_mm256_movemask_epi8(Equal(Load(at), '\r')));
+    const uint64_t high = static_cast<uint32_t>(_mm256_movemask_epi8(Equal(Load(at + 32), '\r')));
+    return low | high << 32;
   }
 
   __attribute__((target("avx2"))) static void Bits(const char* at, uint64_t& feeds, uint64_t& candidates) {
@@ -209,17 +235,33 @@ void WithFastestBlocks(Scan&& scan) {
 // Calls `visit(const ScannedLine&)` for each line of `text`, in order, reading
 // blocks with `Blocks`: the text after the last line feed is a line too, even
 // when empty. Whatever `visit` throws ends the scan.
-template <typename Blocks, typename Visit>
-void ScanLines(Blocks, std::string_view text, Visit&& visit) {
+//
+// Where a block of 64 bytes ends lines that hold no marker and each end with
+// CR LF, `bulk(begin, end, count)` is offered them first: the `count` lines
+// from `begin` to `end`, just after the last of their line feeds. When it
+// returns true they were taken, and are not visited one by one.
+template <typename Blocks, typename Visit, typename Bulk>
+void ScanLines(Blocks, std::string_view text, Visit&& visit, Bulk&& bulk) {
   using namespace line_scan;
   size_t begin = 0;
   unsigned markers = 0;
   size_t at = 0;
   if constexpr (Blocks::kReadsBlocks) {
+    uint64_t returnBefore = 0;  // Bit 0 set when the byte before the block is a CR.
     for (; at + kBlockReach <= text.size(); at += 64) {
       uint64_t feeds;
       uint64_t candidates;
       Blocks::Bits(text.data() + at, feeds, candidates);
+      const uint64_t returns = Blocks::Returns(text.data() + at);
+      const uint64_t crLfs = (returns << 1 | returnBefore) & feeds;
+      returnBefore = returns >> 63;
+      if (candidates == 0 && markers == 0 && feeds != 0 && crLfs == feeds) {
+        const size_t end = at + 64 - static_cast<size_t>(__builtin_clzll(feeds));
+        if (bulk(begin, end, static_cast<uint64_t>(__builtin_popcountll(feeds)))) {
+          begin = end;
+          continue;
+        }
+      }
       for (; feeds != 0; feeds &= feeds - 1) {
         // The candidates before this line feed belong to the line it ends.
         const uint64_t before = (feeds & (0 - feeds)) - 1;
@@ -240,6 +282,69 @@ void ScanLines(Blocks, std::string_view text, Visit&& visit) {
   for (; at < text.size(); ++at) {
     if (text[at] == '\n') {
       visit(ScannedLine{begin, at, true, markers});
+      begin = at + 1;
+      markers = 0;
+    } else if (MayBeginMarker(text[at])) {
+      markers |= MarkersAt(text, at);
+    }
+  }
+  visit(ScannedLine{begin, text.size(), false, markers});
+}
+
+template <typename Blocks, typename Visit>
+void ScanLines(Blocks blocks, std::string_view text, Visit&& visit) {
+  ScanLines(blocks, text, visit, [](size_t, size_t, uint64_t) { return false; });
+}
+
+// Like ScanLines, but only the lines that hold a marker, and the text after
+// the last line feed, are visited; the other lines that end in `text` are
+// only counted, into `plain`. A block of 64 bytes in which no marker may
+// begin, inside a line without one, is counted with a popcount.
+template <typename Blocks, typename Visit>
+void ScanMarkedLines(Blocks, std::string_view text, uint64_t& plain, Visit&& visit) {
+  using namespace line_scan;
+  size_t begin = 0;
+  unsigned markers = 0;
+  size_t at = 0;
+  if constexpr (Blocks::kReadsBlocks) {
+    for (; at + kBlockReach <= text.size(); at += 64) {
+      uint64_t feeds;
+      uint64_t candidates;
+      Blocks::Bits(text.data() + at, feeds, candidates);
+      if (candidates == 0 && markers == 0) {
+        if (feeds != 0) {
+          plain += static_cast<uint64_t>(__builtin_popcountll(feeds));
+          begin = at + 64 - static_cast<size_t>(__builtin_clzll(feeds));
+        }
+        continue;
+      }
+      for (; feeds != 0; feeds &= feeds - 1) {
+        const uint64_t before = (feeds & (0 - feeds)) - 1;
+        for (uint64_t mine = candidates & before; mine != 0; mine &= mine - 1) {
+          markers |= MarkersAt(text, at + static_cast<size_t>(__builtin_ctzll(mine)));
+        }
+        candidates &= ~before;
+        const size_t feed = at + static_cast<size_t>(__builtin_ctzll(feeds));
+        if (markers != 0) {
+          visit(ScannedLine{begin, feed, true, markers});
+        } else {
+          ++plain;
+        }
+        begin = feed + 1;
+        markers = 0;
+      }
+      for (; candidates != 0; candidates &= candidates - 1) {
+        markers |= MarkersAt(text, at + static_cast<size_t>(__builtin_ctzll(candidates)));
+      }
+    }
+  }
+  for (; at < text.size(); ++at) {
+    if (text[at] == '\n') {
+      if (markers != 0) {
+        visit(ScannedLine{begin, at, true, markers});
+      } else {
+        ++plain;
+      }
       begin = at + 1;
       markers = 0;
     } else if (MayBeginMarker(text[at])) {

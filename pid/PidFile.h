@@ -1,13 +1,21 @@
 #pragma once
 // The PID document: the robot key, the version the file names, the file's
 // other lines, and where its version and checksum lines stood among them.
+//
+// A document is read twice. Reading it (Read) goes through the text once
+// and finds the version and the positions; writing it (Write) goes through
+// the text again and writes the converted lines as they come. Neither holds
+// more than one block of the text, so a file of any size, with lines of any
+// length, is converted in the same small memory.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "io/Error.h"
 #include "io/Streams.h"
 #include "pid/LineList.h"
+#include "pid/LineReader.h"
 
 class PidFile : public A_Input, public A_Output {
  public:
@@ -20,39 +28,36 @@ class PidFile : public A_Input, public A_Output {
 
   // Reads the whole text of `in`, once, into a freshly constructed document.
   // Raises "unknown Pid-Version" for a version line that does not parse; a
-  // failing stream ends the reading too (the caller checks in.bad()).
+  // failing stream ends the reading too (the caller checks in.bad()). `in`
+  // holds the document's lines: it must stay open until Write.
   TextInput& Read(TextInput& in) override;
 
-  // Writes the document in version "1.1": leading lines, robot-key line,
-  // version line, body lines, checksum line, trailing lines. Raises "don't
-  // know how to convert" for a version other than "1.0" or "1.1", after the
-  // leading lines were written.
+  // Writes the document in version "1.1", reading its text again: leading
+  // lines, robot-key line, version line, body lines, checksum line, trailing
+  // lines. Raises "don't know how to convert" for a version other than "1.0"
+  // or "1.1", after the leading lines were written. A text that does not
+  // read as it did the first time, or has changed since it was opened, makes
+  // the input fail (the caller checks in.bad() and drops the output).
   TextOutput& Write(TextOutput& out) override;
-
-  // Writes the robot-key line, the version line, the body lines and the
-  // checksum line. Always returns true.
-  bool WriteVersion11(TextOutput& out);
-
-  // Writes "Pid-Version: 1.1" and the body lines, each with a line break: the
-  // text that a version "1.0" document is converted through.
-  bool WriteIntermediate(TextOutput& out);
 
   std::string robotKey;
   std::string version = "1.0";
   LineList lines;
-  size_t versionPos = 0;   // Lines stored before the last version line.
-  size_t checksumPos = 0;  // Lines stored before the last checksum line.
+  uint64_t versionPos = 0;   // Lines stored before the last version line.
+  uint64_t checksumPos = 0;  // Lines stored before the last checksum line.
+  // The size of the blocks the text is read in; tests make it small to put
+  // block edges anywhere in a text.
+  size_t blockSize = LineReader::kBlockSize;
 
  private:
-  void StoreLines(std::string_view text);
-  void ConvertVersion10(TextOutput& out);
-  void WriteRange(TextOutput& out, size_t first, size_t last);
+  // Takes one line into the counts and positions. Returns false for a
+  // version line that does not parse.
+  bool Take(const PidLine& line);
+  // Settles the positions once the whole text of `length` bytes was read.
+  void Settle(uint64_t length);
+  // Whether `other` read the same as this document.
+  bool ReadsLike(const PidFile& other) const;
 };
 
 // The robot key for `path`, as PidFile's constructor derives it.
 std::string RobotKeyFromPath(const std::string& path);
-
-// Takes the version word of `line` the way the pattern "Pid-Version: %s" is
-// scanned: "Pid-Version:" at the very start, any white space, then a word
-// of anything but white space. Returns false when no word is obtained.
-bool ParseVersionLine(std::string_view line, std::string& version);

@@ -1,5 +1,5 @@
 #pragma once
-// An input stream on a file, read with a few large reads.
+// An input stream on a file, read in blocks.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,33 +19,49 @@ class FileTextInput : public TextInput {
   FileTextInput& operator=(const FileTextInput&) = delete;
 
   bool is_open() const { return open_; }
-  // The length the file had when it was opened.
-  uint64_t Size() const { return size_; }
+  void Seek(uint64_t offset) override;
+  size_t Read(char* to, size_t size) override;
+  // Compares the file's length and times of change, as the opened file tells
+  // them now, with those it had at the opening.
+  bool Unchanged() override;
+  // The length the file had when it was opened; none for a file that tells
+  // no length (as those under /proc do).
+  uint64_t SizeHint() const override { return opened_.size > 0 ? opened_.size : UINT64_MAX; }
   // The file's permission bits, as the opened file has them (0666 where the
   // system keeps none).
   uint32_t Permissions() const { return permissions_; }
-  void Rewind() override;
-  // Throws std::bad_alloc for a file larger than this process can hold.
-  using TextInput::ReadRest;
-  void ReadRest(std::string& text, const PieceSink& onPiece) override;
   void Close();
+
+  // What tells one state of a file from a later one: its length and the
+  // times of its last change of content and of any change, to the
+  // nanosecond where the system keeps them so.
+  struct State {
+    uint64_t size = 0;
+    int64_t modified = 0;
+    int64_t modifiedPart = 0;
+    int64_t changed = 0;
+    int64_t changedPart = 0;
+    bool operator==(const State& other) const {
+      return size == other.size && modified == other.modified && modifiedPart == other.modifiedPart &&
+             changed == other.changed && changedPart == other.changedPart;
+    }
+  };
 
  private:
   // The system's part, in platform/<system>/FileInput.cpp.
-  // Opens `path` as described above, setting handle_ and size_.
+  // Opens `path` as described above, setting handle_ and opened_.
   bool Open(const std::string& path);
+  // The file's state now; false when the system cannot tell it.
+  bool CurrentState(State& state);
   // Reads at most `size` bytes at the file position into `to`: the count
   // read, 0 at the end of the file, -1 on an error.
   int64_t ReadSome(char* to, size_t size);
-  // Moves the file position to the start.
-  bool SeekToStart();
+  // Moves the file position to `offset`.
+  bool SeekTo(uint64_t offset);
   void Release();
 
   intptr_t handle_ = -1;  // A file descriptor or a Windows handle.
   bool open_ = false;
-  // Kept from the opening, so that reading the whole file once takes no
-  // system call beyond open, size, read and close.
-  uint64_t size_ = 0;     // The length the file had at the opening.
+  State opened_;  // The file's state when it was opened.
   uint32_t permissions_ = 0666;
-  uint64_t position_ = 0; // The read position.
 };

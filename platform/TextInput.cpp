@@ -1,9 +1,27 @@
 #include "platform/TextInput.h"
 
-void MemoryTextInput::ReadRest(std::string& text, const PieceSink& onPiece) {
-  text = std::move(text_);
-  text_.clear();
-  if (onPiece) onPiece(text);
-  SetState(true, handedOver_);
-  handedOver_ = true;
+#include <cstring>
+
+void TextInput::ReadRest(std::string& text) {
+  text.clear();
+  char block[1 << 16];
+  for (size_t got; (got = Read(block, sizeof block)) != 0;) text.append(block, got);
+}
+
+void MemoryTextInput::Seek(uint64_t offset) {
+  position_ = offset < text_.size() ? static_cast<size_t>(offset) : text_.size();
+  SetState(false, bad());
+}
+
+size_t MemoryTextInput::Read(char* to, size_t size) {
+  size_t got = text_.size() - position_;
+  if (got > size) got = size;
+  if (got > piece_) got = piece_;
+  if (got == 0) {
+    SetState(true, bad());
+    return 0;
+  }
+  std::memcpy(to, text_.data() + position_, got);
+  position_ += got;
+  return got;
 }

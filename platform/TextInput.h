@@ -1,34 +1,49 @@
 #pragma once
-// Stand-in for a text-mode input stream. A document reads the whole text in
-// one piece and splits it into lines itself (see pid/LineScan.h), which keeps
-// the reading free of per-line system calls.
+// Stand-in for a text-mode input stream. A document reads its text in blocks
+// of a fixed size and splits it into lines itself (see pid/LineReader.h),
+// which keeps the reading free of per-line system calls; it reads the text
+// twice, so a stream can be set back to any position and tells whether its
+// text changed since it was opened.
 
-#include <functional>
+#include <cstddef>
+#include <cstdint>
 #include <string>
-#include <string_view>
 
 class TextInput {
  public:
   virtual ~TextInput() = default;
 
   // Sets the read position back to the start of the text.
-  virtual void Rewind() = 0;
+  void Rewind() { Seek(0); }
 
-  // Receives the pieces of the text as they arrive, in order, while a piece
-  // is likely still in the cache: a look at them then costs no second trip
-  // through memory.
-  using PieceSink = std::function<void(std::string_view piece)>;
+  // Sets the read position to `offset` bytes from the start and clears
+  // eof(); a position that cannot be set sets bad(). bad() stays set once
+  // it was.
+  virtual void Seek(uint64_t offset) = 0;
 
-  // Replaces `text` with everything from the read position to the end and
-  // leaves the position at the end. On a read error `text` holds what could
-  // be read and bad() is set. Either way eof() is set afterwards, so a reading
-  // loop ends. Every piece that goes into `text` is handed to `onPiece`, when
-  // there is one, as it arrives.
-  virtual void ReadRest(std::string& text, const PieceSink& onPiece) = 0;
-  void ReadRest(std::string& text) { ReadRest(text, PieceSink()); }
+  // Reads at most `size` bytes (more than 0) at the read position into `to`
+  // and moves past them. Returns how many were read: 0 at the end of the
+  // text, which sets eof(), and after a read error, which sets eof() and
+  // bad(), so that a reading loop ends either way.
+  virtual size_t Read(char* to, size_t size) = 0;
+
+  // Whether the text still looks as it did when the stream was opened: its
+  // length and its times of change. A document checks this after its second
+  // reading, so that no output is made of two versions of a file.
+  virtual bool Unchanged() { return true; }
+
+  // The length of the text, where the stream knows it beforehand; a reader
+  // sizes its buffer by it, so that a small file costs a small buffer.
+  virtual uint64_t SizeHint() const { return UINT64_MAX; }
+
+  // Replaces `text` with everything from the read position to the end.
+  void ReadRest(std::string& text);
 
   bool eof() const { return eof_; }
   bool bad() const { return bad_; }
+
+  // Marks the stream as failed: its text did not read the same twice.
+  void Fail() { bad_ = true; }
 
  protected:
   void SetState(bool eof, bool bad) {
@@ -41,17 +56,20 @@ class TextInput {
   bool bad_ = false;
 };
 
-// A text held in memory, read once: the read hands the text itself over,
-// without a copy. A second read finds nothing and sets bad().
+// A text held in memory. `piece` bounds what one Read hands out, so that
+// tests can make reads stop anywhere.
 class MemoryTextInput : public TextInput {
  public:
-  explicit MemoryTextInput(std::string text) : text_(std::move(text)) {}
+  explicit MemoryTextInput(std::string text, size_t piece = SIZE_MAX) : text_(std::move(text)), piece_(piece) {}
 
-  void Rewind() override {}
-  using TextInput::ReadRest;
-  void ReadRest(std::string& text, const PieceSink& onPiece) override;
+  void Seek(uint64_t offset) override;
+  size_t Read(char* to, size_t size) override;
+  uint64_t SizeHint() const override { return text_.size(); }
+
+ protected:
+  std::string text_;
 
  private:
-  std::string text_;
-  bool handedOver_ = false;
+  size_t position_ = 0;
+  size_t piece_;
 };

@@ -19,6 +19,7 @@ void TextOutput::WriteInt(int32_t value) {
 void TextOutput::ReserveRoom(size_t size) { buffer_.reserve(size); }
 
 std::string TextOutput::TakeBuffer() {
+  Untap();
   buffer_.resize(used_);
   used_ = 0;
   return std::move(buffer_);
@@ -29,6 +30,7 @@ void TextOutput::WriteOverflowing(std::string_view text) {
     DrainBuffer();
     // A piece as large as a whole drain goes on as it is.
     if (text.size() >= drainAt_) {
+      if (tap_) tap_(text);
       if (!Drain(text)) failed_ = true;
       return;
     }

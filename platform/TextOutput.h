@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <functional>
 #include <string_view>
 
 #include "platform/CopyBytes.h"
@@ -67,6 +68,21 @@ class TextOutput {
   // Writes `value` in decimal, with a leading "-" when negative.
   void WriteInt(int32_t value);
 
+  // Hands every byte written from now on to `tap` as well, in pieces and in
+  // order, until Untap(): a document sums the bytes its checksum covers as
+  // they go out, a large piece at a time.
+  using Tap = std::function<void(std::string_view bytes)>;
+  void StartTap(Tap tap) {
+    Untap();
+    tap_ = std::move(tap);
+    tapFrom_ = used_;
+  }
+  void Untap() {
+    if (!tap_) return;
+    tap_(std::string_view(buffer_.data() + tapFrom_, used_ - tapFrom_));
+    tap_ = nullptr;
+  }
+
   // Hands every gathered byte on; returns false once any hand-over failed.
   bool Flush() {
     DrainBuffer();
@@ -94,18 +110,24 @@ class TextOutput {
   void ReleaseBuffer() {
     buffer_ = std::string();
     used_ = 0;
+    tap_ = nullptr;
+    tapFrom_ = 0;
   }
 
  private:
   void WriteOverflowing(std::string_view text);
 
   void DrainBuffer() {
+    if (tap_) tap_(std::string_view(buffer_.data() + tapFrom_, used_ - tapFrom_));
+    tapFrom_ = 0;
     if (used_ != 0 && !Drain(std::string_view(buffer_.data(), used_))) failed_ = true;
     used_ = 0;
   }
 
   std::string buffer_;  // All of it is room; its first used_ bytes are gathered.
   size_t used_ = 0;
+  Tap tap_;
+  size_t tapFrom_ = 0;  // The first gathered byte the tap has not seen.
   size_t drainAt_;
   bool failed_ = false;
 };

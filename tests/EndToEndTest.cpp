@@ -220,18 +220,6 @@ TEST(EndToEndTest, ReportsAWriteErrorAndKeepsTheOldOutput) {
                                              std::to_string(1559 * (115 + 109 + 97 + 108 + 108)));
 }
 
-TEST(EndToEndTest, ReportsExhaustedMemoryAndGoesOn) {
-  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-  TempDir in, out;
-  WriteFile(in / "a.pid", kVersion11);
-  WriteFile(in / "huge.pid", "");
-  ASSERT_EQ(::truncate((in / "huge.pid").c_str(), 512L << 20), 0);  // Sparse: costs no disk.
-  const RunResult result =
-      RunShell("ulimit -v 262144; exec \"$KORVANE\" '" + in.path() + "|" + out.path() + "|4721'");
-  EXPECT_EQ(result.errorText, "Korvane: not enough memory " + (in / "huge.pid") + "\n");
-  EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{"a.pid"});
-}
-
 TEST(EndToEndTest, ReportsAReadErrorAndWritesNothingForIt) {
   TempDir in, out;
   // A regular file whose first read fails: the reading process's own memory

@@ -1,48 +1,48 @@
-// Reading a whole file: the buffer is sized from the length the file reports
-// and filled a megabyte at a time, each piece handed on as it arrives, so the
-// edges of those pieces, a file that reports no length and a second read
-// after a rewind must all give the bytes exactly.
+// Reading a file in blocks: the edges of the reads, a file that reports no
+// length, reading again from any position, and telling a file that changed
+// since it was opened from one that did not.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "TestSupport.h"
+#include "pid/PidFile.h"
 #include "platform/FileInput.h"
 
 namespace {
 
-// Reads all of `path`; the pieces handed on as they arrived must make up
-// exactly the text.
-std::string ReadWhole(const std::string& path, bool& bad) {
-  FileTextInput input(path);
-  EXPECT_TRUE(input.is_open()) << path;
-  std::string text;
-  std::string pieces;
-  input.ReadRest(text, [&](std::string_view piece) { pieces.append(piece.data(), piece.size()); });
-  bad = input.bad();
-  EXPECT_TRUE(input.eof());
-  EXPECT_TRUE(pieces == text) << path << ": the pieces do not make up the text";
-  return text;
-}
-
-TEST(FileInputTest, ReadsFilesWhoseLengthsFallAroundThePieces) {
+TEST(FileInputTest, ReadsFilesWhoseLengthsFallAroundTheReads) {
   TempDir dir;
-  const size_t piece = size_t{1} << 20;
-  for (const size_t size : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, piece - 1, piece, piece + 1, 3 * piece + 5}) {
+  const size_t read = size_t{1} << 16;  // What one read of ReadRest asks for.
+  for (const size_t size : {size_t{0}, size_t{1}, read - 1, read, read + 1, 3 * read + 5}) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
     WriteFile(dir / "f.pid", bytes);
-    bool bad = true;
-    EXPECT_TRUE(ReadWhole(dir / "f.pid", bad) == bytes) << "size " << size;
-    EXPECT_FALSE(bad);
+    FileTextInput input(dir / "f.pid");
+    ASSERT_TRUE(input.is_open());
+    std::string text;
+    input.ReadRest(text);
+    EXPECT_TRUE(text == bytes) << "size " << size;
+    EXPECT_TRUE(input.eof());
+    EXPECT_FALSE(input.bad());
+    // From any position on, the rest of the file.
+    input.Seek(size / 2);
+    EXPECT_FALSE(input.eof());
+    input.ReadRest(text);
+    EXPECT_TRUE(text == bytes.substr(size / 2)) << "size " << size << " from the middle";
   }
 }
 
 TEST(FileInputTest, ReadsAFileThatReportsNoLength) {
   // Files under /proc report a length of 0 and still have content.
-  bool bad = true;
-  const std::string text = ReadWhole("/proc/self/cmdline", bad);
-  EXPECT_FALSE(bad);
+  FileTextInput input("/proc/self/cmdline");
+  std::string text;
+  input.ReadRest(text);
+  EXPECT_FALSE(input.bad());
   EXPECT_EQ(text, ReadFile("/proc/self/cmdline"));
   EXPECT_FALSE(text.empty());
 }
@@ -60,6 +60,61 @@ TEST(FileInputTest, ReadsAgainAfterARewind) {
   input.ReadRest(text);
   EXPECT_EQ(text, "abc\ndef");
   EXPECT_FALSE(input.bad());
+}
+
+TEST(FileInputTest, TellsWhetherTheOpenedFileChanged) {
+  TempDir dir;
+  const auto writeOver = [](const std::string& path, off_t at, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  };
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+    bool unchanged;
+  } cases[] = {
+      {"left alone", [](const std::string&) {}, true},
+      {"read by another", [](const std::string& path) { ReadFile(path); }, true},
+      {"appended to", [&](const std::string& path) { writeOver(path, 7, "\nghi"); }, false},
+      {"cut", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 3), 0); }, false},
+      {"one byte written over", [&](const std::string& path) { writeOver(path, 1, "X"); }, false},
+      // Another file put at the path leaves the opened one's bytes alone, but
+      // it loses its name, which moves its change time: an output of it
+      // would take the place of the newer file.
+      {"replaced by a rename",
+       [&](const std::string& path) {
+         WriteFile(path + ".new", "xyz");
+         ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / "f.pid", "abc\ndef");
+    FileTextInput input(dir / "f.pid");
+    std::string text;
+    input.ReadRest(text);
+    c.change(dir / "f.pid");
+    EXPECT_EQ(input.Unchanged(), c.unchanged) << c.name;
+  }
+}
+
+TEST(FileInputTest, ADocumentOfAFileWrittenToBetweenItsReadingsFails) {
+  // The same length and lines, one byte other: only the file's times tell.
+  TempDir dir;
+  WriteFile(dir / "R1.pid", "Pid-Version: 1.1\nx=1\nChecksum: 1");
+  FileTextInput input(dir / "R1.pid");
+  PidFile document(dir / "R1.pid");
+  input >> document;
+  ASSERT_FALSE(input.bad());
+  const int fd = ::open((dir / "R1.pid").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "2", 1, 19), 1);
+  ::close(fd);
+  MemoryTextOutput out;
+  out << document;
+  EXPECT_TRUE(input.bad());
 }
 
 }  // namespace

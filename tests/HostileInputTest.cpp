@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
 
 #include "ExpectedOutput.h"
@@ -84,6 +85,32 @@ TEST(HostileInputTest, EachFileConvertsOrGetsOneClearMessage) {
   EXPECT_EQ(result.errorText, messages);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(ListDirectory(out.path()), converted) << "a file was written that should not be, or is missing";
+}
+
+TEST(HostileInputTest, AFileLargerThanTheAddressSpaceConverts) {
+  // The memory a conversion needs does not grow with its file: 160 MiB of
+  // zero bytes, one line without a line feed, convert within 128 MiB of
+  // address space.
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+  if (Launched()) GTEST_SKIP() << "the launcher reserves more address space than the limit allows";
+  TempDir in, out;
+  const off_t size = off_t{160} << 20;
+  WriteFile(in / "huge.pid", "");
+  ASSERT_EQ(::truncate((in / "huge.pid").c_str(), size), 0);  // Sparse: costs no disk.
+  const RunResult result = RunShell("ulimit -v 131072; exec \"$KORVANE\" '" + in.path() + "|" + out.path() + "|4721'");
+  EXPECT_EQ(result.errorText, "");
+  // The line's zero bytes add nothing to the checksum; its line break and the
+  // empty line the conversion adds do.
+  const std::string head = "Robot-Key: huge\r\nPid-Version: 1.1\r\n";
+  const std::string tail = "\r\n\r\nChecksum: " + std::to_string((1306 + 2 * 23) * (104 + 117 + 103 + 101) % 13131313);
+  struct stat info {};
+  ASSERT_EQ(::stat((out / "huge.pid").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, static_cast<off_t>(head.size() + tail.size()) + size);
+  std::ifstream file(out / "huge.pid", std::ios::binary);
+  std::string bytes(tail.size(), '\0');
+  file.seekg(-static_cast<std::streamoff>(tail.size()), std::ios::end);
+  file.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+  EXPECT_EQ(bytes, tail);
 }
 
 }  // namespace

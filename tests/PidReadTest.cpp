@@ -11,17 +11,33 @@ using Lines = std::vector<std::string>;
 struct Document {
   Lines lines;
   std::string version;
-  size_t versionPos;
-  size_t checksumPos;
+  uint64_t versionPos;
+  uint64_t checksumPos;
 };
+
+// The first `count` stored lines of `in`, read again from its start the way
+// a document's writing reads them.
+Lines StoredLines(TextInput& in, uint64_t count) {
+  Lines lines;
+  in.Rewind();
+  LineReader reader(in);
+  reader.ForEach([&](const PidLine& line) {
+    if (line.kind != LineKind::kParameter || lines.size() >= count) return;
+    if (line.whole) {
+      lines.emplace_back(line.text);
+    } else {
+      lines.emplace_back();
+      reader.Pieces([&](std::string_view piece) { lines.back().append(piece.data(), piece.size()); });
+    }
+  });
+  return lines;
+}
 
 Document Read(const std::string& text) {
   PidFile document("abc");
   MemoryTextInput in(text);
   in >> document;
-  Document result{{}, document.version, document.versionPos, document.checksumPos};
-  for (size_t i = 0; i < document.lines.Count(); ++i) result.lines.emplace_back(document.lines[i]);
-  return result;
+  return {StoredLines(in, document.lines.Count()), document.version, document.versionPos, document.checksumPos};
 }
 
 TEST(RobotKeyTest, TakesTheFileNameUpToItsExtension) {
@@ -115,7 +131,7 @@ TEST(PidReadTest, KeepsLinesStoredBeforeARefusedVersionLine) {
   MemoryTextInput in("a\nb\nPid-Version:\nc");
   EXPECT_THROW(in >> document, Error);
   ASSERT_EQ(document.lines.Count(), 2u);
-  EXPECT_EQ(document.lines[1], "b");
+  EXPECT_EQ(StoredLines(in, document.lines.Count())[1], "b");
 }
 
 }  // namespace

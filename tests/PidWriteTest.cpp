@@ -129,4 +129,57 @@ TEST(PidWriteTest, ConvertsAMillionLines) {
   EXPECT_EQ(output.size(), 33 + 1000000 * 6 + 4 + tail.size());
 }
 
+// A text whose second reading differs from its first, as a file does that
+// another program changes meanwhile; or one that only says it has changed.
+class ChangingInput : public MemoryTextInput {
+ public:
+  ChangingInput(std::string first, std::string second, bool says, size_t piece)
+      : MemoryTextInput(std::move(first), piece), second_(std::move(second)), says_(says) {}
+  void Seek(uint64_t offset) override {
+    // The first rewind starts the first reading, the second the second one.
+    if (offset == 0 && ++rewinds_ == 2) text_ = second_;
+    MemoryTextInput::Seek(offset);
+  }
+  bool Unchanged() override { return !says_; }
+
+ private:
+  std::string second_;
+  bool says_;
+  int rewinds_ = 0;
+};
+
+TEST(PidWriteTest, AnInputThatChangesBetweenTheReadingsFails) {
+  const std::string text = "lead\nPid-Version: 1.1\nx=1\n" + std::string(300, 'L') + "\nChecksum: 1\nt";
+  const auto changed = [&](size_t at, size_t count, const std::string& by) {
+    return std::string(text).replace(at, count, by);
+  };
+  const size_t x = text.find("x=1");
+  const struct {
+    const char* name;
+    std::string second;
+    bool says;  // Whether the input itself says it has changed.
+    bool fails;
+  } cases[] = {
+      {"the same text", text, false, false},
+      {"appended to", text + "\nu=2", false, true},
+      {"cut", text.substr(0, text.size() - 3), false, true},
+      {"cut in a long line", text.substr(0, x + 100), false, true},
+      {"a long line shortened, the length kept", changed(x + 4, 2, "\n\n"), false, true},
+      {"another version of the same length", changed(text.find("1.1"), 3, "1.0"), false, true},
+      {"a parameter turned into a marker line", changed(x, 3, "Checksum"), false, true},
+      {"a version line that no longer parses", changed(text.find(": 1.1"), 5, ":    "), false, true},
+      {"a byte written over, said by the file", changed(x + 2, 1, "2"), true, true},
+  };
+  for (const auto& c : cases) {
+    PidFile document("abc");
+    document.blockSize = 64;
+    ChangingInput in(text, c.second, c.says, 50);
+    in >> document;
+    ASSERT_FALSE(in.bad()) << c.name;
+    MemoryTextOutput out;
+    out << document;
+    EXPECT_EQ(in.bad(), c.fails) << c.name;
+  }
+}
+
 }  // namespace

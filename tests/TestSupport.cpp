@@ -94,8 +94,29 @@ pid_t Start(const std::vector<std::string>& command, Prepare prepare) {
   return child;
 }
 
+// The program to start: the built one, or, where the environment variable
+// KORVANE_LAUNCHER names a launcher (such as qemu-i386 for a 32-bit build),
+// a script that starts the built one through it. The script execs, so the
+// process it starts is the program's.
+std::string ProgramPath() {
+  static const std::string path = [] {
+    const std::string binary = fs::absolute(KORVANE_BINARY).string();
+    if (!Launched()) return binary;
+    static TempDir dir;
+    const std::string script = dir / "korvane";
+    WriteFile(script, "#!/bin/sh\nexec " + std::string(std::getenv("KORVANE_LAUNCHER")) + " '" + binary + "' \"$@\"\n");
+    // Tests that run the program as another user start it through this too.
+    const fs::perms everyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(dir.path(), everyone);
+    fs::permissions(script, everyone);
+    return script;
+  }();
+  return path;
+}
+
 std::vector<std::string> KorvaneCommand(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command{fs::absolute(KORVANE_BINARY).string()};
+  std::vector<std::string> command{ProgramPath()};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return command;
 }
@@ -118,12 +139,17 @@ RunResult Run(const std::vector<std::string>& command, const std::string& cwd) {
 
 }  // namespace
 
+bool Launched() {
+  const char* launcher = std::getenv("KORVANE_LAUNCHER");
+  return launcher != nullptr && *launcher != '\0';
+}
+
 RunResult RunKorvane(const std::vector<std::string>& arguments, const std::string& cwd) {
   return Run(KorvaneCommand(arguments), cwd);
 }
 
 RunResult RunShell(const std::string& script) {
-  const std::string withProgram = "KORVANE='" + fs::absolute(KORVANE_BINARY).string() + "'\n" + script;
+  const std::string withProgram = "KORVANE='" + ProgramPath() + "'\n" + script;
   return Run({"/bin/sh", "-c", withProgram}, ".");
 }
 

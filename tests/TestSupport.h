@@ -45,6 +45,11 @@ struct RunResult {
   std::string outputText;  // Everything written to standard output.
 };
 
+// Whether the program is started through a launcher, as the environment
+// variable KORVANE_LAUNCHER asks (for instance "qemu-i386" for a 32-bit
+// build): the process that runs is then the launcher's, with its own needs.
+bool Launched();
+
 // Runs the built korvane with `arguments` in the working directory `cwd`.
 RunResult RunKorvane(const std::vector<std::string>& arguments, const std::string& cwd = ".");
 

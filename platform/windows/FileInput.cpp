@@ -7,6 +7,8 @@ namespace {
 
 HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+int64_t Ticks(const LARGE_INTEGER& time) { return static_cast<int64_t>(time.QuadPart); }
+
 }  // namespace
 
 bool FileTextInput::Open(const std::string& path) {
@@ -17,13 +19,28 @@ bool FileTextInput::Open(const std::string& path) {
   const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size{};
-  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size)) {
+  handle_ = reinterpret_cast<intptr_t>(file);
+  if (::GetFileType(file) != FILE_TYPE_DISK || !CurrentState(opened_)) {
     ::CloseHandle(file);
+    handle_ = -1;
     return false;
   }
-  handle_ = reinterpret_cast<intptr_t>(file);
-  size_ = static_cast<uint64_t>(size.QuadPart);
+  return true;
+}
+
+bool FileTextInput::CurrentState(State& state) {
+  // The times come in 100-nanosecond ticks; the change time also moves when
+  // only the file's attributes change.
+  FILE_BASIC_INFO times{};
+  LARGE_INTEGER size{};
+  if (!::GetFileInformationByHandleEx(AsHandle(handle_), FileBasicInfo, &times, sizeof times) ||
+      !::GetFileSizeEx(AsHandle(handle_), &size)) {
+    return false;
+  }
+  state = State();
+  state.size = static_cast<uint64_t>(size.QuadPart);
+  state.modified = Ticks(times.LastWriteTime);
+  state.changed = Ticks(times.ChangeTime);
   return true;
 }
 
@@ -35,9 +52,11 @@ int64_t FileTextInput::ReadSome(char* to, size_t size) {
   return got;
 }
 
-bool FileTextInput::SeekToStart() {
-  LARGE_INTEGER start{};
-  return ::SetFilePointerEx(AsHandle(handle_), start, nullptr, FILE_BEGIN) != 0;
+bool FileTextInput::SeekTo(uint64_t offset) {
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  return ::SetFilePointerEx(AsHandle(handle_), position, nullptr, FILE_BEGIN) != 0;
 }
 
 void FileTextInput::Release() { ::CloseHandle(AsHandle(handle_)); }
