@@ -44,14 +44,16 @@ class FullDiskTest : public testing::Test {
   bool mounted_ = false;
 };
 
+// The small files come first in name order, so that they are written before
+// the large one fills the disk: a file written while it is full fails too.
 TEST_F(FullDiskTest, ConvertsWhatFitsAndKeepsTheRest) {
   WriteFile(in_ / "a.pid", "x=1");
+  WriteFile(in_ / "b.pid", "x=1");
   WriteFile(in_ / "big.pid", Lines(40000, "p"));  // About 500 KB: never fits.
-  WriteFile(in_ / "c.pid", "x=1");
   WriteFile(small_ / "big.pid", "earlier output");
   const RunResult result = RunKorvane({in_.path() + "|" + small_.path() + "|4721"});
   EXPECT_EQ(result.errorText, "Korvanex: error while writing output-file: " + (small_ / "big.pid") + "\n");
-  EXPECT_EQ(ListDirectory(small_.path()), (std::vector<std::string>{"a.pid", "big.pid", "c.pid"}));
+  EXPECT_EQ(ListDirectory(small_.path()), (std::vector<std::string>{"a.pid", "b.pid", "big.pid"}));
   EXPECT_EQ(ReadFile(small_ / "big.pid"), "earlier output");
   EXPECT_EQ(ReadFile(small_ / "a.pid"), "Robot-Key: a\r\nPid-Version: 1.1\r\nx=1\r\n\r\nChecksum: 153454");
 }
