@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "FuseMount.h"
 #include "TestSupport.h"
 
 namespace {
@@ -87,45 +88,6 @@ TEST(OwnershipTest, AnUnprivilegedRunKeepsTheGroupWhereItMay) {
   EXPECT_EQ(info.st_mode & 07777, 0644u);
 }
 
-// The refusing file system of korvane_refusing_fs mounted over a backing
-// directory for as long as the object lives.
-class RefusingMount {
- public:
-  RefusingMount(const std::string& backing, const std::string& mountPoint, const std::string& refusal)
-      : mountPoint_(mountPoint) {
-    helper_ = SpawnProgram({KORVANE_REFUSING_FS, backing, mountPoint, refusal});
-    const dev_t unmounted = StatOf(mountPoint).st_dev;
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-         std::chrono::steady_clock::now() < until;) {
-      if (StatOf(mountPoint).st_dev != unmounted) {
-        mounted_ = true;
-        return;
-      }
-      int status = 0;
-      if (::waitpid(helper_, &status, WNOHANG) == helper_) {  // It could not mount.
-        helper_ = -1;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-  ~RefusingMount() {
-    if (mounted_) ::umount2(mountPoint_.c_str(), MNT_DETACH);
-    if (helper_ < 0) return;
-    if (!mounted_) ::kill(helper_, SIGTERM);
-    WaitForExit(helper_);
-  }
-  RefusingMount(const RefusingMount&) = delete;
-  RefusingMount& operator=(const RefusingMount&) = delete;
-
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string mountPoint_;
-  int helper_ = -1;
-  bool mounted_ = false;
-};
-
 // On a file system that keeps no owners or permission bits, every file of an
 // in-place run is replaced all the same, byte for byte, whichever of the
 // answers such file systems give it refuses with.
@@ -141,7 +103,7 @@ TEST(OwnershipTest, AnInPlaceRunConvertsWhereOwnersAndModesCannotBeSet) {
     TempDir backing, mountPoint;
     WriteFile(backing / "abc.pid", kVersion10);
     WriteFile(backing / "R2.pid", kVersion11);
-    const RefusingMount mount(backing.path(), mountPoint.path(), refusal.name);
+    const FuseMount mount({KORVANE_REFUSING_FS, backing.path(), mountPoint.path(), refusal.name}, mountPoint.path());
     if (!mount.mounted()) GTEST_SKIP() << "cannot mount a FUSE file system here (needs root and /dev/fuse)";
     const std::string dir = mountPoint.path();
     // The file system does refuse, with the error number under test.
