@@ -35,10 +35,11 @@ class PosixFileSystem : public FileSystem {
     found = Target();
     const int fd = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-      found.attributes = NewFile(target, inputMode);
       // Without a descriptor to spare nothing can be told; any other failure
       // leaves creating the file to tell whether a file may go there.
-      return errno != EMFILE && errno != ENFILE && errno != ENOMEM;
+      const int error = errno;
+      found.attributes = NewFile(target, inputMode);
+      return error != EMFILE && error != ENFILE && error != ENOMEM;
     }
     struct stat info {};
     bool may = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
