@@ -215,7 +215,7 @@ BEGIN {
   # `dd conv=fsync` and `cp -r` followed by `sync -f` sync.
   row("fleet, " files " files, durable", fleetK, fleetD, "`cp -r` + `sync -f`", 0.9, fleetM, 31, sprintf("%.1f us/file", fleetK / files * 1e6))
   row("fleet, " files " files, durable", fleetK, fleetA, "`cp -r`", 0, fleetM, 0, "-")
-  row("in-place, " files " files", inplaceK, inplaceS, "`sed -i`", 0.5, inplaceM, 0, sprintf("%.1f us/file", inplaceK / files * 1e6))
+  row("in-place, " files " files", inplaceK, inplaceS, "`sed -i`", 0.6, inplaceM, 0, sprintf("%.1f us/file", inplaceK / files * 1e6))
   row("in-place, " files " files", inplaceK, fleetA, "`cp -r`", 3.0, inplaceM, 0, "-")
   row("big-1.1, " mb(s240), b11K, b11F, "`dd bs=4M conv=fsync`", 1.2, b11M, 16, perMB(b11K, s240))
   row("big-1.1, " mb(s240), b11K, b11A, "`dd bs=4M`", 0, b11M, 0, "-")
