@@ -58,7 +58,8 @@ class PosixFileSystem : public FileSystem {
       found.standing = Standing::kOther;
       found.attributes = NewFile(target, inputMode);
       // A symbolic link is replaced, never followed, but a link to a
-      // directory is refused like the directory.
+      // directory is refused like the directory. Following it here decides
+      // only that refusal: the output's owner and mode came from above.
       struct stat reached {};
       may = !S_ISLNK(info.st_mode) || ::stat(target.c_str(), &reached) != 0 || !S_ISDIR(reached.st_mode);
     }
