@@ -4,8 +4,11 @@
 // path", "RENAME from to", "LINK from to", "UNLINK path", "FSYNCDIR path".
 // A sync of the whole file system never reaches a FUSE file system, so only
 // an FSYNC of a file puts its bytes on disk here, as on many network mounts.
+// Given a refusal, it answers every chmod and chown with that error number,
+// as file systems that keep no Unix owners or permission bits do (FAT and
+// exFAT sticks, SMB shares).
 //
-// Usage: korvane_logging_fs BACKING MOUNTPOINT LOG
+// Usage: korvane_logging_fs BACKING MOUNTPOINT LOG [ENOSYS|EPERM|EOPNOTSUPP]
 // Runs in the foreground until MOUNTPOINT is unmounted.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
@@ -22,6 +25,7 @@
 namespace {
 
 std::string backing;
+int refusal = 0;  // The answer to chmod and chown; 0: they are done.
 FILE* logFile = nullptr;
 
 std::string Backing(const char* path) { return backing + path; }
@@ -136,10 +140,12 @@ int SetTimes(const char* path, const timespec times[2], fuse_file_info* file) {
 }
 
 int ChangeMode(const char* path, mode_t mode, fuse_file_info* file) {
+  if (refusal != 0) return -refusal;
   return Result(file ? ::fchmod(Fd(file), mode) : ::chmod(Backing(path).c_str(), mode));
 }
 
 int ChangeOwner(const char* path, uid_t owner, gid_t group, fuse_file_info* file) {
+  if (refusal != 0) return -refusal;
   return Result(file ? ::fchown(Fd(file), owner, group) : ::lchown(Backing(path).c_str(), owner, group));
 }
 
@@ -171,11 +177,24 @@ fuse_operations Operations() {
   return operations;
 }
 
+bool ReadRefusal(const std::string& name) {
+  const struct {
+    const char* name;
+    int number;
+  } known[] = {{"ENOSYS", ENOSYS}, {"EPERM", EPERM}, {"EOPNOTSUPP", EOPNOTSUPP}};
+  for (const auto& error : known) {
+    if (name != error.name) continue;
+    refusal = error.number;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s BACKING MOUNTPOINT LOG\n", argv[0]);
+  if ((argc != 4 && argc != 5) || (argc == 5 && !ReadRefusal(argv[4]))) {
+    std::fprintf(stderr, "usage: %s BACKING MOUNTPOINT LOG [ENOSYS|EPERM|EOPNOTSUPP]\n", argv[0]);
     return 2;
   }
   backing = argv[1];

@@ -92,8 +92,8 @@ TEST(OwnershipTest, AnUnprivilegedRunKeepsTheGroupWhereItMay) {
 // in-place run is replaced all the same, byte for byte, whichever of the
 // answers such file systems give it refuses with.
 TEST(OwnershipTest, AnInPlaceRunConvertsWhereOwnersAndModesCannotBeSet) {
-  if (std::string(KORVANE_REFUSING_FS).empty()) {
-    GTEST_SKIP() << "korvane_refusing_fs was not built: libfuse3 (Debian: libfuse3-dev) was not found";
+  if (std::string(KORVANE_LOGGING_FS).empty()) {
+    GTEST_SKIP() << "korvane_logging_fs was not built: libfuse3 (Debian: libfuse3-dev) was not found";
   }
   const struct {
     const char* name;
@@ -103,7 +103,8 @@ TEST(OwnershipTest, AnInPlaceRunConvertsWhereOwnersAndModesCannotBeSet) {
     TempDir backing, mountPoint;
     WriteFile(backing / "abc.pid", kVersion10);
     WriteFile(backing / "R2.pid", kVersion11);
-    const FuseMount mount({KORVANE_REFUSING_FS, backing.path(), mountPoint.path(), refusal.name}, mountPoint.path());
+    const FuseMount mount({KORVANE_LOGGING_FS, backing.path(), mountPoint.path(), "/dev/null", refusal.name},
+                          mountPoint.path());
     if (!mount.mounted()) GTEST_SKIP() << "cannot mount a FUSE file system here (needs root and /dev/fuse)";
     const std::string dir = mountPoint.path();
     // The file system does refuse, with the error number under test.
