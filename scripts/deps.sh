@@ -35,17 +35,7 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=sudo
 fi
 log=$(mktemp /tmp/korvane-deps.XXXXXX.log)
-# step WHAT COMMAND...: one line for the step; the log when it fails.
-step() {
-  local what=$1
-  shift
-  echo "$what"
-  if ! "$@" >>"$log" 2>&1; then
-    echo "failed: $what; apt-get said:"
-    cat "$log"
-    exit 1
-  fi
-}
+. "$(dirname "$0")/step.sh"
 # Another install may hold apt's lock for a while; apt-get waits for it.
 apt() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 step "updating the package lists" apt update

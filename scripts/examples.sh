@@ -7,17 +7,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
 log=$(mktemp /tmp/korvane-build.XXXXXX.log)
-# step WHAT COMMAND...: one line for the step; the log when it fails.
-step() {
-  local what=$1
-  shift
-  echo "$what"
-  if ! "$@" >>"$log" 2>&1; then
-    echo "failed: $what:"
-    cat "$log"
-    exit 1
-  fi
-}
+. scripts/step.sh
 step "configuring build/" cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 step "building build/korvane" cmake --build build -j"$(nproc)" --target korvane
 rm -f "$log"
