@@ -239,8 +239,8 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
   // Opened before the first output is written, so that the syncs see a
   // failure to write back any of them.
   FileSystem& fileSystem = CurrentFileSystem();
-  fileSystem.OpenDirectory(DirectoryOf(JoinPath(outputDirectory, run.names.front())),
-                           [&] { RemoveLeftovers(outputDirectory); });
+  const std::string synced = DirectoryOf(JoinPath(outputDirectory, run.names.front()));
+  fileSystem.OpenDirectory(synced, [&] { RemoveLeftovers(outputDirectory); });
   // While one batch is synced and put in place, the next one is prepared:
   // the sync waits for the disk, the preparing keeps the processors busy.
   Batch committing;
@@ -254,5 +254,5 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
   }
   committing.Wait();
   run.releaser.Wait();
-  fileSystem.CloseDirectory(DirectoryOf(JoinPath(outputDirectory, run.names.front())));
+  fileSystem.CloseDirectory(synced);
 }

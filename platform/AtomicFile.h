@@ -53,9 +53,9 @@ class AtomicFile : public TextOutput {
   // and the target untouched, when that fails.
   bool Replace();
 
-  // The file that stood at the path, held open since the output was
-  // created (FileSystem::Target::held), for the caller to Release; kNoFile
-  // when none is held. Lets go of it here.
+  // Hands over the file that stood at the path, held open since the output
+  // was created (FileSystem::Target::held), for the caller to Release;
+  // kNoFile when none is held. This object no longer holds it then.
   FileSystem::Handle TakeReplaced();
 
   // Finish, SyncAll, Replace and SyncDirectory, for one file on its own.
