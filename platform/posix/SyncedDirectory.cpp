@@ -13,13 +13,10 @@
 
 #include "platform/posix/FileAttributes.h"
 
-namespace {
-
+// Older kernel headers lack XFS's number.
 #ifndef XFS_SUPER_MAGIC
 #define XFS_SUPER_MAGIC 0x58465342
 #endif
-
-}  // namespace
 
 bool SyncfsHonoured(int fd) {
   struct statfs info {};
