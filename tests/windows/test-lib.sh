@@ -54,9 +54,17 @@ winpath() {
 
 # korvane ARGUMENT...: runs the program with standard output and standard
 # error in files; sets $status, $stdout_text and $err (standard error).
+# Wine itself now and then faults in a thread of its own while a process
+# starts ("wine: Unhandled page fault ..."), the program going on unharmed:
+# such a run is made once more, and a second fault stands.
 korvane() {
-  bash "$windows_dir/wine-run.sh" "$arch" "$exe" "$@" >"$work/run.out" 2>"$work/run.err"
-  status=$?
+  local attempt
+  for attempt in 1 2; do
+    bash "$windows_dir/wine-run.sh" "$arch" "$exe" "$@" >"$work/run.out" 2>"$work/run.err"
+    status=$?
+    grep -q '^wine: Unhandled' "$work/run.err" || break
+    [ "$attempt" -eq 2 ] || echo "wine faulted on its own (korvane $*); running it once more"
+  done
   stdout_text=$(cat -v "$work/run.out")
   err=$(cat "$work/run.err"; echo .)
   err=${err%.}
