@@ -23,6 +23,9 @@ namespace {
 // every piece of kWriteOutPiece bytes.
 constexpr size_t kEarlyWriteOut = size_t{512} << 10;
 constexpr size_t kWriteOutPiece = size_t{8} << 20;
+// A large file's bytes this far behind its end, written out by then, leave
+// the page cache.
+constexpr off_t kDropBehind = off_t{32} << 20;
 
 // Temporary files are readable by their owner alone until they are complete.
 constexpr mode_t kPrivate = 0600;
@@ -89,12 +92,22 @@ class PosixFileSystem : public FileSystem {
     if (bytes.size() < kEarlyWriteOut) return WriteAll(fd, bytes.data(), bytes.size());
     // A large file (one written in large pieces) starts on its way to the
     // disk while the rest of it is still being written, so that the sync
-    // after it has less to wait for. Only a hint: the sync is what makes
-    // bytes durable.
+    // after it has less to wait for, and what is on the disk leaves the
+    // page cache a little later. Without that, every byte of a file of
+    // gigabytes would take a page of memory never used before, which costs
+    // more than the writing itself (on a virtual machine, the host
+    // provides each such page as it is first touched); dropped pages are
+    // taken again by the next bytes. Only hints, on this file alone: the
+    // sync is what makes bytes durable, and a page not yet written out
+    // stays.
     for (size_t at = 0; at < bytes.size(); at += kWriteOutPiece) {
-      const size_t piece = std::min(kWriteOutPiece, bytes.size() - at);
-      if (!WriteAll(fd, bytes.data() + at, piece)) return false;
-      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      const size_t size = std::min(kWriteOutPiece, bytes.size() - at);
+      if (!WriteAll(fd, bytes.data() + at, size)) return false;
+      const off_t piece = static_cast<off_t>(size);
+      const off_t end = ::lseek(fd, 0, SEEK_CUR);
+      if (end < piece) continue;
+      ::sync_file_range(fd, end - piece, piece, SYNC_FILE_RANGE_WRITE);
+      if (end - piece >= kDropBehind) ::posix_fadvise(fd, end - piece - kDropBehind, piece, POSIX_FADV_DONTNEED);
     }
     return true;
   }
