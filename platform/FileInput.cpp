@@ -1,5 +1,8 @@
 #include "platform/FileInput.h"
 
+#include <algorithm>
+#include <cstring>
+
 FileTextInput::FileTextInput(const std::string& path) { open_ = Open(path); }
 
 FileTextInput::~FileTextInput() { Close(); }
@@ -10,16 +13,53 @@ void FileTextInput::Close() {
 }
 
 void FileTextInput::Seek(uint64_t offset) {
-  const bool moved = open_ && SeekTo(offset);
-  SetState(false, bad() || !moved);
+  // The file position moves only when bytes are read from the file there.
+  position_ = offset;
+  SetState(false, bad() || !open_);
+}
+
+bool FileTextInput::KeepWhole() {
+  // One byte more than the file had, so that the reading meets its end.
+  whole_.resize(static_cast<size_t>(opened_.size) + 1);
+  size_t filled = 0;
+  if (filePosition_ != 0 && !SeekTo(0)) filled = SIZE_MAX;
+  while (filled < whole_.size()) {
+    const int64_t got = ReadSome(&whole_[filled], whole_.size() - filled);
+    if (got <= 0) {
+      if (got < 0) filled = SIZE_MAX;
+      break;
+    }
+    filled += static_cast<size_t>(got);
+  }
+  filePosition_ = filled == SIZE_MAX ? UINT64_MAX : filled;
+  if (filled == SIZE_MAX) SetState(true, true);
+  const bool kept = filled < whole_.size();
+  whole_.resize(kept ? filled : 0);
+  whole_.shrink_to_fit();
+  return kept;
 }
 
 size_t FileTextInput::Read(char* to, size_t size) {
-  const int64_t got = open_ ? ReadSome(to, size) : -1;
+  if (open_ && keeping_ == Keeping::kUndecided) {
+    const bool small = opened_.size > 0 && opened_.size <= kKeptWhole;
+    keeping_ = small && KeepWhole() ? Keeping::kWhole : Keeping::kFromFile;
+  }
+  int64_t got = -1;
+  if (!open_ || bad()) {
+    got = -1;
+  } else if (keeping_ == Keeping::kWhole) {
+    const size_t at = static_cast<size_t>(std::min<uint64_t>(position_, whole_.size()));
+    got = static_cast<int64_t>(std::min(size, whole_.size() - at));
+    std::memcpy(to, whole_.data() + at, static_cast<size_t>(got));
+  } else if (position_ == filePosition_ || SeekTo(position_)) {
+    got = ReadSome(to, size);
+    filePosition_ = got < 0 ? UINT64_MAX : position_ + static_cast<uint64_t>(got);
+  }
   if (got <= 0) {
     SetState(true, bad() || got < 0);
     return 0;
   }
+  position_ += static_cast<uint64_t>(got);
   return static_cast<size_t>(got);
 }
 

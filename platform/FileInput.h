@@ -60,8 +60,24 @@ class FileTextInput : public TextInput {
   bool SeekTo(uint64_t offset);
   void Release();
 
+  // Reads the whole of a small file into whole_ at the first reading, so
+  // that later readings come from memory: false when the file turned out
+  // longer than it was (it is then read from the file like a large one), or
+  // could not be read, which sets bad().
+  bool KeepWhole();
+
   intptr_t handle_ = -1;  // A file descriptor or a Windows handle.
   bool open_ = false;
   State opened_;  // The file's state when it was opened.
   uint32_t permissions_ = 0666;
+  uint64_t position_ = 0;      // The read position.
+  uint64_t filePosition_ = 0;  // Where the system's file position stands; UINT64_MAX when unknown.
+  // A file of at most kKeptWhole bytes is read once, as a whole: a document
+  // reads its text twice, and for a small file the system calls of a second
+  // reading would cost more than its converting. The final state check
+  // catches a change all the same.
+  static constexpr uint64_t kKeptWhole = uint64_t{64} << 10;
+  enum class Keeping { kUndecided, kWhole, kFromFile };
+  Keeping keeping_ = Keeping::kUndecided;
+  std::string whole_;
 };

@@ -100,6 +100,40 @@ TEST(FileInputTest, TellsWhetherTheOpenedFileChanged) {
   }
 }
 
+// A file that changed between its opening and its first reading is read as
+// it is then, every byte of it, small (read whole, once) or large, and from
+// any position again; it does not pass for unchanged.
+TEST(FileInputTest, ReadsAFileAsItIsWhenChangedBeforeItsFirstReading) {
+  TempDir dir;
+  const std::string large(200000, 'x');
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"small, appended to", "abc\ndef", "abc\ndef\nghi"},
+      {"small, cut", "abc\ndef", "abc"},
+      {"small, written over", "abc\ndef", "aXc\ndef"},
+      {"small, grown large", "abc\ndef", "abc\ndef" + large},
+      {"large, appended to", large, large + "\nghi"},
+      {"large, cut small", large, "abc"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / "f.pid", c.before);
+    FileTextInput input(dir / "f.pid");
+    ASSERT_TRUE(input.is_open());
+    WriteFile(dir / "f.pid", c.after);
+    std::string text;
+    input.ReadRest(text);
+    EXPECT_TRUE(text == c.after) << c.name;
+    input.Seek(2);
+    input.ReadRest(text);
+    EXPECT_TRUE(text == c.after.substr(2)) << c.name << ", again";
+    EXPECT_FALSE(input.bad()) << c.name;
+    EXPECT_FALSE(input.Unchanged()) << c.name;
+  }
+}
+
 TEST(FileInputTest, ADocumentOfAFileWrittenToBetweenItsReadingsFails) {
   // The same length and lines, one byte other: only the file's times tell.
   TempDir dir;

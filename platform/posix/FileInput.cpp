@@ -32,8 +32,9 @@ bool FileTextInput::Open(const std::string& path) {
   handle_ = fd;
   opened_ = StateOf(info);
   permissions_ = info.st_mode & 07777;
-  // Both readings go through the file from start to end.
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // Both readings go through the file from start to end; a small file is
+  // read in one piece anyway.
+  if (opened_.size > kKeptWhole) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return true;
 }
 
