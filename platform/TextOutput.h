@@ -108,7 +108,9 @@ class TextOutput {
 
   // Drops the gathered bytes and gives their memory back.
   void ReleaseBuffer() {
-    buffer_ = std::string();
+    // Swapped out, not assigned: assigning an empty string keeps the
+    // memory of the one assigned to.
+    std::string().swap(buffer_);
     used_ = 0;
     tap_ = nullptr;
     tapFrom_ = 0;
