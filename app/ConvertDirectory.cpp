@@ -25,9 +25,12 @@
 
 namespace {
 
-// A few threads, as many as the machine has cores; more would only queue for
-// the disk.
-unsigned ConversionThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+// Twice as many threads as the machine has cores, from 2 to 8: a small
+// file's conversion waits about as long for the file system (the output
+// directory, which takes one change at a time, and the write-back) as it
+// computes, and another thread uses the core meanwhile. More than twice only
+// queue for the directory.
+unsigned ConversionThreads() { return std::clamp(2 * std::thread::hardware_concurrency(), 2u, 8u); }
 
 // Runs `work(i)` for i from 0 up, spread over the threads, until `count` or
 // until `work` returns false, which stops new ones being taken. Returns how
@@ -138,12 +141,16 @@ void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outc
     for (FileOutcome& outcome : outcomes) outcome.output.reset();
     return;
   }
-  for (size_t i = 0; i < outcomes.size(); ++i) {
+  // On several threads: a link or rename waits for the directory, which
+  // another thread's change holds meanwhile, and the rest of its work (the
+  // look-up of the path, the file's own change time) goes on beside it.
+  OnAllThreads(outcomes.size(), [&](size_t i) {
     if (outcomes[i].output && !outcomes[i].output->Replace()) {
       fail(i);
       outcomes[i].output.reset();
     }
-  }
+    return true;
+  });
   // A rename that may not survive a power cut is no converted file yet.
   if (!fileSystem.SyncDirectory(directory)) failFinished();
   std::vector<FileSystem::Handle> replaced;
