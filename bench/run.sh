@@ -11,7 +11,7 @@
 #                               `sed -i` over the same files (default 3: each
 #                               run replaces 20,000 files)
 #   KORVANE_BENCH_HUGE_RUNS     timed runs per measurement of the 3 GB files
-#                               (default 5)
+#                               (default 10: they vary more than the others)
 #   TMPDIR                      where the corpora go (about 11 GB while it runs)
 #
 # It also builds the program for 32-bit x86 (build-bench-32, as
@@ -23,7 +23,7 @@ cd "$(dirname "$0")/.."
 
 runs=${KORVANE_BENCH_RUNS:-10}
 inplaceRuns=${KORVANE_BENCH_INPLACE_RUNS:-3}
-hugeRuns=${KORVANE_BENCH_HUGE_RUNS:-5}
+hugeRuns=${KORVANE_BENCH_HUGE_RUNS:-10}
 seed=4721
 fleetFiles=20000
 
