@@ -44,14 +44,12 @@ size_t FileTextInput::Read(char* to, size_t size) {
     const bool small = opened_.size > 0 && opened_.size <= kKeptWhole;
     keeping_ = small && KeepWhole() ? Keeping::kWhole : Keeping::kFromFile;
   }
-  int64_t got = -1;
-  if (!open_ || bad()) {
-    got = -1;
-  } else if (keeping_ == Keeping::kWhole) {
+  int64_t got = -1;  // Stays so for a stream that is closed or failed.
+  if (open_ && !bad() && keeping_ == Keeping::kWhole) {
     const size_t at = static_cast<size_t>(std::min<uint64_t>(position_, whole_.size()));
     got = static_cast<int64_t>(std::min(size, whole_.size() - at));
     std::memcpy(to, whole_.data() + at, static_cast<size_t>(got));
-  } else if (position_ == filePosition_ || SeekTo(position_)) {
+  } else if (open_ && !bad() && (position_ == filePosition_ || SeekTo(position_))) {
     got = ReadSome(to, size);
     filePosition_ = got < 0 ? UINT64_MAX : position_ + static_cast<uint64_t>(got);
   }
