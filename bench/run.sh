@@ -2,8 +2,9 @@
 # Benchmarks korvane beside the floor of its work, a plain user-space copy of
 # the same data, measured in the same run: builds the release binary in
 # build-bench/, generates the corpora into a temporary directory, times every
-# measurement with hyperfine (one warm-up run, so the page cache is warm, then
-# medians), checks the converted bytes, and prints one Markdown table.
+# measurement (one warm-up round, so the page cache is warm, then medians of
+# rounds in which the commands take turns), checks the converted bytes, and
+# prints one Markdown table.
 #
 # Environment:
 #   KORVANE_BENCH_RUNS          timed runs per measurement (default 10)
@@ -30,7 +31,6 @@ fleetFiles=20000
 # --- tools ------------------------------------------------------------------
 bash scripts/deps.sh
 missing=()
-command -v hyperfine >/dev/null || missing+=(hyperfine)
 [ -x /usr/bin/time ] || missing+=(time)
 command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
 command -v qemu-i386 >/dev/null || missing+=(qemu-user)
@@ -77,17 +77,45 @@ mkdir -p "$work"/{fleet,fleet-expected,out,big11,big10,big11-24,huge11,huge10}
 "$corpus" big "$work/huge10/B3000.pid" 3000 "$seed" 1.0
 
 # --- measuring --------------------------------------------------------------
-# measure NAME RUNS (PREPARE COMMAND)...: hyperfine's summary into NAME.csv.
+# measure NAME RUNS (PREPARE COMMAND)...: runs the commands in turns, one
+# run of each after the other, RUNS rounds after one warm-up round (so the page
+# cache is warm), each after its PREPARE, which is not timed. In turns, not
+# each command's runs in a block: a machine that gets slower or faster while
+# it measures (other developers' builds, the file system's state) then weighs
+# on every command alike, and the ratios of the table hold. Each command's
+# median, fastest and slowest run, in seconds, go into NAME.csv, a row each.
 measure() {
   local name=$1 count=$2
   shift 2
-  local arguments=()
+  local prepares=() commands=() times=()
   while [ $# -gt 0 ]; do
-    arguments+=(--prepare "$1" "$2")
+    prepares+=("$1")
+    commands+=("$2")
+    times+=("")
     shift 2
   done
   echo "== $name"
-  hyperfine --style basic --warmup 1 --runs "$count" --export-csv "$work/$name.csv" "${arguments[@]}"
+  local round i start end
+  for ((round = 0; round <= count; round++)); do
+    for ((i = 0; i < ${#commands[@]}; i++)); do
+      eval "${prepares[i]}" >/dev/null
+      start=$EPOCHREALTIME
+      eval "${commands[i]}" >/dev/null
+      end=$EPOCHREALTIME
+      [ "$round" -eq 0 ] || times[i]+="$start $end "
+    done
+  done
+  echo "command,median,min,max" >"$work/$name.csv"
+  for ((i = 0; i < ${#commands[@]}; i++)); do
+    # shellcheck disable=SC2086 # the pairs of times split on purpose
+    printf '%s %s\n' ${times[i]} | awk '{ print $2 - $1 }' | sort -g |
+      awk -v row="$i" '{ t[NR] = $1 }
+        END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
+              printf "%d,%.6f,%.6f,%.6f\n", row, m, t[1], t[NR] }' >>"$work/$name.csv"
+    awk -F, -v row="$i" -v command="${commands[i]}" -v runs="$count" 'NR == row + 2 {
+      printf "  median %.3f s (%.3f ... %.3f s, %d runs): %s\n", $2, $3, $4, runs, command }' "$work/$name.csv" |
+      sed "s|$work/||g"
+  done
 }
 
 # median NAME ROW: the median in seconds of the ROW-th command of NAME.csv.
@@ -172,11 +200,13 @@ eval "$cleanOut"
 # The peak memory of the in-place run is taken during the timed runs (the last
 # one's stays): /usr/bin/time adds a millisecond to runs of over a minute.
 # `sed -i` rewrites each file through a temporary file and a rename as well,
-# but syncs nothing.
+# but syncs nothing. `cp -r` of the fleet takes its turns here too, as the
+# in-place run's other anchor.
 freshCopy="rm -rf '$work/inplace' && cp -r '$work/fleet' '$work/inplace' && sync"
 measure inplace "$inplaceRuns" \
   "$freshCopy" "/usr/bin/time -v -o '$work/inplace.time' '$korvane' '$work/inplace|$work/inplace|4721'" \
-  "$freshCopy" "find '$work/inplace' -name '*.pid' -exec sed -i 's/^x/x/' {} +"
+  "$freshCopy" "find '$work/inplace' -name '*.pid' -exec sed -i 's/^x/x/' {} +" \
+  "rm -rf '$work/out' && sync" "cp -r '$work/fleet' '$work/out'"
 eval "$freshCopy"
 "$korvane" "$work/inplace|$work/inplace|4721"
 verify diff -r "$work/fleet-expected" "$work/inplace"
@@ -189,7 +219,7 @@ awk -v files="$fleetFiles" \
   -v s240="$(sizeOf "$work/big11/B0240.pid")" -v s24="$(sizeOf "$work/big11-24/B0024.pid")" \
   -v s10="$(sizeOf "$work/big10/B0240.pid")" -v h11="$(sizeOf "$work/huge11/B3000.pid")" -v h10="$(sizeOf "$work/huge10/B3000.pid")" \
   -v fleetK="$(median fleet 1)" -v fleetA="$(median fleet 2)" -v fleetD="$(median fleet 3)" -v fleetM="$(peak "$work/fleet.time")" \
-  -v inplaceK="$(median inplace 1)" -v inplaceS="$(median inplace 2)" -v inplaceM="$(peak "$work/inplace.time")" \
+  -v inplaceK="$(median inplace 1)" -v inplaceS="$(median inplace 2)" -v inplaceA="$(median inplace 3)" -v inplaceM="$(peak "$work/inplace.time")" \
   -v b11K="$(median big11-240 1)" -v b11A="$(median big11-240 2)" -v b11F="$(median big11-240 3)" -v b11M="$(peak "$work/big11-240.time")" \
   -v b10K="$(median big10 1)" -v b10A="$(median big10 2)" -v b10F="$(median big10 3)" -v b10M="$(peak "$work/big10.time")" \
   -v s11K="$(median big11-24 1)" -v s11A="$(median big11-24 2)" -v s11F="$(median big11-24 3)" -v s11M="$(peak "$work/big11-24.time")" \
@@ -216,7 +246,7 @@ BEGIN {
   row("fleet, " files " files, durable", fleetK, fleetD, "`cp -r` + `sync -f`", 0.9, fleetM, 31, sprintf("%.1f us/file", fleetK / files * 1e6))
   row("fleet, " files " files, durable", fleetK, fleetA, "`cp -r`", 0, fleetM, 0, "-")
   row("in-place, " files " files", inplaceK, inplaceS, "`sed -i`", 0.6, inplaceM, 0, sprintf("%.1f us/file", inplaceK / files * 1e6))
-  row("in-place, " files " files", inplaceK, fleetA, "`cp -r`", 3.0, inplaceM, 0, "-")
+  row("in-place, " files " files", inplaceK, inplaceA, "`cp -r`", 3.0, inplaceM, 0, "-")
   row("big-1.1, " mb(s240), b11K, b11F, "`dd bs=4M conv=fsync`", 1.2, b11M, 16, perMB(b11K, s240))
   row("big-1.1, " mb(s240), b11K, b11A, "`dd bs=4M`", 0, b11M, 0, "-")
   row("big-1.0, " mb(s10), b10K, b10F, "`dd bs=4M conv=fsync`", 1.35, b10M, 16, perMB(b10K, s10))
