@@ -22,20 +22,21 @@ bool FileTextInput::KeepWhole() {
   // One byte more than the file had, so that the reading meets its end.
   whole_.resize(static_cast<size_t>(opened_.size) + 1);
   size_t filled = 0;
-  if (filePosition_ != 0 && !SeekTo(0)) filled = SIZE_MAX;
-  while (filled < whole_.size()) {
+  bool failed = filePosition_ != 0 && !SeekTo(0);
+  while (!failed && filled < whole_.size()) {
     const int64_t got = ReadSome(&whole_[filled], whole_.size() - filled);
-    if (got <= 0) {
-      if (got < 0) filled = SIZE_MAX;
-      break;
-    }
-    filled += static_cast<size_t>(got);
+    if (got == 0) break;
+    failed = got < 0;
+    if (!failed) filled += static_cast<size_t>(got);
   }
-  filePosition_ = filled == SIZE_MAX ? UINT64_MAX : filled;
-  if (filled == SIZE_MAX) SetState(true, true);
-  const bool kept = filled < whole_.size();
-  whole_.resize(kept ? filled : 0);
-  whole_.shrink_to_fit();
+  filePosition_ = failed ? UINT64_MAX : filled;
+  if (failed) SetState(true, true);
+  const bool kept = !failed && filled < whole_.size();
+  if (kept) {
+    whole_.resize(filled);  // Within its memory: no second copy.
+  } else {
+    std::string().swap(whole_);
+  }
   return kept;
 }
 
