@@ -15,6 +15,7 @@
 #include "platform/posix/FileAttributes.h"
 #include "platform/posix/HeldFiles.h"
 #include "platform/posix/SyncedDirectory.h"
+#include "platform/posix/WriteBehind.h"
 #include "platform/posix/WriteAll.h"
 
 namespace {
@@ -97,17 +98,14 @@ class PosixFileSystem : public FileSystem {
     // gigabytes would take a page of memory never used before, which costs
     // more than the writing itself (on a virtual machine, the host
     // provides each such page as it is first touched); dropped pages are
-    // taken again by the next bytes. Only hints, on this file alone: the
-    // sync is what makes bytes durable, and a page not yet written out
-    // stays.
+    // taken again by the next bytes. The write-behind thread does both, so
+    // that this one goes on converting.
     for (size_t at = 0; at < bytes.size(); at += kWriteOutPiece) {
       const size_t size = std::min(kWriteOutPiece, bytes.size() - at);
       if (!WriteAll(fd, bytes.data() + at, size)) return false;
       const off_t piece = static_cast<off_t>(size);
       const off_t end = ::lseek(fd, 0, SEEK_CUR);
-      if (end < piece) continue;
-      ::sync_file_range(fd, end - piece, piece, SYNC_FILE_RANGE_WRITE);
-      if (end - piece >= kDropBehind) ::posix_fadvise(fd, end - piece - kDropBehind, piece, POSIX_FADV_DONTNEED);
+      if (end >= piece) behind_.Written(fd, end - piece, piece);
     }
     return true;
   }
@@ -120,6 +118,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool Close(Handle file) override {
+    behind_.Forget(static_cast<int>(file));
     held_.Closing(static_cast<int>(file));
     return ::close(static_cast<int>(file)) == 0;
   }
@@ -218,6 +217,14 @@ class PosixFileSystem : public FileSystem {
   }
 
   HeldFiles held_;
+  // A piece of a large output starts its write-out, and the piece that lies
+  // kDropBehind before it, written out by then, leaves the page cache. Only
+  // hints, on this file alone: the sync is what makes bytes durable, and a
+  // page not yet written out stays.
+  WriteBehind behind_{[](int fd, off_t from, off_t size) {
+    ::sync_file_range(fd, from, size, SYNC_FILE_RANGE_WRITE);
+    if (from >= kDropBehind) ::posix_fadvise(fd, from - kDropBehind, size, POSIX_FADV_DONTNEED);
+  }};
   std::atomic<bool> directLinkRefused_{false};
   std::mutex mutex_;
   std::map<std::string, Opened> directories_;
