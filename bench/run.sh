@@ -13,7 +13,7 @@
 #                               run replaces 20,000 files)
 #   KORVANE_BENCH_HUGE_RUNS     timed runs per measurement of the 3 GB files
 #                               (default 10: they vary more than the others)
-#   TMPDIR                      where the corpora go (about 11 GB while it runs)
+#   TMPDIR                      where the corpora go (about 17 GB while it runs)
 #
 # It also builds the program for 32-bit x86 (build-bench-32, as
 # scripts/test-32bit.sh does) and converts the 3 GB version "1.0" file with it
@@ -61,13 +61,13 @@ case "$work" in *[[:space:]\'\"\|]*)
   exit 1 ;;
 esac
 freeKiB=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
-if [ "$freeKiB" -lt $((12 * 1024 * 1024)) ]; then
-  echo "bench: $work has less than 12 GiB free" >&2
+if [ "$freeKiB" -lt $((18 * 1024 * 1024)) ]; then
+  echo "bench: $work has less than 18 GiB free" >&2
   exit 1
 fi
 
 echo "generating corpora in $work"
-mkdir -p "$work"/{fleet,fleet-expected,out,big11,big10,big11-24,huge11,huge10}
+mkdir -p "$work"/{fleet,fleet-expected,out,aside,big11,big10,big11-24,huge11,huge10}
 "$corpus" fleet "$work/fleet" "$fleetFiles" "$seed"
 "$corpus" fleet "$work/fleet-expected" "$fleetFiles" "$seed" converted
 "$corpus" big "$work/big11/B0240.pid" 240 "$seed" 1.1
@@ -149,9 +149,28 @@ cleanOut="rm -rf '$work/out' && mkdir '$work/out' && sync"
 loadBefore=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "load before: $loadBefore"
 
+# The fleet's runs each write into a new directory, and the outputs of the
+# runs before are set aside until the bench ends, not deleted before
+# the next run: on ext4 without a journal a new inode is not taken from those
+# deleted in the last minute while others are free, and the allocator looks
+# at each of them on its way, which a run into a new directory on a file
+# system that has not just lost 20,000 files does not meet (it cost
+# korvane's threads a tenth of their time, `cp` half as much). Runs right
+# after deleting the last output are measured as well, as fleet-deleted.
+aside=0
+setAside() {
+  if [ -e "$work/out" ]; then
+    aside=$((aside + 1))
+    mv "$work/out" "$work/aside/$aside"
+  fi
+  sync
+}
 measure fleet "$runs" \
+  "setAside && mkdir '$work/out' && sync" "'$korvane' '$work/fleet|$work/out|4721'" \
+  "setAside" "cp -r '$work/fleet' '$work/out'" \
+  "setAside" "cp -r '$work/fleet' '$work/out' && sync -f '$work/out'"
+measure fleet-deleted "$runs" \
   "$cleanOut" "'$korvane' '$work/fleet|$work/out|4721'" \
-  "rm -rf '$work/out' && sync" "cp -r '$work/fleet' '$work/out'" \
   "rm -rf '$work/out' && sync" "cp -r '$work/fleet' '$work/out' && sync -f '$work/out'"
 eval "$cleanOut"
 once fleet "$korvane" "$work/fleet|$work/out|4721"
@@ -212,6 +231,8 @@ eval "$freshCopy"
 verify diff -r "$work/fleet-expected" "$work/inplace"
 loadAfter=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "load after: $loadAfter"
+# Deleted only now, so that no measurement runs right after it.
+rm -rf "$work/aside"
 
 # --- the table --------------------------------------------------------------
 sizeOf() { stat -c %s "$1"; }
@@ -219,6 +240,7 @@ awk -v files="$fleetFiles" \
   -v s240="$(sizeOf "$work/big11/B0240.pid")" -v s24="$(sizeOf "$work/big11-24/B0024.pid")" \
   -v s10="$(sizeOf "$work/big10/B0240.pid")" -v h11="$(sizeOf "$work/huge11/B3000.pid")" -v h10="$(sizeOf "$work/huge10/B3000.pid")" \
   -v fleetK="$(median fleet 1)" -v fleetA="$(median fleet 2)" -v fleetD="$(median fleet 3)" -v fleetM="$(peak "$work/fleet.time")" \
+  -v deletedK="$(median fleet-deleted 1)" -v deletedD="$(median fleet-deleted 2)" \
   -v inplaceK="$(median inplace 1)" -v inplaceS="$(median inplace 2)" -v inplaceA="$(median inplace 3)" -v inplaceM="$(peak "$work/inplace.time")" \
   -v b11K="$(median big11-240 1)" -v b11A="$(median big11-240 2)" -v b11F="$(median big11-240 3)" -v b11M="$(peak "$work/big11-240.time")" \
   -v b10K="$(median big10 1)" -v b10A="$(median big10 2)" -v b10F="$(median big10 3)" -v b10M="$(peak "$work/big10.time")" \
@@ -245,6 +267,7 @@ BEGIN {
   # `dd conv=fsync` and `cp -r` followed by `sync -f` sync.
   row("fleet, " files " files, durable", fleetK, fleetD, "`cp -r` + `sync -f`", 0.9, fleetM, 31, sprintf("%.1f us/file", fleetK / files * 1e6))
   row("fleet, " files " files, durable", fleetK, fleetA, "`cp -r`", 0, fleetM, 0, "-")
+  row("fleet, " files " files, durable, right after deleting the last output", deletedK, deletedD, "`cp -r` + `sync -f`", 0, fleetM, 0, sprintf("%.1f us/file", deletedK / files * 1e6))
   row("in-place, " files " files", inplaceK, inplaceS, "`sed -i`", 0.6, inplaceM, 0, sprintf("%.1f us/file", inplaceK / files * 1e6))
   row("in-place, " files " files", inplaceK, inplaceA, "`cp -r`", 3.0, inplaceM, 0, "-")
   row("big-1.1, " mb(s240), b11K, b11F, "`dd bs=4M conv=fsync`", 1.2, b11M, 16, perMB(b11K, s240))
