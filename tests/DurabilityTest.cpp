@@ -308,7 +308,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
   }
 
   const std::vector<Fault> faults_;
-  int syncAlls_ = 0;  // The syncs run on the main thread only.
+  int syncAlls_ = 0;  // Batches are committed one at a time: no two syncs meet.
   int syncDirectories_ = 0;
   std::atomic<int> failures_{0};
 };
