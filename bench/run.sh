@@ -11,8 +11,9 @@
 #   KORVANE_BENCH_INPLACE_RUNS  timed runs of the in-place conversion and of
 #                               `sed -i` over the same files (default 3: each
 #                               run replaces 20,000 files)
-#   KORVANE_BENCH_HUGE_RUNS     timed runs per measurement of the 3 GB files
-#                               (default 10: they vary more than the others)
+#   KORVANE_BENCH_HUGE_RUNS     timed runs per measurement of the 3 GB files,
+#                               in which the 240 MB file of the same version
+#                               takes its turns too (default 10)
 #   TMPDIR                      where the corpora go (about 17 GB while it runs)
 #
 # It also builds the program for 32-bit x86 (build-bench-32, as
@@ -176,34 +177,43 @@ eval "$cleanOut"
 once fleet "$korvane" "$work/fleet|$work/out|4721"
 verify diff -r "$work/fleet-expected" "$work/out"
 
-# big NAME DIR RUNS [EXPECTED-FORM]: the one file in DIR converted, beside
-# `dd` with and without a sync, and its bytes checked: against the file
-# itself for version "1.1" (the generator wrote its checksum), or against
-# the generator's converted form.
+# big NAME RUNS FORM DIR...: the one file in each DIR converted, beside `dd`
+# with and without a sync, all in the same turns (so that files of different
+# sizes are timed on the same machine, and their time per MB compares), and
+# its bytes checked: against the file itself for version "1.1" (FORM empty:
+# the generator wrote its checksum), or against the generator's FORM. The
+# commands of the i-th DIR are rows 3i+1 to 3i+3 of NAME.csv; its converter's
+# peak memory is NAME.i.time.
 big() {
-  local name=$1 dir=$2 count=$3 form=${4:-}
-  local file
-  file=$(basename "$dir"/*.pid)
-  measure "$name" "$count" \
-    "$cleanOut" "'$korvane' '$dir|$work/out|4721'" \
-    "$cleanOut" "dd if='$dir/$file' of='$work/out/$file' bs=4M status=none" \
-    "$cleanOut" "dd if='$dir/$file' of='$work/out/$file' bs=4M conv=fsync status=none"
-  eval "$cleanOut"
-  once "$name" "$korvane" "$dir|$work/out|4721"
-  if [ -z "$form" ]; then
-    verify cmp "$dir/$file" "$work/out/$file"
-  else
-    local megabytes=${file#B}
-    megabytes=$((10#${megabytes%.pid}))
-    verify sh -c "KORVANE_KEY='${file%.pid}' '$corpus' big - $megabytes $seed $form | cmp - '$work/out/$file'"
-  fi
+  local name=$1 count=$2 form=$3
+  shift 3
+  local dir file commands=()
+  for dir in "$@"; do
+    file=$(basename "$dir"/*.pid)
+    commands+=("$cleanOut" "'$korvane' '$dir|$work/out|4721'"
+      "$cleanOut" "dd if='$dir/$file' of='$work/out/$file' bs=4M status=none"
+      "$cleanOut" "dd if='$dir/$file' of='$work/out/$file' bs=4M conv=fsync status=none")
+  done
+  measure "$name" "$count" "${commands[@]}"
+  local i=0
+  for dir in "$@"; do
+    file=$(basename "$dir"/*.pid)
+    eval "$cleanOut"
+    once "$name.$i" "$korvane" "$dir|$work/out|4721"
+    if [ -z "$form" ]; then
+      verify cmp "$dir/$file" "$work/out/$file"
+    else
+      local megabytes=${file#B}
+      megabytes=$((10#${megabytes%.pid}))
+      verify sh -c "KORVANE_KEY='${file%.pid}' '$corpus' big - $megabytes $seed $form | cmp - '$work/out/$file'"
+    fi
+    i=$((i + 1))
+  done
 }
 
-big big11-240 "$work/big11" "$runs"
-big big11-24 "$work/big11-24" "$runs"
-big big10 "$work/big10" "$runs" 1.0-converted
-big huge11 "$work/huge11" "$hugeRuns"
-big huge10 "$work/huge10" "$hugeRuns" 1.0-converted
+big big11-24 "$runs" "" "$work/big11-24"
+big big11 "$hugeRuns" "" "$work/big11" "$work/huge11"
+big big10 "$hugeRuns" 1.0-converted "$work/big10" "$work/huge10"
 
 # The 32-bit build, under qemu-i386, on the 3 GB version "1.0" file: its
 # time is the emulator's; its bytes must be the 64-bit build's, and its peak
@@ -242,11 +252,11 @@ awk -v files="$fleetFiles" \
   -v fleetK="$(median fleet 1)" -v fleetA="$(median fleet 2)" -v fleetD="$(median fleet 3)" -v fleetM="$(peak "$work/fleet.time")" \
   -v deletedK="$(median fleet-deleted 1)" -v deletedD="$(median fleet-deleted 2)" \
   -v inplaceK="$(median inplace 1)" -v inplaceS="$(median inplace 2)" -v inplaceA="$(median inplace 3)" -v inplaceM="$(peak "$work/inplace.time")" \
-  -v b11K="$(median big11-240 1)" -v b11A="$(median big11-240 2)" -v b11F="$(median big11-240 3)" -v b11M="$(peak "$work/big11-240.time")" \
-  -v b10K="$(median big10 1)" -v b10A="$(median big10 2)" -v b10F="$(median big10 3)" -v b10M="$(peak "$work/big10.time")" \
-  -v s11K="$(median big11-24 1)" -v s11A="$(median big11-24 2)" -v s11F="$(median big11-24 3)" -v s11M="$(peak "$work/big11-24.time")" \
-  -v h11K="$(median huge11 1)" -v h11A="$(median huge11 2)" -v h11F="$(median huge11 3)" -v h11M="$(peak "$work/huge11.time")" \
-  -v h10K="$(median huge10 1)" -v h10A="$(median huge10 2)" -v h10F="$(median huge10 3)" -v h10M="$(peak "$work/huge10.time")" \
+  -v b11K="$(median big11 1)" -v b11A="$(median big11 2)" -v b11F="$(median big11 3)" -v b11M="$(peak "$work/big11.0.time")" \
+  -v b10K="$(median big10 1)" -v b10A="$(median big10 2)" -v b10F="$(median big10 3)" -v b10M="$(peak "$work/big10.0.time")" \
+  -v s11K="$(median big11-24 1)" -v s11A="$(median big11-24 2)" -v s11F="$(median big11-24 3)" -v s11M="$(peak "$work/big11-24.0.time")" \
+  -v h11K="$(median big11 4)" -v h11A="$(median big11 5)" -v h11F="$(median big11 6)" -v h11M="$(peak "$work/big11.1.time")" \
+  -v h10K="$(median big10 4)" -v h10A="$(median big10 5)" -v h10F="$(median big10 6)" -v h10M="$(peak "$work/big10.1.time")" \
   -v x32K="$huge10x32" -v x32M="$(peak "$work/huge10-32.time")" -v x32I="$(peak "$work/idle-32.time")" \
   -v runs="$runs" -v inplaceRuns="$inplaceRuns" -v hugeRuns="$hugeRuns" -v cores="$(nproc)" \
   -v loadBefore="$loadBefore" -v loadAfter="$loadAfter" -v points="$work/points.dat" '
@@ -283,7 +293,7 @@ BEGIN {
   scale11 = (h11K / h11) / (b11K / s240)
   scale10 = (h10K / h10) / (b10K / s10)
   printf "\ntime per MB at %s against %s: version 1.1 %.2f x, version 1.0 %.2f x (target <= 1.0 x: %s, %s)\n", mb(h11), mb(s240), scale11, scale10, verdict(scale11, 1.0), verdict(scale10, 1.0)
-  printf "medians of %d runs (in-place: %d, 3 GB: %d) after one warm-up run; %d cores; load average before %s, after %s\n", runs, inplaceRuns, hugeRuns, cores, loadBefore, loadAfter
+  printf "medians of %d runs (in-place: %d; 240 MB and 3 GB, in the same turns: %d) after one warm-up run; %d cores; load average before %s, after %s\n", runs, inplaceRuns, hugeRuns, cores, loadBefore, loadAfter
   # The points of the picture: size in MB, korvane, dd conv=fsync, peak MiB.
   printf "%f %f %f %f\n", s24 / 1e6, s11K, s11F, s11M / 1024 > points
   printf "%f %f %f %f\n", s240 / 1e6, b11K, b11F, b11M / 1024 > points
