@@ -41,7 +41,9 @@ bool SplitCommandLine(const std::string& text, CommandLineFields& fields) {
   fields.inputDirectory = Trim(text.substr(start, first - start));
   fields.outputDirectory = Trim(text.substr(first + 1, second - first - 1));
   fields.codeText = text.substr(second + 1);
-  return true;
+  // An empty folder field would put every path in the root folder (Linux
+  // "/", Windows the drive's root): a forgotten field, never a choice.
+  return !fields.inputDirectory.empty() && !fields.outputDirectory.empty();
 }
 
 bool IsAccessCode(const std::string& codeText) {

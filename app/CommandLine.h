@@ -12,7 +12,8 @@ struct CommandLineFields {
 };
 
 // Splits `text` at its first two "|", after dropping one leading double
-// quote. Returns false when it holds fewer than two "|".
+// quote. Returns false when it holds fewer than two "|", or when either
+// folder field is empty once trimmed.
 bool SplitCommandLine(const std::string& text, CommandLineFields& fields);
 
 // Whether `codeText`, read like atoi (leading white space, a sign, digits up

@@ -19,9 +19,9 @@
 #include "app/KorvaneApp.h"
 #include "platform/FileFind.h"
 #include "platform/FileSystem.h"
+#include "platform/Folder.h"
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
-#include "platform/TemporaryName.h"
 
 namespace {
 
@@ -130,6 +130,11 @@ void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outc
   const auto fail = [&](size_t i) {
     outcomes[i].message = WritingMessage(JoinPath(run.outputDirectory, run.names[begin + i]));
   };
+  // In place, another file that took the input's name stays, and no output
+  // of the input is put there.
+  const auto taken = [&](size_t i) {
+    outcomes[i].message = ReadingMessage(JoinPath(run.inputDirectory, run.names[begin + i]));
+  };
   const auto failFinished = [&] {
     for (size_t i = 0; i < outcomes.size(); ++i) {
       if (finished(outcomes[i])) fail(i);
@@ -146,7 +151,11 @@ void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outc
   // look-up of the path, the file's own change time) goes on beside it.
   OnAllThreads(outcomes.size(), [&](size_t i) {
     if (outcomes[i].output && !outcomes[i].output->Replace()) {
-      fail(i);
+      if (outcomes[i].output->TargetTaken()) {
+        taken(i);
+      } else {
+        fail(i);
+      }
       outcomes[i].output.reset();
     }
     return true;
@@ -161,21 +170,6 @@ void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outc
     outcome.output.reset();
   }
   if (!replaced.empty()) run.releaser.Release(std::move(replaced));
-}
-
-// Removes the temporary files that runs which ended before they could (a
-// SIGKILL, a power cut) left in the output directory. Called only where no
-// other run writes there (FileSystem::OpenDirectory). A directory that
-// cannot be listed keeps them.
-void RemoveLeftovers(const std::string& outputDirectory) {
-  CFileFind search;
-  bool more = search.FindFile(JoinPath(outputDirectory, "*.tmp"));
-  while (more) {
-    more = search.FindNextFile();
-    if (IsTemporaryName(search.GetFileName())) {
-      CurrentFileSystem().RemoveLeftover(JoinPath(outputDirectory, search.GetFileName()));
-    }
-  }
 }
 
 // One batch's outcomes, committed on a thread of its own.
@@ -227,14 +221,17 @@ class Batch {
 }  // namespace
 
 void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std::string& outputDirectory) {
+  // Both folders are opened once, here, from the command line's text; every
+  // later step goes through them (platform/Folder.h).
+  const HeldFolder inputFolder(inputDirectory);
   CFileFind search;
   DirectoryRun run;
   run.inputDirectory = inputDirectory;
   run.outputDirectory = outputDirectory;
-  bool more = search.FindFile(JoinPath(inputDirectory, "*.pid"));
+  bool more = inputFolder.is_open() && search.FindFile(JoinPath(inputDirectory, "*.pid"));
   // A directory without .pid files has nothing to convert; one that cannot
   // be searched must not pass for that.
-  if (search.SearchFailed()) {
+  if (!inputFolder.is_open() || search.SearchFailed()) {
     AfxMessageBox(OnOneLine("Korvanex: error while opening input-directory: " + inputDirectory));
     return;
   }
@@ -244,22 +241,29 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
   }
   if (run.names.empty()) return;
   // Opened before the first output is written, so that the syncs see a
-  // failure to write back any of them.
+  // failure to write back any of them; one that cannot be opened is said
+  // once, before any input is read.
+  const HeldFolder outputFolder(outputDirectory);
   FileSystem& fileSystem = CurrentFileSystem();
   const std::string synced = DirectoryOf(JoinPath(outputDirectory, run.names.front()));
-  fileSystem.OpenDirectory(synced, [&] { RemoveLeftovers(outputDirectory); });
+  if (!outputFolder.is_open() || !fileSystem.OpenDirectory(synced)) {
+    AfxMessageBox(OnOneLine("Korvanex: error while opening output-directory: " + outputDirectory));
+    return;
+  }
   // While one batch is synced and put in place, the next one is prepared:
   // the sync waits for the disk, the preparing keeps the processors busy.
-  Batch committing;
-  for (size_t begin = 0; begin < run.names.size();) {
-    Batch prepared;
-    prepared.begin = begin;
-    begin = PrepareBatch(run, begin, prepared.outcomes);
+  {
+    Batch committing;
+    for (size_t begin = 0; begin < run.names.size();) {
+      Batch prepared;
+      prepared.begin = begin;
+      begin = PrepareBatch(run, begin, prepared.outcomes);
+      committing.Wait();
+      committing = std::move(prepared);
+      committing.StartCommit(run);
+    }
     committing.Wait();
-    committing = std::move(prepared);
-    committing.StartCommit(run);
   }
-  committing.Wait();
   run.releaser.Wait();
   fileSystem.CloseDirectory(synced);
 }

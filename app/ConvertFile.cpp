@@ -19,15 +19,14 @@ FileOutcome Prepare(const std::string& inputPath, const std::string& outputPath)
     FileTextInput input(inputPath);
     if (!input.is_open()) return {"Korvanex: error while opening input-file: " + inputPath, nullptr};
     input >> document;
-    if (input.bad()) return {"Korvanex: error while reading input-file: " + inputPath, nullptr};
-    // An output that replaces no file gets the input's permission bits, as a
-    // copy would: never more readable than what it was made from.
-    outcome.output = std::make_unique<AtomicFile>(outputPath, input.Permissions());
+    if (input.bad()) return {ReadingMessage(inputPath), nullptr};
+    // The output is never more readable than what it was made from.
+    outcome.output = std::make_unique<AtomicFile>(outputPath, input.Facts());
     if (!outcome.output->is_open()) return {"Korvanex: error while opening output-file: " + outputPath, nullptr};
     *outcome.output << document;
     // An input that could not be read again, or changed in between, leaves
     // no output.
-    if (input.bad()) return {"Korvanex: error while reading input-file: " + inputPath, nullptr};
+    if (input.bad()) return {ReadingMessage(inputPath), nullptr};
   }
   if (!outcome.output->Finish()) return {WritingMessage(outputPath), nullptr};
   return outcome;
@@ -39,13 +38,25 @@ std::string WritingMessage(const std::string& outputPath) {
   return "Korvanex: error while writing output-file: " + outputPath;
 }
 
+std::string ReadingMessage(const std::string& inputPath) {
+  return "Korvanex: error while reading input-file: " + inputPath;
+}
+
 std::string OnOneLine(const std::string& message) {
+  static const char kHex[] = "0123456789abcdef";
   std::string shown;
   for (const char c : message) {
+    const unsigned char byte = static_cast<unsigned char>(c);
     if (c == '\n') {
       shown += "\\n";
     } else if (c == '\r') {
       shown += "\\r";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xf];
     } else {
       shown += c;
     }

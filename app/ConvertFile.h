@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/AtomicFile.h"
+#include "output/AtomicFile.h"
 
 // What became of one file.
 struct FileOutcome {
@@ -22,5 +22,11 @@ FileOutcome PrepareFile(const std::string& name, const std::string& inputPath, c
 // The message for an output that could not be written out or put in place.
 std::string WritingMessage(const std::string& outputPath);
 
-// `message` with line breaks shown as \r and \n, so that it is one line.
+// The message for an input that could not be read, or that another file
+// replaced before its output could take its place.
+std::string ReadingMessage(const std::string& inputPath);
+
+// `message` on one line, with no control character left to act on a
+// terminal: line feed, carriage return and tab shown as \n, \r and \t, every
+// other byte below 0x20 and 0x7F as \x and two hex digits (ESC as \x1b).
 std::string OnOneLine(const std::string& message);

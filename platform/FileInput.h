@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/FileFacts.h"
 #include "platform/TextInput.h"
 
 class FileTextInput : public TextInput {
  public:
-  // Opens `path` for reading. Only a regular file opens (symbolic links are
-  // followed); a directory, FIFO, socket or device does not, and opening never
-  // blocks. On Windows a file that another program holds open without
-  // sharing it does not open either.
+  // Opens `path` for reading, through its folder where that is held
+  // (platform/Folder.h). Only a regular file opens; a directory, FIFO, socket
+  // or device does not, and opening never blocks. A symbolic link is
+  // followed only where it belongs to the user the process runs as (Linux):
+  // another user's link leads nowhere. On Windows a file that another
+  // program holds open without sharing it does not open either.
   explicit FileTextInput(const std::string& path);
   ~FileTextInput() override;
   FileTextInput(const FileTextInput&) = delete;
@@ -27,9 +30,9 @@ class FileTextInput : public TextInput {
   // The length the file had when it was opened; none for a file that tells
   // no length (as those under /proc do).
   uint64_t SizeHint() const override { return opened_.size > 0 ? opened_.size : UINT64_MAX; }
-  // The file's permission bits, as the opened file has them (0666 where the
-  // system keeps none).
-  uint32_t Permissions() const { return permissions_; }
+  // The opened file's owner, group, permission bits and ACL, and which file
+  // it is (Windows: permission bits 0666, nothing else).
+  const FileFacts& Facts() const { return facts_; }
   void Close();
 
   // What tells one state of a file from a later one: its length and the
@@ -69,7 +72,7 @@ class FileTextInput : public TextInput {
   intptr_t handle_ = -1;  // A file descriptor or a Windows handle.
   bool open_ = false;
   State opened_;  // The file's state when it was opened.
-  uint32_t permissions_ = 0666;
+  FileFacts facts_;
   uint64_t position_ = 0;      // The read position.
   uint64_t filePosition_ = 0;  // Where the system's file position stands; UINT64_MAX when unknown.
   // A file of at most kKeptWhole bytes is read once, as a whole: a document

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileFacts.h"
+
 // What an output is given once its bytes are complete (FileSystem::Finish).
 // Decided by one look at the output's path before anything is written.
 struct OutputAttributes {
@@ -26,8 +28,8 @@ struct OutputAttributes {
   // Extended attributes, name and value: the POSIX access ACL (the only one
   // that is removed where it is not listed) and the user attributes.
   std::vector<std::pair<std::string, std::string>> extended;
-  // Whether the directory may have given the new file an ACL of its own (a
-  // default ACL), which is then removed where none is listed.
+  // Whether the folder the file is made in may have given it an ACL of its
+  // own (a default ACL), which is then removed where none is listed.
   bool aclInherited = true;
 };
 
@@ -49,8 +51,12 @@ class FileSystem {
   struct Target {
     Standing standing = Standing::kNothing;
     // A regular file's owner, group, permission bits, ACL and user
-    // attributes; for anything else those of a new copy of the input.
+    // attributes, as read from it; for anything else none. aclInherited
+    // tells, in both cases, whether a file made for the output may inherit
+    // an ACL.
     OutputAttributes attributes;
+    // Whether the regular file found is the input itself (in place).
+    bool isInput = false;
     // The regular file found, held open (where the system can) so that the
     // file system frees it only when Release lets go of it, not while the
     // output that replaces it is put in place; kNoFile when not held.
@@ -58,13 +64,13 @@ class FileSystem {
   };
 
   // Looks once, without following a symbolic link, at what stands at
-  // `target`, and fills `found`. Whether a new file may take its place: not
-  // where a directory (or a link to one) stands, nor (Windows) a read-only
-  // file or one that another program holds open, nor a path that cannot
-  // name a file at all. `inputMode` is the input's permission bits: where no
-  // regular file stands, the output gets them as a copy of the input would
-  // (less the umask, or as the directory's default ACL gives).
-  virtual bool MayReplace(const std::string& target, uint32_t inputMode, Target& found) = 0;
+  // `target`, and fills `found`, with the attributes the output is to take
+  // (ChooseOutputAttributes, from those of the file found and of `input`,
+  // the opened input). Whether a new file may take its place: not where a
+  // directory (or a link to one) stands, nor (Windows) a read-only file or
+  // one that another program holds open, nor a path that cannot name a file
+  // at all.
+  virtual bool MayReplace(const std::string& target, const FileFacts& input, Target& found) = 0;
 
   // Creates `path` exclusively, for writing, readable by its owner alone.
   // Returns kNoFile when it cannot; `exists` then tells whether another file
@@ -97,15 +103,17 @@ class FileSystem {
   // Lets go of a file that MayReplace held.
   virtual void Release(Handle held) = 0;
 
-  // Opens `directory`, into which outputs are about to be written, for the
-  // syncs that make them durable; call it before the first output is
+  // Opens `directory`, into which outputs are about to be written, once for
+  // the whole run (platform/Folder.h): every later call for a path in it
+  // goes through that opened folder. Call it before the first output is
   // written, so that SyncAll sees a failure to write back any of them.
-  // False when it cannot be opened; SyncAll then opens it for each sync.
-  // Until CloseDirectory, other runs see that this one writes there. Where
-  // no other run writes there (Linux), `whileAlone` runs first, with no
-  // other run let in meanwhile: any temporary file in the directory then is
-  // a leftover of a run that ended before it could remove it.
-  virtual bool OpenDirectory(const std::string& directory, const std::function<void()>& whileAlone) = 0;
+  // Where other users may reach the folder (Linux), it also makes the run's
+  // private folder there, which only this process's user can enter, and in
+  // which every temporary file of the run is made: its lock shows the run is
+  // alive. The same user's private folders of runs that have ended are
+  // removed first. False when the folder cannot be opened, or no private
+  // folder can be made there; no output can be written there then.
+  virtual bool OpenDirectory(const std::string& directory) = 0;
 
   // Closes what OpenDirectory opened.
   virtual void CloseDirectory(const std::string& directory) = 0;
@@ -116,8 +124,14 @@ class FileSystem {
   virtual bool SyncAll(const std::string& directory) = 0;
 
   // Renames `from` onto `to`, replacing what stands there (a symbolic link at
-  // `to` is replaced, not followed).
-  virtual bool Rename(const std::string& from, const std::string& to) = 0;
+  // `to` is replaced, not followed). Where `replacing` is given, only while
+  // `to` is still that file: where another has taken its name, both stay as
+  // they were and the result is false.
+  virtual bool Rename(const std::string& from, const std::string& to, const FileFacts* replacing) = 0;
+
+  // Whether `path` names `file` now (true where the system tells no file
+  // numbers).
+  virtual bool Names(const std::string& path, const FileFacts& file) = 0;
 
   // Gives the unnamed `file` the name `path`, where nothing may stand. False
   // when something stands there or the link fails; the file stays unnamed.
@@ -129,9 +143,9 @@ class FileSystem {
   // Removes the file at `path`; true when it is gone.
   virtual bool Remove(const std::string& path) = 0;
 
-  // Removes the regular file at `path`, a leftover temporary file (see
-  // OpenDirectory). Anything else that stands there stays.
-  virtual void RemoveLeftover(const std::string& path) = 0;
+  // The permission bits a new file of this process loses (the umask; 0
+  // where the system keeps no permission bits).
+  virtual uint32_t CreationMask() = 0;
 };
 
 // The system's own file system.

@@ -264,8 +264,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
     }
     return ForwardingFileSystem::Write(file, bytes);
   }
-  bool Rename(const std::string& from, const std::string& to) override {
-    return PlacingFails(to) ? Fail() : ForwardingFileSystem::Rename(from, to);
+  bool Rename(const std::string& from, const std::string& to, const FileFacts* replacing) override {
+    return PlacingFails(to) ? Fail() : ForwardingFileSystem::Rename(from, to, replacing);
   }
   // A link puts an unnamed file in place as a rename does, and fails with it;
   // the failure counts once, at the rename that the output tries after it.

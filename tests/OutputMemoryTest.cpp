@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/AtomicFile.h"
+#include "output/AtomicFile.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "pid/PidFile.h"
-#include "platform/AtomicFile.h"
+#include "output/AtomicFile.h"
 #include "platform/FileFind.h"
 #include "platform/FileInput.h"
 #include "platform/Path.h"
-#include "platform/TemporaryName.h"
+#include "output/TemporaryName.h"
 
 namespace {
 

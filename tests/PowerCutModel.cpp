@@ -59,9 +59,9 @@ bool RecordingFileSystem::SyncAll(const std::string& directory) {
   return synced;
 }
 
-bool RecordingFileSystem::Rename(const std::string& from, const std::string& to) {
+bool RecordingFileSystem::Rename(const std::string& from, const std::string& to, const FileFacts* replacing) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const bool renamed = ForwardingFileSystem::Rename(from, to);
+  const bool renamed = ForwardingFileSystem::Rename(from, to, replacing);
   if (renamed) record_.push_back({FileOperation::kRename, from, to, ""});
   return renamed;
 }

@@ -60,7 +60,7 @@ class RecordingFileSystem : public ForwardingFileSystem {
   bool Close(Handle file) override;
   void Abandon(Handle file) override;
   bool SyncAll(const std::string& directory) override;
-  bool Rename(const std::string& from, const std::string& to) override;
+  bool Rename(const std::string& from, const std::string& to, const FileFacts* replacing) override;
   bool Link(Handle file, const std::string& path) override;
   bool SyncDirectory(const std::string& directory) override;
   bool Remove(const std::string& path) override;

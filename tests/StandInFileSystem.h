@@ -16,8 +16,9 @@ class ForwardingFileSystem : public FileSystem {
   explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
 
   size_t LongestPath() const override { return inner_.LongestPath(); }
-  bool MayReplace(const std::string& target, uint32_t inputMode, Target& found) override {
-    return inner_.MayReplace(target, inputMode, found);
+  uint32_t CreationMask() override { return inner_.CreationMask(); }
+  bool MayReplace(const std::string& target, const FileFacts& input, Target& found) override {
+    return inner_.MayReplace(target, input, found);
   }
   Handle CreateNew(const std::string& path, bool& exists) override { return inner_.CreateNew(path, exists); }
   Handle CreateUnnamed(const std::string& directory) override { return inner_.CreateUnnamed(directory); }
@@ -26,16 +27,16 @@ class ForwardingFileSystem : public FileSystem {
   bool Close(Handle file) override { return inner_.Close(file); }
   void Abandon(Handle file) override { inner_.Abandon(file); }
   void Release(Handle held) override { inner_.Release(held); }
-  bool OpenDirectory(const std::string& directory, const std::function<void()>& whileAlone) override {
-    return inner_.OpenDirectory(directory, whileAlone);
-  }
+  bool OpenDirectory(const std::string& directory) override { return inner_.OpenDirectory(directory); }
   void CloseDirectory(const std::string& directory) override { inner_.CloseDirectory(directory); }
   bool SyncAll(const std::string& directory) override { return inner_.SyncAll(directory); }
-  bool Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
+  bool Rename(const std::string& from, const std::string& to, const FileFacts* replacing) override {
+    return inner_.Rename(from, to, replacing);
+  }
+  bool Names(const std::string& path, const FileFacts& file) override { return inner_.Names(path, file); }
   bool Link(Handle file, const std::string& path) override { return inner_.Link(file, path); }
   bool SyncDirectory(const std::string& directory) override { return inner_.SyncDirectory(directory); }
   bool Remove(const std::string& path) override { return inner_.Remove(path); }
-  void RemoveLeftover(const std::string& path) override { inner_.RemoveLeftover(path); }
 
  private:
   FileSystem& inner_;

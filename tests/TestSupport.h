@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/TemporaryName.h"
+#include "output/TemporaryName.h"
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.

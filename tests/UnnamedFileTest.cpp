@@ -8,7 +8,7 @@
 
 #include "ExpectedOutput.h"
 #include "TestSupport.h"
-#include "platform/AtomicFile.h"
+#include "output/AtomicFile.h"
 
 namespace {
 

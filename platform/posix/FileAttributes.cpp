@@ -6,15 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "platform/TemporaryName.h"
-#include "platform/Path.h"
 
 namespace {
 
 constexpr const char* kAccessAcl = "system.posix_acl_access";
-constexpr const char* kDefaultAcl = "system.posix_acl_default";
 constexpr mode_t kPermissionBits = 0777;
 
 bool IsCarried(const std::string& name) { return name == kAccessAcl || name.compare(0, 5, "user.") == 0; }
@@ -26,16 +24,6 @@ bool IsCarried(const std::string& name) { return name == kAccessAcl || name.comp
 bool IsRefused(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP; }
 
 bool KeptOrRefused(int result) { return result == 0 || IsRefused(errno); }
-
-// The umask of the process, read once (setting it back at once).
-mode_t ProcessUmask() {
-  static const mode_t mask = [] {
-    const mode_t current = ::umask(077);
-    ::umask(current);
-    return current;
-  }();
-  return mask;
-}
 
 // Reads the extended attribute `name` of `path` into `value`; false when it
 // has none, or it cannot be read.
@@ -87,19 +75,6 @@ bool ReadCarried(const char* path, OutputAttributes& attributes) {
 // The path under /proc that reaches the file open as `fd` itself.
 std::string ProcessFdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// The mode and access ACL of the empty file `fd`, just created in a
-// directory with a default ACL.
-OutputAttributes AttributesOf(int fd) {
-  OutputAttributes attributes;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return attributes;  // 0600: private.
-  attributes.mode = info.st_mode & kPermissionBits;
-  std::string acl;
-  const std::string path = ProcessFdPath(fd);
-  if (ReadAttribute(path.c_str(), kAccessAcl, acl)) attributes.extended.emplace_back(kAccessAcl, std::move(acl));
-  return attributes;
-}
-
 }  // namespace
 
 bool ReplacedFileAttributes(int fd, const struct stat& info, OutputAttributes& attributes) {
@@ -115,54 +90,32 @@ bool ReplacedFileAttributes(int fd, const struct stat& info, OutputAttributes& a
   return false;
 }
 
-bool HasDefaultAcl(int directory) {
-  return ::fgetxattr(directory, kDefaultAcl, nullptr, 0) > 0;
-}
-
-OutputAttributes NewFileAttributes(const std::string& directory, bool defaultAcl, uint32_t inputMode) {
-  const mode_t mode = static_cast<mode_t>(inputMode) & kPermissionBits;
-  if (!defaultAcl) {
-    OutputAttributes attributes;
-    attributes.mode = mode & ~ProcessUmask();
-    attributes.aclInherited = false;
-    return attributes;
-  }
-  // The default ACL is masked by the mode a file is created with, and the
-  // umask does not apply: the system itself works that out best.
-  int probe = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-  for (unsigned attempt = 0; probe < 0 && attempt < 100; ++attempt) {
-    const std::string path = TemporaryPathBeside(JoinPath(directory, "probe"), attempt);
-    probe = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (probe >= 0) ::unlink(path.c_str());
-    else if (errno != EEXIST) break;
-  }
-  OutputAttributes attributes;  // 0600 where no probe could be made.
-  if (probe < 0) return attributes;
-  attributes = AttributesOf(probe);
-  ::close(probe);
-  return attributes;
-}
-
 bool GiveAttributes(int fd, const OutputAttributes& attributes) {
+  mode_t mode = static_cast<mode_t>(attributes.mode);
+  bool groupGiven = true;
   if (attributes.ownerKept) {
     // A process that may not give a file away may still give it a group of
     // its own: that alone is tried when both are refused.
     int owned = ::fchown(fd, attributes.owner, attributes.group);
     if (owned != 0 && errno == EPERM) owned = ::fchown(fd, static_cast<uid_t>(-1), attributes.group);
     if (!KeptOrRefused(owned)) return false;
+    struct stat info {};
+    groupGiven = owned == 0 || (::fstat(fd, &info) == 0 && info.st_gid == attributes.group);
+    if (!groupGiven) mode &= ~mode_t{070};
   }
-  if (!KeptOrRefused(::fchmod(fd, static_cast<mode_t>(attributes.mode)))) return false;
+  if (!KeptOrRefused(::fchmod(fd, mode))) return false;
   // The ACL comes after the permission bits, which it sets in turn: the
   // group bits of a file with an ACL are its mask. A file created in a
-  // directory with a default ACL has one that the replaced file may lack.
+  // folder with a default ACL has one that the replaced file may lack.
   bool acl = false;
   for (const auto& [name, value] : attributes.extended) {
+    if (name == kAccessAcl && !groupGiven) continue;
     acl = acl || name == kAccessAcl;
     const int given = ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0);
     if (given == 0) continue;
     // An ACL that cannot be given would leave its mask as the group's bits.
     if (name == kAccessAcl && !IsRefused(errno)) return false;
   }
-  return acl || !attributes.aclInherited || ::fremovexattr(fd, kAccessAcl) == 0 || errno == ENODATA ||
-         IsRefused(errno);
+  return acl || (!attributes.aclInherited && groupGiven) || ::fremovexattr(fd, kAccessAcl) == 0 ||
+         errno == ENODATA || IsRefused(errno);
 }

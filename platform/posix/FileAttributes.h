@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <string>
 
 #include "platform/FileSystem.h"
 
@@ -19,18 +18,10 @@
 // nobody the ACL kept out gains access.
 bool ReplacedFileAttributes(int fd, const struct stat& info, OutputAttributes& attributes);
 
-// Whether `directory` (an open descriptor) gives new files a default ACL.
-bool HasDefaultAcl(int directory);
-
-// The attributes a new file of permission bits `inputMode` gets in
-// `directory`, as a copy of the input would: the bits less the umask, or,
-// where the directory has a default ACL (`defaultAcl`), the bits and ACL the
-// system gives a file created there (an empty file created without a name,
-// or under a temporary name removed at once, tells).
-OutputAttributes NewFileAttributes(const std::string& directory, bool defaultAcl, uint32_t inputMode);
-
 // Gives `fd` `attributes`. A file system that keeps no owners, permission
 // bits or extended attributes (FAT, SMB shares), or a process that may not
-// give a file away, refuses some of them: the file keeps what it has then.
-// False on any other failure.
+// give a file away, refuses some of them: the file keeps what it has then,
+// but for its group: where the group cannot be given, the group gets no
+// access (and the file no ACL), so that it lets in no group that the
+// attributes keep out. False on any other failure.
 bool GiveAttributes(int fd, const OutputAttributes& attributes);

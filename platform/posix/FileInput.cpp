@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/FileInput.h"
+#include "platform/posix/HeldFolders.h"
 
 namespace {
 
@@ -18,20 +20,101 @@ FileTextInput::State StateOf(const struct stat& info) {
   return state;
 }
 
+// Closes a descriptor when it goes.
+struct Closing {
+  int fd;
+  ~Closing() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The text of the symbolic link open as `link` (O_PATH | O_NOFOLLOW); empty
+// when it cannot be read.
+std::string LinkText(int link) {
+  std::string text(256, '\0');
+  for (;;) {
+    const ssize_t size = ::readlinkat(link, "", text.data(), text.size());
+    if (size < 0) return "";
+    if (static_cast<size_t>(size) < text.size()) {
+      text.resize(static_cast<size_t>(size));
+      return text;
+    }
+    text.resize(text.size() * 2);
+  }
+}
+
+// Opens for reading the regular file that `located` (an O_PATH descriptor)
+// holds, and no other: through its entry under /proc, or, where there is
+// none, by `name` in `folder` as long as that is still the same file.
+int ReopenForReading(int located, const struct stat& info, int folder, const std::string& name) {
+  const std::string entry = "/proc/self/fd/" + std::to_string(located);
+  int fd = ::open(entry.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  // O_NONBLOCK keeps a FIFO put there meanwhile from blocking the open.
+  fd = ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat opened {};
+  if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Opens the input `name` in `folder`. The entry is taken once, without
+// following it: a regular file is opened as found; a symbolic link is
+// followed only where it belongs to this process's user, decided on the
+// link the descriptor holds (the link's text cannot change, but the name
+// could be given another link between a look and an open). What the link
+// leads to must be a regular file too.
+int OpenInput(int folder, const std::string& name, struct stat& info) {
+  const Closing entry{::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
+  if (entry.fd < 0 || ::fstat(entry.fd, &info) != 0) return -1;
+  if (S_ISREG(info.st_mode)) return ReopenForReading(entry.fd, info, folder, name);
+  if (!S_ISLNK(info.st_mode) || info.st_uid != ::geteuid()) return -1;
+  const std::string text = LinkText(entry.fd);
+  if (text.empty()) return -1;
+  const Closing target{::openat(folder, text.c_str(), O_PATH | O_CLOEXEC)};
+  if (target.fd < 0 || ::fstat(target.fd, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return ReopenForReading(target.fd, info, folder, text);
+}
+
+// The access ACL of the open `fd` into `acl`; false where it cannot be read
+// (none at all, or a file system without ACLs, is no failure).
+bool ReadAcl(int fd, std::string& acl) {
+  for (;;) {
+    const ssize_t size = ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0);
+    if (size < 0) return errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP;
+    acl.resize(static_cast<size_t>(size));
+    const ssize_t got = ::fgetxattr(fd, "system.posix_acl_access", acl.data(), acl.size());
+    if (got >= 0) {
+      acl.resize(static_cast<size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+}
+
 }  // namespace
 
 bool FileTextInput::Open(const std::string& path) {
-  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused right after.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  std::string name;
+  const int folder = FolderOf(path, name);
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return false;
-  }
+  const int fd = OpenInput(folder, name, info);
+  if (fd < 0) return false;
   handle_ = fd;
   opened_ = StateOf(info);
-  permissions_ = info.st_mode & 07777;
+  facts_.ownersKnown = true;
+  facts_.owner = info.st_uid;
+  facts_.group = info.st_gid;
+  facts_.mode = info.st_mode & 07777;
+  facts_.device = static_cast<uint64_t>(info.st_dev);
+  facts_.inode = static_cast<uint64_t>(info.st_ino);
+  // An ACL that cannot be read may keep anyone out: the owner alone then.
+  if (!ReadAcl(fd, facts_.acl)) {
+    facts_.acl.clear();
+    facts_.mode &= 0700;
+  }
   // Both readings go through the file from start to end; a small file is
   // read in one piece anyway.
   if (opened_.size > kKeptWhole) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -10,6 +10,10 @@
 #include <thread>
 #include <unordered_set>
 
+#include "output/TemporaryName.h"
+#include "platform/FileSystem.h"
+#include "platform/Path.h"
+
 namespace {
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -48,7 +52,13 @@ void RemoveAndDie(sigset_t handled) {
   dying = true;
   CreationLock().lock();
   RegistryLock().lock();
-  for (const std::string& path : Registry()) ::unlink(path.c_str());
+  // Through the folders the run holds, never by their names again; a run's
+  // private folder goes once the files in it are gone.
+  for (const bool folders : {false, true}) {
+    for (const std::string& path : Registry()) {
+      if (IsRunFolderName(path.substr(NameStart(path))) == folders) SystemFileSystem().Remove(path);
+    }
+  }
   ::signal(signal, SIG_DFL);
   sigset_t one;
   sigemptyset(&one);

@@ -2,16 +2,10 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <sys/file.h>
 #include <sys/vfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <thread>
-
-#include "platform/posix/FileAttributes.h"
 
 // Older kernel headers lack XFS's number.
 #ifndef XFS_SUPER_MAGIC
@@ -34,19 +28,16 @@ bool SyncfsHonoured(int fd) {
   }
 }
 
-std::unique_ptr<SyncedDirectory> SyncedDirectory::Open(const std::string& path) {
+std::unique_ptr<SyncedDirectory> SyncedDirectory::Open(int folder) {
   std::unique_ptr<SyncedDirectory> opened(new SyncedDirectory());
-  opened->path_ = path;
-  opened->directory_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (opened->directory_ >= 0) {
-    opened->anchor_ = opened->directory_;
-    opened->defaultAcl_ = HasDefaultAcl(opened->directory_);
-  } else if (errno == EACCES) {
+  const int flags = ::fcntl(folder, F_GETFL);
+  if (flags >= 0 && (flags & O_PATH) == 0) {
+    opened->directory_ = folder;
+    opened->anchor_ = folder;
+  } else {
     // Written into but not read: an unnamed file of its own (empty, and
-    // readable by nobody else) serves syncfs(). The default ACL shows on any
-    // file created there.
-    opened->anchor_ = ::open(path.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    opened->defaultAcl_ = true;
+    // readable by nobody else) serves syncfs().
+    opened->anchor_ = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   }
   if (opened->anchor_ < 0) return nullptr;
   opened->syncfs_ = SyncfsHonoured(opened->anchor_);
@@ -55,7 +46,6 @@ std::unique_ptr<SyncedDirectory> SyncedDirectory::Open(const std::string& path) 
 
 SyncedDirectory::~SyncedDirectory() {
   if (anchor_ >= 0 && anchor_ != directory_) ::close(anchor_);
-  if (directory_ >= 0) ::close(directory_);
 }
 
 bool SyncedDirectory::SyncAll() const { return !syncfs_ || ::syncfs(anchor_) == 0; }
@@ -65,27 +55,4 @@ bool SyncedDirectory::SyncEntries() const {
   // renames are then as durable as it can make them.
   if (directory_ >= 0) return ::fsync(directory_) == 0 || errno == EINVAL;
   return syncfs_ && ::syncfs(anchor_) == 0;
-}
-
-void SyncedDirectory::Enter(const std::function<void()>& whileAlone) {
-  // A directory the process may not read has no descriptor to lock: it is
-  // neither cleaned nor marked.
-  if (directory_ < 0) return;
-  if (::flock(directory_, LOCK_EX | LOCK_NB) == 0) {
-    whileAlone();
-    ::flock(directory_, LOCK_SH);
-    return;
-  }
-  // Another run holds it: shared, or exclusive for the moment it cleans up.
-  // Never waiting long, should any other program hold it exclusively.
-  for (int attempt = 0; attempt < 100 && ::flock(directory_, LOCK_SH | LOCK_NB) != 0; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
-OutputAttributes SyncedDirectory::NewFile(uint32_t inputMode) {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  const auto known = newFiles_.find(inputMode);
-  if (known != newFiles_.end()) return known->second;
-  return newFiles_[inputMode] = NewFileAttributes(path_, defaultAcl_, inputMode);
 }

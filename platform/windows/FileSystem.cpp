@@ -2,6 +2,7 @@
 
 #include "platform/DeleteFile.h"
 #include "platform/FileSystem.h"
+#include "platform/Path.h"
 #include "platform/windows/Names.h"
 #include "platform/windows/WriteAll.h"
 
@@ -19,7 +20,7 @@ class WindowsFileSystem : public FileSystem {
   // Windows keeps no permission bits: the new file's owner and access come
   // from its directory, as a file written there would get them, and the
   // attributes found are not used.
-  bool MayReplace(const std::string& target, uint32_t, Target& found) override {
+  bool MayReplace(const std::string& target, const FileFacts&, Target& found) override {
     found = Target();
     found.standing = Standing::kOther;
     if (!IsUsablePath(target)) return false;
@@ -66,8 +67,15 @@ class WindowsFileSystem : public FileSystem {
 
   // Nothing to open: every file is flushed, every move written through. No
   // run can tell whether another writes into the same folder, so none takes
-  // a temporary file there for a leftover.
-  bool OpenDirectory(const std::string&, const std::function<void()>&) override { return true; }
+  // a temporary file there for a leftover. The folder must be there.
+  bool OpenDirectory(const std::string& directory) override {
+    const std::string folder = directory.size() > 1 && IsPathSeparator(directory.back()) &&
+                                       directory[directory.size() - 2] != ':'
+                                   ? directory.substr(0, directory.size() - 1)
+                                   : directory;
+    const DWORD attributes = IsUsablePath(folder) ? ::GetFileAttributesA(folder.c_str()) : INVALID_FILE_ATTRIBUTES;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
   void CloseDirectory(const std::string&) override {}
 
   // Every file was flushed when it was finished.
@@ -78,9 +86,12 @@ class WindowsFileSystem : public FileSystem {
   // is on disk. (ReplaceFileA would keep more of the old file's attributes,
   // but it fails where no file is to be replaced and can leave the files
   // under a backup name halfway.)
-  bool Rename(const std::string& from, const std::string& to) override {
+  // Windows tells no file numbers here: `replacing` is not looked at.
+  bool Rename(const std::string& from, const std::string& to, const FileFacts*) override {
     return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   }
+
+  bool Names(const std::string&, const FileFacts&) override { return true; }
 
   // No file is ever without a name here (CreateUnnamed).
   bool Link(Handle, const std::string&) override { return false; }
@@ -90,10 +101,8 @@ class WindowsFileSystem : public FileSystem {
 
   bool Remove(const std::string& path) override { return DeleteFileA(path); }
 
-  // Never called (OpenDirectory); a directory is never deleted by DeleteFileA.
-  void RemoveLeftover(const std::string& path) override {
-    if (IsUsablePath(path)) DeleteFileA(path);
-  }
+  // Windows keeps no permission bits to mask.
+  uint32_t CreationMask() override { return 0; }
 };
 
 }  // namespace

@@ -8,13 +8,15 @@
 // for all of them): write and Finish() each, SyncAll over their directory,
 // then Replace() each and SyncDirectory, then TakeReplaced() each.
 //
-// The output is always a new file. It takes the owner, group, permission
-// bits, access ACL and user attributes of the regular file it replaces, as
-// found by one look at the path before anything is written; where no
-// regular file stood there, those of a new copy of the input.
+// The output is always a new file. Its owner, group, permission bits and
+// ACL are chosen (ChooseOutputAttributes) from those of the regular file it
+// replaces, as found by one look at the path before anything is written, and
+// those of the input: never more readable than the input. In place, the
+// file replaced must still be the input when the output takes its path.
 
 #include <string>
 
+#include "platform/FileFacts.h"
 #include "platform/FileSystem.h"
 #include "platform/TextOutput.h"
 
@@ -24,10 +26,12 @@ class AtomicFile : public TextOutput {
   // in its directory: without a name where nothing stands at `path` and the
   // system has such files (see FileSystem::CreateUnnamed), or else
   // exclusively, under a name that never ends in ".pid" (see
-  // TemporaryPathBeside). is_open() tells whether that worked; it fails as
-  // well when `path` is no place for a new file. `inputMode` is the input's
-  // permission bits, for an output that replaces no regular file.
-  explicit AtomicFile(const std::string& path, uint32_t inputMode = 0666,
+  // TemporaryPathBeside; in a run's private folder where the system keeps
+  // one, see FileSystem::OpenDirectory). is_open() tells whether that
+  // worked; it fails as well when `path` is no place for a new file. `input`
+  // tells the opened input (by default: no owners known, so the file system's
+  // own choice stands).
+  explicit AtomicFile(const std::string& path, const FileFacts& input = FileFacts(),
                       FileSystem& fileSystem = CurrentFileSystem());
 
   // Removes the temporary file unless it replaced the target, and lets go of
@@ -52,6 +56,10 @@ class AtomicFile : public TextOutput {
   // directory after Finish). Returns false, with the temporary file removed
   // and the target untouched, when that fails.
   bool Replace();
+
+  // Whether the last Replace failed because, in place, another file had
+  // taken the input's name by then (that file stays as it is).
+  bool TargetTaken() const { return targetTaken_; }
 
   // Hands over the file that stood at the path, held open since the output
   // was created (FileSystem::Target::held), for the caller to Release;
@@ -83,6 +91,9 @@ class AtomicFile : public TextOutput {
   std::string temporaryPath_;  // Empty when there is no temporary file.
   FileSystem::Handle file_ = FileSystem::kNoFile;
   FileSystem::Target target_;  // What stood at the path when the file was created.
+  FileFacts input_;
+  OutputAttributes attributes_;  // What the output is given.
+  bool targetTaken_ = false;
   bool unnamed_ = false;       // The file has no name until Replace links it.
   bool finished_ = false;
   uint64_t written_ = 0;

@@ -1,7 +1,8 @@
-#include "platform/AtomicFile.h"
+#include "output/AtomicFile.h"
 
+#include "output/OutputAttributes.h"
 #include "platform/SignalCleanup.h"
-#include "platform/TemporaryName.h"
+#include "output/TemporaryName.h"
 
 namespace {
 
@@ -10,9 +11,10 @@ constexpr size_t kDrainSize = 1 << 20;
 
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& path, uint32_t inputMode, FileSystem& fileSystem)
-    : TextOutput(kDrainSize), fileSystem_(fileSystem), path_(path) {
-  if (!fileSystem_.MayReplace(path, inputMode, target_)) return;
+AtomicFile::AtomicFile(const std::string& path, const FileFacts& input, FileSystem& fileSystem)
+    : TextOutput(kDrainSize), fileSystem_(fileSystem), path_(path), input_(input) {
+  if (!fileSystem_.MayReplace(path, input, target_)) return;
+  attributes_ = ChooseOutputAttributes(target_, input, fileSystem_.CreationMask());
   if (target_.standing == FileSystem::Standing::kNothing) {
     file_ = fileSystem_.CreateUnnamed(DirectoryOf(path));
     unnamed_ = is_open();
@@ -58,7 +60,7 @@ bool AtomicFile::Finish() {
   if (!is_open() || finished_) return false;
   const bool written = Flush();
   ReleaseBuffer();
-  finished_ = written && fileSystem_.Finish(file_, target_.attributes);
+  finished_ = written && fileSystem_.Finish(file_, attributes_);
   // A named file is closed now; an unnamed one stays open to be linked.
   if (finished_ && !unnamed_) {
     finished_ = fileSystem_.Close(file_);
@@ -75,7 +77,8 @@ bool AtomicFile::Replace() {
 }
 
 bool AtomicFile::RenameIntoPlace() {
-  if (!fileSystem_.Rename(temporaryPath_, path_)) {
+  if (!fileSystem_.Rename(temporaryPath_, path_, target_.isInput ? &input_ : nullptr)) {
+    targetTaken_ = target_.isInput && !fileSystem_.Names(path_, input_);
     Discard();
     return false;
   }

@@ -1,4 +1,4 @@
-#include "platform/TemporaryName.h"
+#include "output/TemporaryName.h"
 
 #include <atomic>
 #include <cctype>
@@ -11,6 +11,7 @@ namespace {
 
 constexpr char kPrefix[] = ".korvane-";
 constexpr char kSuffix[] = ".tmp";
+constexpr char kRunSuffix[] = ".run";
 constexpr size_t kRandomLength = 6;
 
 // `count` letters or digits, different at every call.
@@ -31,6 +32,20 @@ std::string RandomLettersAndDigits(size_t count, unsigned attempt) {
   return letters;
 }
 
+// Whether `name` is kPrefix, kRandomLength letters or digits and `suffix`.
+bool HasRandomForm(const std::string& name, const char* suffix) {
+  const size_t prefix = sizeof kPrefix - 1;
+  const size_t suffixSize = std::char_traits<char>::length(suffix);
+  if (name.size() != prefix + kRandomLength + suffixSize || name.compare(0, prefix, kPrefix) != 0 ||
+      name.compare(prefix + kRandomLength, suffixSize, suffix) != 0) {
+    return false;
+  }
+  for (size_t i = prefix; i < prefix + kRandomLength; ++i) {
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string TemporaryPathBeside(const std::string& path, unsigned attempt, size_t longest) {
@@ -42,15 +57,10 @@ std::string TemporaryPathBeside(const std::string& path, unsigned attempt, size_
   return directory + "~" + RandomLettersAndDigits(nameSize > 1 ? nameSize - 1 : 1, attempt);
 }
 
-bool IsTemporaryName(const std::string& name) {
-  const size_t prefix = sizeof kPrefix - 1;
-  const size_t suffix = sizeof kSuffix - 1;
-  if (name.size() != prefix + kRandomLength + suffix || name.compare(0, prefix, kPrefix) != 0 ||
-      name.compare(prefix + kRandomLength, suffix, kSuffix) != 0) {
-    return false;
-  }
-  for (size_t i = prefix; i < prefix + kRandomLength; ++i) {
-    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-  }
-  return true;
+bool IsTemporaryName(const std::string& name) { return HasRandomForm(name, kSuffix); }
+
+std::string RunFolderName(unsigned attempt) {
+  return kPrefix + RandomLettersAndDigits(kRandomLength, attempt) + kRunSuffix;
 }
+
+bool IsRunFolderName(const std::string& name) { return HasRandomForm(name, kRunSuffix); }

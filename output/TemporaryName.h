@@ -1,5 +1,6 @@
 #pragma once
-// Names for the temporary files that outputs are written to.
+// Names for the temporary files that outputs are written to, and for the
+// private folder a run keeps them in.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,3 +19,11 @@ std::string TemporaryPathBeside(const std::string& path, unsigned attempt, size_
 // Whether `name` (without its directory) has the usual form above:
 // ".korvane-", six letters or digits, ".tmp".
 bool IsTemporaryName(const std::string& name);
+
+// A name for a run's private folder: ".korvane-", six letters or digits and
+// ".run". Each call, and each `attempt`, gives another; creating the folder
+// tells whether it is free.
+std::string RunFolderName(unsigned attempt);
+
+// Whether `name` has the form of RunFolderName.
+bool IsRunFolderName(const std::string& name);

@@ -1,0 +1,20 @@
+#pragma once
+// Which owner, group, permission bits and ACL an output takes: never more
+// readable than its input.
+
+#include <cstdint>
+
+#include "platform/FileFacts.h"
+#include "platform/FileSystem.h"
+
+// The attributes for an output of `input` at a path where `found` stands.
+// The replaced file's own are kept where it is the input itself, or where
+// neither it nor the input has an ACL, both have the same owner and group,
+// and it grants no permission bit the input lacks. Otherwise, and for a new
+// output, the output takes the input's owner, group and access ACL and its
+// permission bits less `creationMask` (never set-user-ID, set-group-ID or
+// sticky), with the replaced file's user attributes. Where the system keeps
+// no owners (`input.ownersKnown` false) a replaced file's attributes stand,
+// and a new output takes only the permission bits.
+OutputAttributes ChooseOutputAttributes(const FileSystem::Target& found, const FileFacts& input,
+                                        uint32_t creationMask);

@@ -1,0 +1,33 @@
+#pragma once
+// A run's private folder inside an output folder that other users may
+// write (Linux): owned by the run's user, 0700, without ACLs, named
+// ".korvane-XXXXXX.run". Every temporary file of the run is made in it, so
+// no other user can read, remove, replace or link to one; its lock, which
+// only the run's user can take (nobody else may open the folder), shows
+// the run is alive.
+
+#include <memory>
+#include <string>
+
+class RunFolder {
+ public:
+  // Removes this user's run folders in `folder` (an open descriptor) whose
+  // runs have ended, looking at no more than a few entries named like one,
+  // then makes this run's own and locks it. nullptr when none can be made.
+  static std::unique_ptr<RunFolder> Make(int folder);
+
+  // Removes the folder with anything left in it.
+  ~RunFolder();
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+
+  int fd() const { return fd_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  RunFolder(int folder, int fd, std::string name) : folder_(folder), fd_(fd), name_(std::move(name)) {}
+
+  int folder_;  // Not owned.
+  int fd_;
+  std::string name_;
+};
