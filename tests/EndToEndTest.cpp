@@ -34,6 +34,10 @@ TEST(EndToEndTest, RefusesBadCommandLinesWithOneMessage) {
       {{"\""}, "Korvane: command line not correct\n"},
       {{dir + "|" + dir}, "Korvane: command line not correct\n"},
       {{dir + " " + dir + " 4721"}, "Korvane: command line not correct\n"},
+      // A forgotten folder field would mean the root folder.
+      {{dir + "||4721"}, "Korvane: command line not correct\n"},
+      {{" \t|" + dir + "|4721"}, "Korvane: command line not correct\n"},
+      {{"\"" + dir + "| |4721\""}, "Korvane: command line not correct\n"},
       {{dir + "|" + dir + "|4722"}, "Korvane: Sorry, you are not authorized for using!\n"},
       {{dir + "|" + dir + "|-4721"}, "Korvane: Sorry, you are not authorized for using!\n"},
       {{dir + "|" + dir + "|47 21"}, "Korvane: Sorry, you are not authorized for using!\n"},
@@ -148,17 +152,19 @@ TEST(EndToEndTest, ConvertsInPlaceWithoutLeavingAnythingBehind) {
   EXPECT_EQ(ReadFile(dir / "abc.pid"), kConverted10);
 }
 
-TEST(EndToEndTest, ReportsEachFileOfAMissingOutputDirectory) {
+// An output folder that is missing, or is a file, is said once, before any
+// input is read (a refused input would have its own message).
+TEST(EndToEndTest, ReportsAMissingOutputDirectoryOnce) {
   TempDir in;
   WriteFile(in / "a.pid", kVersion11);
-  WriteFile(in / "b.pid", "Pid-Version:\n");  // Refused while read: its own message.
+  WriteFile(in / "b.pid", "Pid-Version:\n");
   WriteFile(in / "c.pid", kVersion10);
-  const std::string out = in / "missing";
-  const RunResult result = RunKorvane({in.path() + "|" + out + "|4721"});
-  EXPECT_EQ(result.errorText, "Korvanex: error while opening output-file: " + out + "/a.pid\n" +
-                                  "Korvane: unknown Pid-Version " + (in / "b.pid") + "\n" +
-                                  "Korvanex: error while opening output-file: " + out + "/c.pid\n");
-  EXPECT_FALSE(Exists(out));
+  for (const std::string& out : {in / "missing", in / "a.pid"}) {
+    const RunResult result = RunKorvane({in.path() + "|" + out + "|4721"});
+    EXPECT_EQ(result.errorText, "Korvanex: error while opening output-directory: " + out + "\n");
+  }
+  EXPECT_FALSE(Exists(in / "missing"));
+  EXPECT_EQ(ReadFile(in / "a.pid"), kVersion11);
 }
 
 TEST(EndToEndTest, ARefusedDocumentLeavesTheOldOutputAlone) {

@@ -97,8 +97,9 @@ TEST(CrashTest, AKilledRunLosesNothingAndARerunCompletes) {
     ::kill(pid, SIGKILL);
     WaitForExit(pid);
     bool intact = true;
-    for (const auto& [name, bytes] : DirectoryContents(dir.path())) {
-      if (IsTemporaryName(name)) continue;  // Left by the kill; never matches "*.pid".
+    for (const std::string& name : ListDirectory(dir.path())) {
+      if (IsRunFolderName(name)) continue;  // Left by the kill; never matches "*.pid".
+      const std::string bytes = ReadFile(dir / name);
       const bool whole = original.count(name) && (bytes == original[name] || bytes == converted.at(name));
       EXPECT_TRUE(whole) << name << " after kill " << kill;
       intact = intact && whole;
@@ -109,10 +110,7 @@ TEST(CrashTest, AKilledRunLosesNothingAndARerunCompletes) {
   EXPECT_EQ(survived, kKills);
 
   EXPECT_EQ(RunKorvane({dir.path() + "|" + dir.path() + code}).errorText, "");
-  for (const auto& [name, bytes] : DirectoryContents(dir.path())) {
-    if (IsTemporaryName(name)) continue;
-    EXPECT_EQ(bytes, converted.at(name)) << name;
-  }
+  EXPECT_TRUE(DirectoryContents(dir.path()) == converted) << "a killed run's folder or file stays";
 }
 
 // An interrupt while a large file is written in place removes its temporary
@@ -126,7 +124,7 @@ TEST(InterruptTest, RemovesTheTemporaryFileThenDies) {
     const int pid = SpawnKorvane({dir.path() + "|" + dir.path() + "|4721"});
     bool seen = false;
     for (const auto until = Clock::now() + std::chrono::seconds(60); !seen && Clock::now() < until;) {
-      for (const std::string& name : ListDirectory(dir.path())) seen = seen || IsTemporaryName(name);
+      seen = !TemporaryFiles(dir.path()).empty();
       if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ::kill(pid, signal);
@@ -155,8 +153,7 @@ TEST(InterruptTest, RemovesEveryTemporaryFileOfABatchThenDies) {
     constexpr size_t kAwaited = 5;
     size_t mostSeen = 0;
     for (const auto until = Clock::now() + std::chrono::seconds(60); mostSeen < kAwaited && Clock::now() < until;) {
-      const std::vector<std::string> names = ListDirectory(dir.path());
-      mostSeen = std::max<size_t>(mostSeen, std::count_if(names.begin(), names.end(), IsTemporaryName));
+      mostSeen = std::max(mostSeen, TemporaryFiles(dir.path()).size());
       if (mostSeen < kAwaited) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ::kill(pid, signal);

@@ -1,7 +1,8 @@
 // Access control lists and user extended attributes: an in-place run keeps
 // those of each file it replaces, so that no group gains access and named
-// users keep theirs; a new output in a directory with a default ACL gets
-// what that directory gives a copy of its input.
+// users keep theirs; a new output in a directory with a default ACL takes
+// its input's own ACL and permission bits, never what the directory would
+// give.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -98,28 +99,32 @@ TEST(KeptAttributesTest, AnInPlaceRunKeepsAclsAndUserAttributes) {
   }
 }
 
-// Into a directory whose default ACL names a user, a new output gets the
-// ACL and mode a plain copy of its input would get there: the default ACL
-// limited by the input's permission bits, never by more.
-TEST(KeptAttributesTest, ANewOutputGetsWhatTheDirectorysDefaultAclGives) {
+// Into a directory whose default ACL names a user, a new output takes its
+// input's ACL and permission bits: the directory lets in nobody the input
+// keeps out (a copy would have let the named user read a 0640 file).
+TEST(KeptAttributesTest, ANewOutputTakesItsInputsAclNotTheDirectorysDefault) {
   if (!HaveAclTools()) GTEST_SKIP() << "setfacl and getfacl are missing (Debian: acl)";
-  const mode_t inputModes[] = {0600, 0640, 0644};
-  for (const mode_t inputMode : inputModes) {
-    SCOPED_TRACE(testing::Message() << std::oct << inputMode);
+  const struct {
+    mode_t mode;
+    const char* acl;  // Given to the input; nullptr for none.
+  } inputs[] = {{0600, nullptr}, {0640, nullptr}, {0644, nullptr}, {0640, "u:4243:r"}};
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(testing::Message() << std::oct << input.mode << " " << (input.acl ? input.acl : "no ACL"));
     TempDir in, out;
     if (!SetAcl("-d -m u::rw,u:" + kNamedUser + ":rw,g::r,o::r", out.path())) {
       GTEST_SKIP() << "this file system takes no ACLs";
     }
     WriteFile(in / "R1.pid", "x=1");
-    ASSERT_EQ(::chmod((in / "R1.pid").c_str(), inputMode), 0);
-    // The copy under a name the run leaves alone.
-    ASSERT_EQ(RunShell("cp '" + (in / "R1.pid") + "' '" + (out / "copy.txt") + "'").exitStatus, 0);
+    ASSERT_EQ(::chmod((in / "R1.pid").c_str(), input.mode), 0);
+    if (input.acl != nullptr) {
+      ASSERT_TRUE(SetAcl(std::string("-m ") + input.acl, in / "R1.pid"));
+    }
 
-    const RunResult result = RunKorvane({in.path() + "|" + out.path() + "|4721"});
+    const RunResult result = RunShell("umask 022; exec \"$KORVANE\" '" + in.path() + "|" + out.path() + "|4721'");
     EXPECT_EQ(result.errorText, "");
     EXPECT_EQ(ReadFile(out / "R1.pid"), ExpectedOutputOfPlainText("R1", "x=1"));
-    EXPECT_EQ(AclOf(out / "R1.pid"), AclOf(out / "copy.txt"));
-    EXPECT_EQ(ModeOf(out / "R1.pid"), ModeOf(out / "copy.txt"));
+    EXPECT_EQ(AclOf(out / "R1.pid"), AclOf(in / "R1.pid"));
+    EXPECT_EQ(ModeOf(out / "R1.pid"), ModeOf(in / "R1.pid"));
   }
 }
 

@@ -91,16 +91,15 @@ TEST(PrivateTemporaryTest, EveryOutputIsWrittenWithMode0600) {
   }
 }
 
-// Waits until a temporary file shows in `directory` that holds some bytes
-// but not yet half of `size`: one still being written; its name, or "" after
-// a minute.
+// Waits until a temporary file shows in a run folder of `directory` that
+// holds some bytes but not yet half of `size`: one still being written; its
+// path, or "" after a minute.
 std::string AwaitTemporaryFile(const std::string& directory, size_t size) {
   for (const auto until = Clock::now() + std::chrono::seconds(60); Clock::now() < until;) {
-    for (const std::string& name : ListDirectory(directory)) {
+    for (const std::string& path : TemporaryFiles(directory)) {
       struct stat info {};
-      if (IsTemporaryName(name) && ::lstat((directory + "/" + name).c_str(), &info) == 0 && info.st_size > 0 &&
-          static_cast<size_t>(info.st_size) < size / 2) {
-        return name;
+      if (::lstat(path.c_str(), &info) == 0 && info.st_size > 0 && static_cast<size_t>(info.st_size) < size / 2) {
+        return path;
       }
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -109,7 +108,8 @@ std::string AwaitTemporaryFile(const std::string& directory, size_t size) {
 }
 
 // The program stopped in the middle of writing a large file in place: the
-// temporary file is 0600 then and after a kill, and the next run removes it.
+// temporary file is 0600 in a run folder of 0700 then and after a kill, and
+// the next run removes the folder with it.
 TEST(PrivateTemporaryTest, AStoppedOrKilledRunLeavesOnlyAPrivateFileThatTheNextRunRemoves) {
   TempDir dir;
   const std::string big = AxisLines(3000000);  // About 50 MB, converted as version "1.0".
@@ -120,7 +120,7 @@ TEST(PrivateTemporaryTest, AStoppedOrKilledRunLeavesOnlyAPrivateFileThatTheNextR
   const std::string temporary = AwaitTemporaryFile(dir.path(), converted.size());
   ::kill(pid, SIGSTOP);
   struct stat whileStopped {};
-  const bool seen = !temporary.empty() && ::lstat((dir / temporary).c_str(), &whileStopped) == 0;
+  const bool seen = !temporary.empty() && ::lstat(temporary.c_str(), &whileStopped) == 0;
   ::kill(pid, SIGKILL);
   WaitForExit(pid);
   ASSERT_TRUE(seen) << "no temporary file seen";
@@ -129,13 +129,17 @@ TEST(PrivateTemporaryTest, AStoppedOrKilledRunLeavesOnlyAPrivateFileThatTheNextR
   EXPECT_EQ(whileStopped.st_mode & 07777, 0600u) << "while the run was stopped, at " << whileStopped.st_size
                                                  << " bytes";
   struct stat afterKill {};
-  ASSERT_EQ(::lstat((dir / temporary).c_str(), &afterKill), 0) << "the kill left no temporary file";
+  ASSERT_EQ(::lstat(temporary.c_str(), &afterKill), 0) << "the kill left no temporary file";
   EXPECT_EQ(afterKill.st_mode & 07777, 0600u) << "after the kill";
+  struct stat folder {};
+  ASSERT_EQ(::lstat(temporary.substr(0, temporary.rfind('/')).c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 07777, 0700u) << "the run folder";
+  EXPECT_EQ(folder.st_uid, ::geteuid());
   EXPECT_TRUE(SameBytes(ReadFile(dir / "big.pid"), big));
 
   const RunResult rerun = RunKorvane({dir.path() + "|" + dir.path() + "|4721"});
   EXPECT_EQ(rerun.errorText, "");
-  EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"big.pid"}) << "the killed run's file stays";
+  EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"big.pid"}) << "the killed run's folder stays";
   EXPECT_TRUE(SameBytes(ReadFile(dir / "big.pid"), converted));
 }
 

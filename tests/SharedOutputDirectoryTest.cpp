@@ -1,7 +1,6 @@
 // Other runs in the same output directory: two runs at once both succeed,
-// and a run removes the temporary files that killed runs left there, but
-// only while no other run writes there (each run holds a shared flock on its
-// output directory, and cleans up only under an exclusive one).
+// and a run removes the private folders that its user's killed runs left
+// there, but only those whose lock no live run holds, and nothing else.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -46,37 +45,46 @@ TEST(SharedOutputDirectoryTest, TwoRunsAtOnceIntoOneEmptyDirectoryBothSucceed) {
   }
 }
 
-// Entries named like temporary files in the output directory: a regular
-// file (left by a killed run) goes, but only where no other run writes into
-// the directory; a link or a directory so named always stays.
-TEST(SharedOutputDirectoryTest, ARunRemovesLeftoversOnlyWhereNoOtherRunWrites) {
+// Entries named like run folders in the output directory: this user's
+// private folder of an ended run goes with what is in it; one whose lock a
+// live run holds stays, and so does whatever is not a private folder of
+// this user's (a file or a link so named, a folder open to others, and, as
+// root, another user's folder). Loose files named like temporary files are
+// left alone: anyone may have made them.
+TEST(SharedOutputDirectoryTest, ARunRemovesOnlyItsUsersEndedRunFolders) {
   TempDir in, out, elsewhere;
   WriteFile(in / "R1.pid", "x=1");
-  WriteFile(elsewhere / "target", "a link's target");
-  WriteFile(out / ".korvane-abcdef.tmp", "half an output");
-  ASSERT_EQ(::symlink((elsewhere / "target").c_str(), (out / ".korvane-mnopqr.tmp").c_str()), 0);
-  ASSERT_EQ(::mkdir((out / ".korvane-stuvwx.tmp").c_str(), 0755), 0);
-  WriteFile(out / ".korvane-stuvwx.tmp/inside", "kept");
-  const std::string argument = in.path() + "|" + out.path() + "|4721";
+  const auto folder = [&](const std::string& name, mode_t mode, uid_t owner) {
+    EXPECT_EQ(::mkdir((out / name).c_str(), 0700), 0) << name;
+    WriteFile(out / name + "/.korvane-abcdef.tmp", "half an output");
+    EXPECT_EQ(::chmod((out / name).c_str(), mode), 0) << name;
+    EXPECT_EQ(::chown((out / name).c_str(), owner, owner), 0) << name;
+  };
+  folder(".korvane-ended1.run", 0700, ::geteuid());
+  folder(".korvane-alive1.run", 0700, ::geteuid());
+  folder(".korvane-open01.run", 0755, ::geteuid());
+  if (::geteuid() == 0) folder(".korvane-others.run", 0700, 4242);
+  WriteFile(out / ".korvane-abcdef.tmp", "someone's file");
+  WriteFile(out / ".korvane-file01.run", "a file so named");
+  ASSERT_EQ(::mkdir((elsewhere / "folder").c_str(), 0700), 0);
+  WriteFile(elsewhere / "folder/inside", "kept");
+  ASSERT_EQ(::symlink((elsewhere / "folder").c_str(), (out / ".korvane-link01.run").c_str()), 0);
 
-  // Another run writing there: the directory is held with a shared lock.
-  const int otherRun = ::open(out.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(otherRun, 0);
-  ASSERT_EQ(::flock(otherRun, LOCK_SH), 0);
-  RunResult result = RunKorvane({argument});
-  ::close(otherRun);
-  EXPECT_EQ(result.errorText, "");
-  EXPECT_EQ(ReadFile(out / ".korvane-abcdef.tmp"), "half an output") << "removed while another run writes there";
-
-  result = RunKorvane({argument});
+  // A live run holds its folder's lock.
+  const int alive = ::open((out / ".korvane-alive1.run").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(alive, 0);
+  ASSERT_EQ(::flock(alive, LOCK_EX), 0);
+  const RunResult result = RunKorvane({in.path() + "|" + out.path() + "|4721"});
+  ::close(alive);
   EXPECT_EQ(result.errorText, "");
   EXPECT_EQ(ReadFile(out / "R1.pid"), ExpectedOutputOfPlainText("R1", "x=1"));
-  EXPECT_FALSE(Exists(out / ".korvane-abcdef.tmp")) << "a leftover stays";
-  struct stat info {};
-  ASSERT_EQ(::lstat((out / ".korvane-mnopqr.tmp").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISLNK(info.st_mode));
-  EXPECT_EQ(ReadFile(elsewhere / "target"), "a link's target");
-  EXPECT_EQ(ReadFile(out / ".korvane-stuvwx.tmp/inside"), "kept");
+  std::vector<std::string> kept = {".korvane-abcdef.tmp", ".korvane-alive1.run", ".korvane-file01.run",
+                                   ".korvane-link01.run", ".korvane-open01.run", "R1.pid"};
+  if (::geteuid() == 0) kept.push_back(".korvane-others.run");
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(ListDirectory(out.path()), kept);
+  EXPECT_EQ(ReadFile(out / ".korvane-alive1.run/.korvane-abcdef.tmp"), "half an output");
+  EXPECT_EQ(ReadFile(elsewhere / "folder/inside"), "kept");
 }
 
 }  // namespace

@@ -53,6 +53,20 @@ std::vector<std::string> ListDirectory(const std::string& directory) {
   return names;
 }
 
+std::vector<std::string> TemporaryFiles(const std::string& directory) {
+  // A run may remove its folder meanwhile: what is gone is not listed.
+  std::vector<std::string> paths;
+  std::error_code error;
+  for (fs::directory_iterator folder(directory, error), end; !error && folder != end; folder.increment(error)) {
+    if (!IsRunFolderName(folder->path().filename().string())) continue;
+    std::error_code inner;
+    for (fs::directory_iterator file(folder->path(), inner); !inner && file != end; file.increment(inner)) {
+      paths.push_back(file->path().string());
+    }
+  }
+  return paths;
+}
+
 std::map<std::string, std::string> DirectoryContents(const std::string& directory) {
   std::map<std::string, std::string> contents;
   for (const std::string& name : ListDirectory(directory)) contents[name] = ReadFile(directory + "/" + name);

@@ -33,7 +33,11 @@ std::vector<std::string> ListDirectory(const std::string& directory);
 // Every file of `directory` by name, with its bytes.
 std::map<std::string, std::string> DirectoryContents(const std::string& directory);
 // IsTemporaryName tells the program's temporary output names,
-// ".korvane-XXXXXX.tmp" (never a "*.pid" name).
+// ".korvane-XXXXXX.tmp" (never a "*.pid" name), and IsRunFolderName the
+// private folders a run keeps them in, ".korvane-XXXXXX.run".
+
+// The paths of the temporary files in the run folders of `directory`.
+std::vector<std::string> TemporaryFiles(const std::string& directory);
 
 // Whether two byte strings are equal; on a difference it names the first
 // differing offset instead of printing both, which may be megabytes long.
