@@ -54,6 +54,9 @@ std::vector<Case> Cases() {
       {"R 1.pid", "x=1", ExpectedOutput("R 1", {}, {"x=1", ""}), ""},
       {"R\n1.pid", "x=1", "", "Korvane: line break in file name IN/R\\n1.pid"},
       {"R\r2.pid", "x=1", "", "Korvane: line break in file name IN/R\\r2.pid"},
+      // No control character of a name reaches the terminal as it is.
+      {"esc\x1b]0;PWNED\x07\x1b[2J\t\x7f.pid", "Pid-Version: 2.0",
+       "", "Korvane: don't know how to convert IN/esc\\x1b]0;PWNED\\x07\\x1b[2J\\t\\x7f.pid"},
   };
 }
 
@@ -111,6 +114,42 @@ TEST(HostileInputTest, AFileLargerThanTheAddressSpaceConverts) {
   file.seekg(-static_cast<std::streamoff>(tail.size()), std::ios::end);
   file.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
   EXPECT_EQ(bytes, tail);
+}
+
+// A sparse input (two lines around a hole of 4 GiB) converts to an output
+// whose hole stays a hole: it takes no more than 1 MiB of disk beyond what
+// the input takes.
+TEST(HostileInputTest, ASparseInputsHoleStaysAHole) {
+  if (Launched()) GTEST_SKIP() << "4 GiB through the launcher would take many minutes";
+  TempDir in, out;
+  const off_t hole = off_t{4} << 30;
+  const std::string first = "Pid-Version: 1.0\nx=1\n";
+  const std::string last = "\ny=2\n";
+  WriteFile(in / "sparse.pid", first);
+  ASSERT_EQ(::truncate((in / "sparse.pid").c_str(), static_cast<off_t>(first.size()) + hole), 0);
+  {
+    std::ofstream file(in / "sparse.pid", std::ios::binary | std::ios::app);
+    file << last;
+  }
+  const RunResult result = RunKorvane({in.path() + "|" + out.path() + "|4721"});
+  EXPECT_EQ(result.errorText, "");
+  struct stat input {};
+  struct stat output {};
+  ASSERT_EQ(::stat((in / "sparse.pid").c_str(), &input), 0);
+  ASSERT_EQ(::stat((out / "sparse.pid").c_str(), &output), 0);
+  const std::string head = "Robot-Key: sparse\r\nPid-Version: 1.1\r\nx=1\r\n";
+  const std::string tail = "\r\ny=2\r\n\r\n\r\nChecksum: ";
+  EXPECT_GT(output.st_size, static_cast<off_t>(head.size() + tail.size()) + hole);
+  EXPECT_LE(output.st_blocks * 512, input.st_blocks * 512 + (off_t{1} << 20))
+      << "the output takes " << output.st_blocks / 2 << " KiB of disk";
+  std::ifstream file(out / "sparse.pid", std::ios::binary);
+  std::string start(head.size(), '\0');
+  file.read(&start[0], static_cast<std::streamsize>(start.size()));
+  EXPECT_EQ(start, head);
+  std::string end(tail.size() + 20, '\0');
+  file.seekg(-static_cast<std::streamoff>(end.size()), std::ios::end);
+  file.read(&end[0], static_cast<std::streamsize>(end.size()));
+  EXPECT_NE(end.find(tail), std::string::npos);
 }
 
 }  // namespace

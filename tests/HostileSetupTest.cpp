@@ -1,13 +1,20 @@
-// Root converts a directory that another user prepared: no output gains an
-// owner, a mode or a reader it should not have. Links at an output's path are
-// replaced, never followed, and lend nothing; a link as input lends its
-// target's bytes but never makes them more readable.
+// Root converts folders that another user prepared, and races: no output
+// gains an owner, a mode or a reader it should not have, no other user's
+// link is followed, every output lands in the folder that was opened, and
+// no run puts another user's bytes in place of a file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ExpectedOutput.h"
@@ -16,9 +23,10 @@
 
 namespace {
 
-// Another user; no account of that number is needed.
-constexpr uid_t kOtherUser = 4242;
-constexpr uid_t kThirdUser = 4243;
+// Other users; no account of those numbers is needed. kBob writes the
+// folders; kCarol's files must stay private.
+constexpr uid_t kBob = 4242;
+constexpr uid_t kCarol = 4243;
 
 struct stat LinkStat(const std::string& path) {
   struct stat info {};
@@ -55,105 +63,297 @@ void ExpectUntouched(const Untouched& file) {
   EXPECT_EQ(ReadFile(file.path), file.bytes) << file.path;
 }
 
-// An output that is a new file of the run (owned by root), with `mode`,
-// neither set-user-ID nor set-group-ID nor more readable than `inputMode`.
-void ExpectNewOutput(const std::string& path, mode_t mode, mode_t inputMode) {
+// A new output of an input of `owner`: a regular file with the input's
+// owner and group and `mode`, neither set-user-ID nor set-group-ID.
+void ExpectNewOutput(const std::string& path, uid_t owner, mode_t mode) {
   const struct stat info = LinkStat(path);
   EXPECT_TRUE(S_ISREG(info.st_mode)) << path << " is not a regular file";
-  EXPECT_EQ(info.st_uid, 0u) << path;
-  EXPECT_EQ(info.st_gid, 0u) << path;
+  EXPECT_EQ(info.st_uid, owner) << path;
+  EXPECT_EQ(info.st_gid, owner) << path;
   EXPECT_EQ(info.st_mode & 07777, mode) << path << ": " << std::oct << (info.st_mode & 07777);
-  EXPECT_EQ(info.st_mode & (S_ISUID | S_ISGID), 0u) << path << " is set-user-ID or set-group-ID";
-  EXPECT_EQ(info.st_mode & 0777 & ~inputMode, 0u) << path << " is more readable than its input";
 }
 
-// Each row a trap another user set for one output of a run by root into a
-// directory of that user's.
-TEST(HostileSetupTest, NoOutputGainsAnOwnerModeOrReaderFromALink) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own a set-user-ID file and give files to another user";
-  TempDir rootOnly, in, out;
+void Symlink(const std::string& target, const std::string& at, uid_t owner) {
+  ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at;
+  Give(at, owner, 0);
+}
+
+std::string RunAsRoot(const std::string& in, const std::string& out) {
+  return RunShell("umask 022; exec \"$KORVANE\" '" + in + "|" + out + "|4721'").errorText;
+}
+
+#define NEEDS_ROOT() \
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users"
+
+// One run by root over a folder of bob's, each file a trap of its own.
+TEST(HostileSetupTest, NoLinkOfAnotherUserIsFollowedAndNoOutputGainsAReader) {
+  NEEDS_ROOT();
+  TempDir rootOnly, carols, in, out;
   ASSERT_EQ(::chmod(rootOnly.path().c_str(), 0755), 0);
-  for (const TempDir* dir : {&in, &out}) Give(dir->path(), kOtherUser, 0777);
+  Give(carols.path(), kCarol, 0700);
+  for (const TempDir* dir : {&in, &out}) Give(dir->path(), kBob, 0777);
 
   const Untouched program = MakeFile(rootOnly / "program", "#!/bin/sh\necho root\n", 0, 04755);
-  const Untouched othersFile = MakeFile(rootOnly / "others", "a third user's file", kThirdUser, 0664);
   const Untouched secret = MakeFile(rootOnly / "secret", "password=root", 0, 0600);
+  const Untouched carolsOpen = MakeFile(carols / "open", "carol=1", kCarol, 0644);
+  const Untouched carolsPrivate = MakeFile(carols / "private", "carol=2", kCarol, 0600);
+  const Untouched decoy = MakeFile(out / "R5.pid", "bob's decoy", kBob, 0666);
   ASSERT_EQ(::mkdir((rootOnly / "directory").c_str(), 0755), 0);
-
-  // The user's own inputs, each converted as a version "1.0" text.
   const auto input = [&](const std::string& key, mode_t mode) {
-    MakeFile(in / (key + ".pid"), "x=" + key, kOtherUser, mode);
+    MakeFile(in / (key + ".pid"), "x=" + key, kBob, mode);
   };
-  const auto link = [&](const std::string& target, const std::string& at) {
-    ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at;
-    Give(at, kOtherUser, 0);
-  };
+
   input("R1", 0644);
-  link(program.path, out / "R1.pid");  // An output path leading to a set-user-ID root program.
+  Symlink(program.path, out / "R1.pid", kBob);  // An output path leading to a set-user-ID root program.
   input("R2", 0640);
-  link(othersFile.path, out / "R2.pid");  // One leading to another user's file.
-  input("R3", 0644);
-  link(rootOnly / "directory", out / "R3.pid");  // One leading to a directory.
-  link(secret.path, in / "R4.pid");              // An input leading to a file only root may read.
-  input("R5", 06755);                            // An input with the set-ID bits.
+  Symlink(rootOnly / "directory", out / "R2.pid", kBob);  // One leading to a folder.
+  input("R3", 06755);                                     // An input with the set-ID bits.
+  Symlink(carolsOpen.path, in / "R4.pid", kBob);          // bob's link into carol's private folder.
+  Symlink(carolsPrivate.path, in / "R5.pid", kBob);       // The same, with bob's decoy at the output.
+  Symlink(secret.path, in / "R6.pid", kBob);              // A link to root's own secret.
+  Symlink("/proc/kmsg", in / "R7.pid", kBob);             // A link into /proc.
+  Symlink(carolsOpen.path, in / "R8.pid", 0);             // root's own link is followed.
 
-  const RunResult result = RunShell("umask 022; exec \"$KORVANE\" '" + in.path() + "|" + out.path() + "|4721'");
-  EXPECT_EQ(result.errorText, "Korvanex: error while opening output-file: " + (out / "R3.pid") + "\n");
-
-  ExpectNewOutput(out / "R1.pid", 0644, 0644);
+  EXPECT_EQ(RunAsRoot(in.path(), out.path()), "Korvanex: error while opening output-file: " + (out / "R2.pid") + "\n" +
+                                            "Korvanex: error while opening input-file: " + (in / "R4.pid") + "\n" +
+                                            "Korvanex: error while opening input-file: " + (in / "R5.pid") + "\n" +
+                                            "Korvanex: error while opening input-file: " + (in / "R6.pid") + "\n" +
+                                            "Korvanex: error while opening input-file: " + (in / "R7.pid") + "\n");
+  ExpectNewOutput(out / "R1.pid", kBob, 0644);
   EXPECT_EQ(ReadFile(out / "R1.pid"), ExpectedOutputOfPlainText("R1", "x=R1"));
-  ExpectNewOutput(out / "R2.pid", 0640, 0640);
-  EXPECT_EQ(ReadFile(out / "R2.pid"), ExpectedOutputOfPlainText("R2", "x=R2"));
-  EXPECT_TRUE(S_ISLNK(LinkStat(out / "R3.pid").st_mode)) << "the link to a directory stays";
-  ExpectNewOutput(out / "R4.pid", 0600, 0600);
-  EXPECT_EQ(ReadFile(out / "R4.pid"), ExpectedOutputOfPlainText("R4", "password=root"));
-  ExpectNewOutput(out / "R5.pid", 0755, 0755);
-  for (const Untouched& file : {program, othersFile, secret}) ExpectUntouched(file);
+  EXPECT_TRUE(S_ISLNK(LinkStat(out / "R2.pid").st_mode)) << "the link to a folder stays";
+  ExpectNewOutput(out / "R3.pid", kBob, 0755);
+  EXPECT_FALSE(Exists(out / "R4.pid"));
+  ExpectUntouched(decoy);
+  for (const char* name : {"R6.pid", "R7.pid"}) EXPECT_FALSE(Exists(out / name)) << name;
+  ExpectNewOutput(out / "R8.pid", kCarol, 0644);
+  EXPECT_EQ(ReadFile(out / "R8.pid"), ExpectedOutputOfPlainText("R8", "carol=1"));
+  for (const Untouched& file : {program, secret, carolsOpen, carolsPrivate}) ExpectUntouched(file);
 }
 
-// Swaps the path of the run's one output for a symbolic link to `linkTarget`
-// at the first write of an output, as another user racing the run would.
+// A new output in bob's set-group-ID folder, or in a folder whose default
+// ACL names bob, takes the group and ACL of carol's input: bob reads
+// nothing he could not read before.
+TEST(HostileSetupTest, ASetGroupIdOrDefaultAclFolderLetsNobodyIn) {
+  NEEDS_ROOT();
+  TempDir in, setGid, withAcl;
+  MakeFile(in / "R1.pid", "x=1", kCarol, 0640);
+  Give(setGid.path(), kBob, 02777);
+  Give(withAcl.path(), kBob, 0777);
+  const bool acl = RunShell("setfacl -d -m u:" + std::to_string(kBob) + ":rwx '" + withAcl.path() + "'").exitStatus == 0;
+  for (const TempDir* out : {&setGid, &withAcl}) {
+    if (out == &withAcl && !acl) continue;  // A file system without ACLs.
+    EXPECT_EQ(RunAsRoot(in.path(), out->path()), "");
+    ExpectNewOutput(*out / "R1.pid", kCarol, 0640);
+    char value[64];
+    EXPECT_LT(::lgetxattr((*out / "R1.pid").c_str(), "system.posix_acl_access", value, sizeof value), 0)
+        << "the output has an ACL its input lacks";
+  }
+}
+
+// Swaps the run's output folder, once its first output is written, for a
+// link to another folder, as bob racing the run would.
 class SwappingFileSystem : public ForwardingFileSystem {
  public:
-  SwappingFileSystem(const std::string& path, const std::string& linkTarget)
-      : ForwardingFileSystem(SystemFileSystem()), path_(path), linkTarget_(linkTarget) {}
+  SwappingFileSystem(const std::string& folder, const std::string& linkTarget)
+      : ForwardingFileSystem(SystemFileSystem()), folder_(folder), linkTarget_(linkTarget) {}
 
   bool Write(Handle file, std::string_view bytes) override {
     if (!swapped_.exchange(true)) {
-      EXPECT_EQ(::unlink(path_.c_str()), 0);
-      EXPECT_EQ(::symlink(linkTarget_.c_str(), path_.c_str()), 0);
+      EXPECT_EQ(::rename(folder_.c_str(), (folder_ + ".moved").c_str()), 0);
+      EXPECT_EQ(::symlink(linkTarget_.c_str(), folder_.c_str()), 0);
     }
     return ForwardingFileSystem::Write(file, bytes);
   }
 
  private:
-  std::string path_;
+  std::string folder_;
   std::string linkTarget_;
   std::atomic<bool> swapped_{false};
 };
 
-// In place, the file another user owns is swapped for a link to a
-// set-user-ID root program while its output is written. The output replaces
-// the link and takes nothing from the program: either the owner and mode of
-// the file that stood there, or those of a new file of the run.
-TEST(HostileSetupTest, APathSwappedForALinkWhileItsOutputIsWrittenLendsNothing) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own a set-user-ID file and give files to another user";
-  TempDir rootOnly, dir;
-  const Untouched program = MakeFile(rootOnly / "program", "#!/bin/sh\necho root\n", 0, 04755);
-  Give(dir.path(), kOtherUser, 0777);
-  MakeFile(dir / "R1.pid", "x=1", kOtherUser, 0640);
+// Every output lands in the folder that was opened, or nowhere: none in
+// root's private folder that a link now leads to.
+TEST(HostileSetupTest, AnOutputFolderSwappedForALinkGetsNoOutputThroughIt) {
+  NEEDS_ROOT();
+  TempDir parent, rootOnly;
+  ASSERT_EQ(::chmod(rootOnly.path().c_str(), 0700), 0);
+  Give(parent.path(), kBob, 0777);
+  const std::string pids = parent / "pids";
+  ASSERT_EQ(::mkdir(pids.c_str(), 0777), 0);
+  for (const char* key : {"R1", "R2", "evil"}) MakeFile(pids + "/" + key + ".pid", std::string("x=") + key, kBob, 0644);
 
-  SwappingFileSystem swapping(dir / "R1.pid", program.path);
-  const std::vector<std::string> messages = ConvertInProcess(dir.path(), dir.path(), swapping, BatchLimits{});
-  EXPECT_EQ(messages, std::vector<std::string>{});
+  SwappingFileSystem swapping(pids, rootOnly.path());
+  EXPECT_EQ(ConvertInProcess(pids, pids, swapping, BatchLimits{1, 1 << 20}), std::vector<std::string>{});
+  EXPECT_EQ(ListDirectory(rootOnly.path()), std::vector<std::string>{}) << "an output went through the link";
+  for (const char* key : {"R1", "R2", "evil"}) {
+    EXPECT_EQ(ReadFile(parent / "pids.moved/" + key + ".pid"), ExpectedOutputOfPlainText(key, std::string("x=") + key));
+  }
+}
 
-  const struct stat info = LinkStat(dir / "R1.pid");
-  ASSERT_TRUE(S_ISREG(info.st_mode)) << "the link was not replaced";
+// Puts another file in place of the input just before its output takes the
+// input's name, as bob would in place.
+class TakingFileSystem : public ForwardingFileSystem {
+ public:
+  explicit TakingFileSystem(const std::string& path) : ForwardingFileSystem(SystemFileSystem()), path_(path) {}
+
+  bool Rename(const std::string& from, const std::string& to, const FileFacts* replacing) override {
+    if (to == path_) {
+      EXPECT_EQ(::unlink(to.c_str()), 0);
+      WriteFile(to, "bob's file");
+    }
+    return ForwardingFileSystem::Rename(from, to, replacing);
+  }
+
+ private:
+  std::string path_;
+};
+
+// In place, the file replaced must be the file that was read: another file
+// that took the input's name stays, and the input gets the reading message.
+TEST(HostileSetupTest, InPlaceAFileThatTookTheInputsNameStays) {
+  TempDir dir;
+  WriteFile(dir / "R1.pid", "x=1");
+  WriteFile(dir / "R2.pid", "x=2");
+  TakingFileSystem taking(dir / "R1.pid");
+  EXPECT_EQ(ConvertInProcess(dir.path(), dir.path(), taking, BatchLimits{}),
+            std::vector<std::string>{"Korvanex: error while reading input-file: " + (dir / "R1.pid")});
+  EXPECT_EQ(ReadFile(dir / "R1.pid"), "bob's file");
+  EXPECT_EQ(ReadFile(dir / "R2.pid"), ExpectedOutputOfPlainText("R2", "x=2"));
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"R1.pid", "R2.pid"}));
+}
+
+// bob watches his folder and, the moment root opens it to list it,
+// exchanges a decoy for a link to carol's private file: root converts the
+// decoy or refuses the link, and carol's text reaches no output.
+TEST(HostileSetupTest, ALinkExchangedAfterTheFolderWasReadIsNotFollowed) {
+  NEEDS_ROOT();
+  TempDir carols, in, out;
+  Give(carols.path(), kCarol, 0700);
+  const Untouched secret = MakeFile(carols / "private", "carol=secret", kCarol, 0600);
+  Give(in.path(), kBob, 0777);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    ::unlink((in / "a.pid").c_str());
+    ::unlink((in / "b.pid").c_str());
+    MakeFile(in / "a.pid", "x=decoy", kBob, 0644);
+    Symlink(secret.path, in / "b.pid", kBob);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, in.path().c_str(), IN_OPEN), 0);
+    std::thread attacker([&] {
+      char event[4096];
+      if (::read(watch, event, sizeof event) > 0) {
+        ::renameat2(AT_FDCWD, (in / "a.pid").c_str(), AT_FDCWD, (in / "b.pid").c_str(), RENAME_EXCHANGE);
+      }
+    });
+    const std::string messages = RunAsRoot(in.path(), out.path());
+    attacker.join();
+    ::close(watch);
+    for (const std::string& name : ListDirectory(out.path())) {
+      EXPECT_EQ(ReadFile(out / name).find("carol"), std::string::npos) << name << " holds carol's text";
+    }
+    EXPECT_NE(messages.find("error while opening input-file"), std::string::npos) << messages;
+  }
+  ExpectUntouched(secret);
+}
+
+// Two runs overlap in place in carol's sticky folder while bob holds an
+// exclusive lock on the folder and recreates, as his own file, every name
+// that disappears from it: no file of carol's gets bob's bytes, and neither
+// run reports a success it did not have.
+TEST(HostileSetupTest, AHeldFolderLockAndRecreatedNamesChangeNothing) {
+  NEEDS_ROOT();
+  constexpr int kFiles = 2000;
+  TempDir dir;
+  Give(dir.path(), kCarol, 01777);
+  for (int i = 0; i < kFiles; ++i) {
+    MakeFile(dir / ("R" + std::to_string(10000 + i) + ".pid"), "x=" + std::to_string(i), kCarol, 0600);
+  }
+  const int lock = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_DELETE | IN_MOVED_FROM), 0);
+  std::atomic<bool> done{false};
+  std::thread attacker([&] {
+    alignas(inotify_event) char events[64 * 1024];
+    while (!done) {
+      const ssize_t size = ::read(watch, events, sizeof events);
+      if (size <= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      for (ssize_t at = 0; at < size;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0 && !(event->mask & IN_ISDIR)) {
+          const int fd = ::open((dir / event->name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+          if (fd >= 0) {
+            ::fchown(fd, kBob, kBob);
+            ::close(fd);
+          }
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  });
+  const std::string argument = "'" + dir.path() + "|" + dir.path() + "|4721'";
+  const RunResult result =
+      RunShell("\"$KORVANE\" " + argument + " 2>&1 & first=$!\n\"$KORVANE\" " + argument + " 2>&1\nwait $first");
+  done = true;
+  attacker.join();
+  ::close(watch);
+  ::close(lock);
+  int converted = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string key = "R" + std::to_string(10000 + i);
+    const std::string path = dir / (key + ".pid");
+    const struct stat info = LinkStat(path);
+    EXPECT_EQ(info.st_uid, kCarol) << path;
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << path;
+    const std::string bytes = ReadFile(path);
+    converted += bytes == ExpectedOutputOfPlainText(key, "x=" + std::to_string(i));
+  }
+  // Each file is converted by one run or both (the second then converts the
+  // first's output again, to the same bytes). A run whose input was
+  // replaced by the other's output meanwhile says so, and only that.
+  EXPECT_EQ(converted, kFiles) << result.outputText.substr(0, 500);
+  const std::string taken = "Korvanex: error while reading input-file: " + dir.path() + "/R";
+  for (size_t at = 0; at < result.outputText.size(); at = result.outputText.find('\n', at) + 1) {
+    EXPECT_EQ(result.outputText.compare(at, taken.size(), taken), 0) << result.outputText.substr(at, 200);
+  }
+}
+
+// A hundred thousand of bob's hard links named like temporary files, and a thousand
+// of his folders named like run folders, cost a run nothing but their
+// listing: it looks at no more than a few of them.
+TEST(HostileSetupTest, DecoysNamedLikeLeftoversAreBarelyLookedAt) {
+  NEEDS_ROOT();
+  if (RunShell("command -v strace").exitStatus != 0) GTEST_SKIP() << "strace is missing (Debian: strace)";
+  if (Launched()) GTEST_SKIP() << "strace would trace the launcher";
+  TempDir dir;
+  MakeFile(dir / "R1.pid", "x=1", kBob, 0644);
+  // A file takes at most 65,000 links on ext4.
+  for (const char* target : {"target0", "target1"}) MakeFile(dir / target, "bob's", kBob, 0644);
+  for (int i = 0; i < 1000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, ".korvane-d%05d.run", i);
+    ASSERT_EQ(::mkdir((dir / name).c_str(), 0700), 0);
+    Give(dir / name, kBob, 0);
+  }
+  for (int i = 0; i < 100000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, ".korvane-l%05d.tmp", i);
+    ASSERT_EQ(::link((dir / (i < 50000 ? "target0" : "target1")).c_str(), (dir / name).c_str()), 0);
+  }
+  const RunResult result = RunShell("strace -f -qq -e trace=openat,newfstatat,unlinkat -o /dev/stdout \"$KORVANE\" '" +
+                                    dir.path() + "|" + dir.path() + "|4721' 2>/dev/null");
+  size_t looked = 0;
+  for (size_t at = 0; (at = result.outputText.find(".korvane-", at)) != std::string::npos; ++at) ++looked;
+  // Its own run folder's calls, and at most 32 decoys at one or two calls each.
+  EXPECT_LE(looked, 80u);
   EXPECT_EQ(ReadFile(dir / "R1.pid"), ExpectedOutputOfPlainText("R1", "x=1"));
-  EXPECT_TRUE(info.st_uid == kOtherUser || info.st_uid == 0) << "owner " << info.st_uid;
-  EXPECT_EQ(info.st_mode & (S_ISUID | S_ISGID), 0u) << std::oct << (info.st_mode & 07777);
-  EXPECT_EQ(info.st_mode & 0777 & ~mode_t{0640}, 0u) << std::oct << (info.st_mode & 07777);
-  ExpectUntouched(program);
+  EXPECT_EQ(ReadFile(dir / "target0"), "bob's");
 }
 
 }  // namespace

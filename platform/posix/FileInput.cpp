@@ -48,7 +48,7 @@ std::string LinkText(int link) {
 // none, by `name` in `folder` as long as that is still the same file.
 int ReopenForReading(int located, const struct stat& info, int folder, const std::string& name) {
   const std::string entry = "/proc/self/fd/" + std::to_string(located);
-  int fd = ::open(entry.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(entry.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0 || errno != ENOENT) return fd;
   // O_NONBLOCK keeps a FIFO put there meanwhile from blocking the open.
   fd = ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -325,17 +325,17 @@ class PosixFileSystem : public FileSystem {
     return done;
   }
 
-  // Writes bytes at the file position, leaving whole zero blocks as holes.
+  // Writes bytes at the file position, leaving runs of zero bytes as holes.
   bool WriteBytes(int fd, const char* data, size_t size) {
     if (!MayHoldZeroBlock(data, size)) return WriteAll(fd, data, size);
-    const off_t offset = ::lseek(fd, 0, SEEK_CUR);
-    bool holeAtEnd = false;
-    if (offset < 0 || !WriteSparse(fd, offset, data, size, holeAtEnd)) return false;
-    if (::lseek(fd, 0, SEEK_CUR) != offset + static_cast<off_t>(size)) return false;
-    const std::lock_guard<std::mutex> lock(mutex_);
-    sparse_.insert(fd);
-    anySparse_ = true;
-    return true;
+    bool sought = false;
+    const bool written = WriteSparse(fd, data, size, sought);
+    if (sought) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      sparse_.insert(fd);
+      anySparse_ = true;
+    }
+    return written;
   }
 
   bool Sparse(int fd) {

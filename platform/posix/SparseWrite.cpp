@@ -8,12 +8,18 @@
 
 namespace {
 
-bool IsZeroBlock(const char* block) { return block[0] == 0 && std::memcmp(block, block + 1, kHoleBlock - 1) == 0; }
+const char kZeros[kHoleBlock] = {};
+
+// The end of the run of zero bytes that starts at `at`.
+size_t ZeroRunEnd(const char* data, size_t at, size_t size) {
+  while (at + kHoleBlock <= size && std::memcmp(data + at, kZeros, kHoleBlock) == 0) at += kHoleBlock;
+  while (at < size && data[at] == 0) ++at;
+  return at;
+}
 
 }  // namespace
 
 bool MayHoldZeroBlock(const char* data, size_t size) {
-  if (size < kHoleBlock) return false;
   // Every kHoleBlock bytes in a row hold one of these bytes.
   for (size_t at = 0; at < size; at += kHoleBlock) {
     if (data[at] == 0) return true;
@@ -21,25 +27,27 @@ bool MayHoldZeroBlock(const char* data, size_t size) {
   return false;
 }
 
-bool WriteSparse(int fd, off_t offset, const char* data, size_t size, bool& holeAtEnd) {
-  const size_t misalignment = static_cast<size_t>(offset) % kHoleBlock;
-  size_t at = misalignment == 0 ? 0 : kHoleBlock - misalignment;  // The first block boundary.
-  size_t written = 0;                                             // Bytes before `written` are out.
-  size_t skipped = 0;                                             // Of those, the hole bytes not yet sought past.
-  holeAtEnd = false;
-  for (; at + kHoleBlock <= size; at += kHoleBlock) {
-    if (!IsZeroBlock(data + at)) continue;
-    if (skipped > 0 && written < at) {
-      if (::lseek(fd, static_cast<off_t>(skipped), SEEK_CUR) < 0) return false;
-      skipped = 0;
+bool WriteSparse(int fd, const char* data, size_t size, bool& sought) {
+  size_t done = 0;     // The bytes before it are written or sought past.
+  off_t skipped = 0;   // Bytes to seek past before the next write.
+  for (size_t sample = 0; sample < size; sample += kHoleBlock) {
+    if (data[sample] != 0) continue;
+    size_t begin = sample;
+    while (begin > done && data[begin - 1] == 0) --begin;
+    const size_t end = ZeroRunEnd(data, sample, size);
+    if (end - begin >= kHoleBlock || begin == 0 || end == size) {
+      if (begin > done) {
+        if (skipped > 0 && ::lseek(fd, skipped, SEEK_CUR) < 0) return false;
+        skipped = 0;
+        if (!WriteAll(fd, data + done, begin - done)) return false;
+      }
+      skipped += static_cast<off_t>(end - begin);
+      done = end;
+      sought = true;
     }
-    if (!WriteAll(fd, data + written, at - written)) return false;
-    skipped += kHoleBlock;
-    written = at + kHoleBlock;
+    // The next sample after the run.
+    sample = end / kHoleBlock * kHoleBlock;
   }
-  if (skipped > 0) {
-    if (::lseek(fd, static_cast<off_t>(skipped), SEEK_CUR) < 0) return false;
-    holeAtEnd = written == size;
-  }
-  return WriteAll(fd, data + written, size - written);
+  if (skipped > 0 && ::lseek(fd, skipped, SEEK_CUR) < 0) return false;
+  return WriteAll(fd, data + done, size - done);
 }
