@@ -72,7 +72,12 @@ TEST(WriteBehindTest, WorksInQueuedOrderAndFinishesEverythingAtTheEnd) {
   EXPECT_EQ(done, queued);
 }
 
+// While the work is held, the writer queues until the queue is full and
+// then waits: 16 pieces waiting, and at most one more in work, however long
+// either thread takes to get there (the count is waited for, not timed).
 TEST(WriteBehindTest, AWriterWaitsWhileTheQueueIsFull) {
+  constexpr int kFull = 16;
+  constexpr int kMost = kFull + 1;
   HeldWork work;
   WriteBehind behind(work.Work());
   std::atomic<int> queued{0};
@@ -82,10 +87,13 @@ TEST(WriteBehindTest, AWriterWaitsWhileTheQueueIsFull) {
       ++queued;
     }
   });
-  std::this_thread::sleep_for(100ms);
-  // One piece is being worked on, and a few wait; the writer waits too.
-  EXPECT_GE(queued.load(), 1);
-  EXPECT_LE(queued.load(), 20);
+  for (const auto until = std::chrono::steady_clock::now() + 30s;
+       queued.load() < kFull && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_GE(queued.load(), kFull) << "the queue did not fill";
+  EXPECT_LE(queued.load(), kMost) << "the full queue did not stop the writer";
+  EXPECT_EQ(work.Done(), 0u);
   work.letGo.set_value();
   writer.join();
   behind.Forget(5);
