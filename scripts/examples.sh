@@ -21,3 +21,4 @@ for file in build/examples-out/*.pid; do
   cat -A "$file"
   echo
 done
+echo "== the manual: man -l build/doc/korvane.1 (where man is missing: apt-get install man-db)"

@@ -15,12 +15,15 @@ command -v qemu-i386 >/dev/null || missing+=(qemu-user)
 [ -e /lib/ld-linux.so.2 ] || missing+=(libc6-i386)
 [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
-  while fuser /var/lib/dpkg/lock-frontend >/dev/null 2>&1; do sleep 5; done
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+  log=$(mktemp /tmp/korvane-deps.XXXXXX.log)
+  . scripts/step.sh
+  # Another install may hold apt's lock for a while; apt-get waits for it.
+  apt() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"; }
+  step "updating the package lists" apt update
+  step "installing ${missing[*]}" apt install -y "${missing[@]}"
+  rm -f "$log"
 fi
 
 build=build-32

@@ -26,6 +26,11 @@ sudo=""
 if printf '%s\n' "${missing[@]}" | grep -q ':i386$'; then
   $sudo dpkg --add-architecture i386
 fi
-echo "installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+# Quietly, as scripts/deps.sh: one line per step, apt-get's output in a log
+# that is shown only when a step fails.
+log=$(mktemp /tmp/korvane-deps.XXXXXX.log)
+. "$(dirname "$0")/step.sh"
+apt() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"; }
+step "updating the package lists" apt update
+step "installing ${missing[*]}" apt install -y "${missing[@]}"
+rm -f "$log"

@@ -79,8 +79,9 @@ TEST(CommandLineTest, TheUsageNamesEveryWayToAskAndTheManual) {
   for (const char* word : {"--help", "-h", "/?", "--version", "INDIR|OUTDIR|CODE"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
-  const std::string last = usage.substr(usage.rfind('\n') + 1);
-  EXPECT_EQ(last, std::string("The manual tells the rest: ") + KORVANE_MANUAL);
+  const std::string end = std::string("The manual tells the rest: ") + KORVANE_MANUAL;
+  ASSERT_GE(usage.size(), end.size());
+  EXPECT_EQ(usage.substr(usage.size() - end.size()), end);
 }
 
 TEST(CommandLineTest, JoinsArgumentsAndDropsLeadingControlCharacters) {

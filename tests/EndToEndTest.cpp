@@ -91,7 +91,8 @@ TEST(EndToEndTest, TheUsageNamesTheFormsAndTheManual) {
   const RunResult result = RunKorvane({"--help"});
   EXPECT_EQ(result.outputText, RunKorvane({"-h"}).outputText);
   EXPECT_NE(result.outputText.find("korvane --help | -h | --version\n"), std::string::npos) << result.outputText;
-  const std::string end = "The manual tells the rest: man korvane\n";  // And one line feed after the text.
+  // And one line feed after the text.
+  const std::string end = "The manual tells the rest: man korvane\n(from a build folder: man -l doc/korvane.1)\n";
   EXPECT_EQ(result.outputText.substr(result.outputText.size() - std::min(end.size(), result.outputText.size())), end);
 }
 
