@@ -93,13 +93,16 @@ bool ReplacedFileAttributes(int fd, const struct stat& info, OutputAttributes& a
 bool GiveAttributes(int fd, const OutputAttributes& attributes) {
   mode_t mode = static_cast<mode_t>(attributes.mode);
   bool groupGiven = true;
-  if (attributes.ownerKept) {
+  struct stat info {};
+  // A file that has its owner and group already (a new output of this
+  // user's own input, the usual case) is spared a change of its inode.
+  const bool has = ::fstat(fd, &info) == 0 && info.st_uid == attributes.owner && info.st_gid == attributes.group;
+  if (attributes.ownerKept && !has) {
     // A process that may not give a file away may still give it a group of
     // its own: that alone is tried when both are refused.
     int owned = ::fchown(fd, attributes.owner, attributes.group);
     if (owned != 0 && errno == EPERM) owned = ::fchown(fd, static_cast<uid_t>(-1), attributes.group);
     if (!KeptOrRefused(owned)) return false;
-    struct stat info {};
     groupGiven = owned == 0 || (::fstat(fd, &info) == 0 && info.st_gid == attributes.group);
     if (!groupGiven) mode &= ~mode_t{070};
   }

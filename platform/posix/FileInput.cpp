@@ -60,16 +60,24 @@ int ReopenForReading(int located, const struct stat& info, int folder, const std
   return fd;
 }
 
-// Opens the input `name` in `folder`. The entry is taken once, without
-// following it: a regular file is opened as found; a symbolic link is
+// Opens the input `name` in `folder`. The entry is opened without following
+// it: a regular file is read as found (O_NONBLOCK keeps a FIFO from blocking
+// the open; the caller refuses all but a regular file). A symbolic link is
 // followed only where it belongs to this process's user, decided on the
-// link the descriptor holds (the link's text cannot change, but the name
-// could be given another link between a look and an open). What the link
-// leads to must be a regular file too.
+// link a descriptor holds: its text cannot change, but the name could be
+// given another link between a look and an open. What the link leads to
+// must be a regular file too.
 int OpenInput(int folder, const std::string& name, struct stat& info) {
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0 || errno != ELOOP) {
+    if (fd >= 0 && ::fstat(fd, &info) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
   const Closing entry{::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
   if (entry.fd < 0 || ::fstat(entry.fd, &info) != 0) return -1;
-  if (S_ISREG(info.st_mode)) return ReopenForReading(entry.fd, info, folder, name);
   if (!S_ISLNK(info.st_mode) || info.st_uid != ::geteuid()) return -1;
   const std::string text = LinkText(entry.fd);
   if (text.empty()) return -1;
@@ -102,6 +110,10 @@ bool FileTextInput::Open(const std::string& path) {
   struct stat info {};
   const int fd = OpenInput(folder, name, info);
   if (fd < 0) return false;
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   handle_ = fd;
   opened_ = StateOf(info);
   facts_.ownersKnown = true;

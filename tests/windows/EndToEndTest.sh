@@ -177,22 +177,23 @@ check_examples "in place" "$dir"
 check_file "in place: the file it cannot convert is left alone" "$src/examples/R1004.pid" "$dir/R1004.pid"
 check_listing "in place" "$dir" "${converted_examples[@]}" R1004.pid
 
-# --- A missing output directory --------------------------------------------
-# One message about its output for each file, except that reading comes
-# before writing: a file refused while read gets its own message instead.
+# --- A missing output directory, empty folder fields -----------------------
+# A missing output folder is said once, before any input is read (one box,
+# not one per file); an empty folder field would mean the drive's root and
+# is refused as a command line that is not correct.
 in=$work/no-output/in
 examples_in "$in"
 printf 'Pid-Version:\n' >"$in/R1002b.pid"
 win_in=$(winpath "$in")
 win_out=$(winpath "$work/no-output/missing")
 korvane "$win_in|$win_out|4721"
-check_run "missing output directory" \
-  "Korvanex: error while opening output-file: $win_out\\R1001.pid" \
-  "Korvanex: error while opening output-file: $win_out\\R1002.pid" \
-  "Korvane: unknown Pid-Version $win_in\\R1002b.pid" \
-  "Korvanex: error while opening output-file: $win_out\\R1003.pid" \
-  "Korvanex: error while opening output-file: $win_out\\R1004.pid"
+check_run "missing output directory" "Korvanex: error while opening output-directory: $win_out"
 check_listing "missing output directory" "$work/no-output" in
+korvane "$win_in||4721"
+check_run "empty output folder field" "Korvane: command line not correct"
+korvane " |$win_in|4721"
+check_run "empty input folder field" "Korvane: command line not correct"
+check_listing "empty folder fields" "$work/no-output" in
 
 # --- Replacing existing output files ---------------------------------------
 # Longer and shorter than the new contents: no old bytes may remain.

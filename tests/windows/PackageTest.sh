@@ -49,6 +49,7 @@ for build in "$@"; do
   check "$zip: README.txt names convert.bat, the manual and the version" \
     bash -c "grep -q convert.bat '$folder/README.txt' && grep -q korvane.html '$folder/README.txt' &&
              grep -q \"^Korvane $version for Windows\" '$folder/README.txt'"
+  check "$zip: README.txt names the folder the ZIP unpacks to" grep -qF "C:\\$(basename "$zip" .zip)" "$folder/README.txt"
   for example in "$source_dir"/examples/*.pid; do
     check "$zip holds examples/$(basename "$example") unchanged" cmp "$example" "$folder/examples/$(basename "$example")"
   done
