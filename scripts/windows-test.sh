@@ -25,6 +25,10 @@ for arch in x86_64 i686; do
   # A build that wine cannot run here is skipped; say why once.
   status=0
   reason=$(bash tests/windows/wine-run.sh "$arch" "build-windows-$arch/korvane.exe" --version 2>/dev/null) || status=$?
-  [ "$status" -ne 77 ] || echo "windows-$arch: $reason"
+  if [ "$status" -eq 77 ]; then
+    echo "windows-$arch: its tests do not run here: $reason"
+  else
+    echo "windows-$arch: its tests run under wine"
+  fi
   ctest --preset "windows-$arch" -j1
 done
