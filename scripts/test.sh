@@ -33,7 +33,8 @@ fi
 # The summary, and why each skipped test skipped (its own words, from the
 # test log: GoogleTest's line after "Skipped", or a script's "skip" line).
 grep -E '^[0-9]+% tests passed|^Total Test time' "$log"
-grep -oE 'Test +#[0-9]+: [^ ]+ [.]* *\*\*\*Skipped' "$log" | sed -E 's/.*: ([^ ]+) .*/\1/' | sort -u |
+# (No skipped test is no failure.)
+{ grep -oE 'Test +#[0-9]+: [^ ]+ [.]* *\*\*\*Skipped' "$log" || true; } | sed -E 's/.*: ([^ ]+) .*/\1/' | sort -u |
   while read -r name; do
     reason=$(awk -v name="$name" '
       $0 ~ "Testing: " name "$" {inside = 1; next}
