@@ -10,13 +10,14 @@
 #include "platform/posix/HeldFolders.h"
 
 bool CFileFind::ListNames(const std::string& pattern, std::vector<std::string>& names) {
-  // A held folder is listed through its own descriptor (a copy, which the
-  // listing closes); "/*.pid" lists the root directory, a pattern without
-  // "/" the current one.
-  std::string name;
-  const int folder = FolderOf(pattern, name);
-  const int fd = folder == AT_FDCWD ? ::open(DirectoryOf(pattern).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                                    : ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The folder is listed through its held descriptor (a copy, which the
+  // listing closes), held here for the listing where nobody holds it yet;
+  // "/*.pid" lists the root directory, a pattern without "/" the current one.
+  const std::string key = DirectoryOf(pattern);
+  const int folder = HoldFolder(key);
+  if (folder < 0) return false;
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ReleaseFolder(key);
   if (fd < 0) return false;
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
   if (!dir) {

@@ -110,10 +110,11 @@ class PosixFileSystem : public FileSystem {
       const auto opened = directories_.find(directory);
       if (opened != directories_.end() && opened->second.run) folder = opened->second.run->fd();
     }
-    std::string name;
-    if (folder < 0) folder = FolderOf(directory + ".", name);
-    const int fd = folder == AT_FDCWD ? ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivate)
-                                      : ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivate);
+    // Outside a run, the folder is held for this one call.
+    const bool held = folder < 0;
+    if (held) folder = HoldFolder(directory);
+    const int fd = folder < 0 ? -1 : ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivate);
+    if (held && folder >= 0) ReleaseFolder(directory);
     if (fd < 0) {
       held_.Cancel();
       return kNoFile;
