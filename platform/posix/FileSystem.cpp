@@ -194,12 +194,24 @@ class PosixFileSystem : public FileSystem {
     return true;
   }
 
+  // The run folder is forgotten by the signal clean-up before it goes, and
+  // outside the lock, which that clean-up takes as it removes.
   void CloseDirectory(const std::string& directory) override {
+    std::string runPath;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      const auto opened = directories_.find(directory);
+      if (opened == directories_.end()) return;
+      if (opened->second.users > 1) {
+        --opened->second.users;
+        return;
+      }
+      if (opened->second.run) runPath = directory + opened->second.run->name();
+    }
+    if (!runPath.empty()) ForgetRemoveOnSignal(runPath);
     const std::lock_guard<std::mutex> lock(mutex_);
     const auto opened = directories_.find(directory);
-    if (opened == directories_.end() || --opened->second.users > 0) return;
-    if (opened->second.run) ForgetRemoveOnSignal(directory + opened->second.run->name());
-    Forget(directory, opened->second);
+    if (opened != directories_.end() && --opened->second.users == 0) Forget(directory, opened->second);
   }
 
   // One syncfs() for a whole batch of files costs about as much as one
