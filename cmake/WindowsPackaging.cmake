@@ -1,8 +1,9 @@
 # The Windows package, made with `cpack -G ZIP` in a Windows build directory:
-# one folder that can be copied anywhere and run, holding korvane.exe, the
-# examples, and (from doc/) the Windows manual korvane.html, the quick start
-# README.txt and the example batch file convert.bat.
-install(TARGETS korvane RUNTIME DESTINATION .)
+# one folder that can be copied anywhere and run, holding korvane.exe, its
+# console companion korvane.com, the examples, and (from doc/) the Windows
+# manual korvane.html, the quick start README.txt and the example batch file
+# convert.bat.
+install(TARGETS korvane korvane_console RUNTIME DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)

@@ -2,7 +2,8 @@
 // The platform's modal message box. On Linux every message is one line on
 // standard error, written at the moment it is shown; on Windows it is a box
 // that waits for the user, or a line on standard error when that goes to a
-// file or a pipe.
+// file or a pipe, or (the console companion, ShowMessagesOnConsole) always a
+// line on standard error.
 
 #include <functional>
 #include <string>
@@ -22,7 +23,12 @@ MessageSink SetMessageSink(MessageSink sink);
 // has been shown (on Windows: once the user has dismissed the box).
 void SystemMessageBox(const std::string& text);
 
-// Shows text the user asked for (usage, version). On Linux: on standard
-// output, in one write, followed by a line feed. On Windows: where messages
-// go.
+// Shows text the user asked for (usage, version). On Linux and in the
+// Windows console companion: on standard output, in one write, followed by a
+// line end. In korvane.exe: where messages go.
 void ShowInformation(const std::string& text);
+
+// Makes every later message and text the user asked for go to the console
+// or wherever standard error and standard output lead, never into a box: the
+// Windows console companion calls it first. Linux always does so.
+void ShowMessagesOnConsole();

@@ -23,3 +23,6 @@ void ShowInformation(const std::string& text) {
   // A closed or full standard output would make the answer vanish unseen.
   if (!WriteLine(STDOUT_FILENO, text)) AfxMessageBox("Korvane: error while writing standard output");
 }
+
+// Every message is a line on standard error already.
+void ShowMessagesOnConsole() {}

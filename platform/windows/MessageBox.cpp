@@ -1,44 +1,98 @@
 #include <windows.h>
 
+#include <atomic>
+#include <string>
+
 #include "platform/MessageBox.h"
 #include "platform/windows/WriteAll.h"
 
 namespace {
 
-// The standard error handle when it leads to a file or a pipe (a batch
-// file's "2> log.txt", a script's pipe), or nullptr: a program started from
-// a shortcut has none, and a console is no place a script reads.
-HANDLE RedirectedStandardError() {
-  const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
+// Set once, before any thread that shows messages starts.
+std::atomic<bool> onConsole{false};
+
+// `which` (STD_ERROR_HANDLE or STD_OUTPUT_HANDLE), or nullptr where the
+// process has none (a program started from a shortcut).
+HANDLE StandardHandle(DWORD which) {
+  const HANDLE handle = ::GetStdHandle(which);
+  return handle == nullptr || handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
+// Whether `handle` leads to a file or a pipe (a batch file's "2> log.txt", a
+// script's pipe), where a script reads what is written.
+bool IsRedirected(HANDLE handle) {
+  if (handle == nullptr) return false;
   const DWORD type = ::GetFileType(handle);
-  return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE ? handle : nullptr;
+  return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
 }
 
-// One write per text, so lines of processes sharing the file never mix.
-// Every line of a text (the usage has several) ends in CR LF.
-void WriteLines(HANDLE handle, const std::string& text) {
-  std::string line;
+// Every line of `text` (the usage has several) ending in CR LF.
+std::string CrLfLines(const std::string& text) {
+  std::string lines;
   for (const char c : text) {
-    if (c == '\n') line += '\r';
-    line += c;
+    if (c == '\n') lines += '\r';
+    lines += c;
   }
-  line += "\r\n";
-  WriteAll(handle, line.data(), line.size());  // On failure there is nowhere left to report to.
+  lines += "\r\n";
+  return lines;
 }
 
-// A line on redirected standard error, or else a modal box that waits for
-// the user: a scripted run never hangs on a box nobody sees.
-void Show(const std::string& text, UINT icon) {
-  if (const HANDLE standardError = RedirectedStandardError()) {
-    WriteLines(standardError, text);
-    return;
+// Writes `text` as CR LF lines to `handle`. A console is given the text as
+// characters of the ANSI code page, which the program's names are in, so
+// that "Zelle Müller" shows as typed whatever code page the console uses; a
+// file or a pipe gets the bytes themselves, in one write, so that lines of
+// processes sharing a log never mix. False when the text could not be
+// written.
+bool WriteText(HANDLE handle, const std::string& text) {
+  if (handle == nullptr) return false;
+  const std::string lines = CrLfLines(text);
+  DWORD mode = 0;
+  if (::GetConsoleMode(handle, &mode)) {
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, lines.data(), static_cast<int>(lines.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, lines.data(), static_cast<int>(lines.size()), wide.data(), length);
+    DWORD written = 0;
+    return length > 0 && ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(length), &written, nullptr) &&
+           written == static_cast<DWORD>(length);
   }
+  return WriteAll(handle, lines.data(), lines.size());
+}
+
+void ShowBox(const std::string& text, UINT icon) {
   ::MessageBoxA(nullptr, text.c_str(), "Korvane", MB_OK | MB_TASKMODAL | MB_SETFOREGROUND | icon);
 }
 
 }  // namespace
 
-void SystemMessageBox(const std::string& text) { Show(text, MB_ICONWARNING); }
+void ShowMessagesOnConsole() { onConsole = true; }
 
-void ShowInformation(const std::string& text) { Show(text, MB_ICONINFORMATION); }
+// A line on standard error where it leads to a file or a pipe (or always,
+// on the console), or else a modal box that waits for the user: a scripted
+// run never hangs on a box nobody sees.
+void SystemMessageBox(const std::string& text) {
+  const HANDLE standardError = StandardHandle(STD_ERROR_HANDLE);
+  if (onConsole || IsRedirected(standardError)) {
+    WriteText(standardError, text);  // On failure there is nowhere left to report to.
+    return;
+  }
+  ShowBox(text, MB_ICONWARNING);
+}
+
+// The console companion answers on standard output; korvane.exe shows the
+// answer where it shows messages (with "2> help.txt" in that file, else in a
+// box).
+void ShowInformation(const std::string& text) {
+  if (!onConsole) {
+    const HANDLE standardError = StandardHandle(STD_ERROR_HANDLE);
+    if (IsRedirected(standardError)) {
+      WriteText(standardError, text);
+    } else {
+      ShowBox(text, MB_ICONINFORMATION);
+    }
+    return;
+  }
+  // A closed or full standard output would make the answer vanish unseen.
+  if (!WriteText(StandardHandle(STD_OUTPUT_HANDLE), text)) {
+    AfxMessageBox("Korvane: error while writing standard output");
+  }
+}

@@ -96,6 +96,41 @@ korvane "$(winpath "$work/untouched/in")|$(winpath "$work/untouched/out")|4722"
 check_run "wrong access code" "Korvane: Sorry, you are not authorized for using!"
 check_listing "wrong access code" "$work/untouched" in
 
+# --- The console companion -------------------------------------------------
+# korvane.com answers on standard output and shows every message as a line
+# on standard error, never in a box; its exit status is korvane.exe's.
+version=$(sed -n 's/^project(korvane VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+# check_companion WHAT ANSWER MESSAGE ARGUMENT...: korvane.com with the
+# arguments writes ANSWER on standard output and MESSAGE on standard error
+# (each as CR LF lines, compared without the last line end).
+check_companion() {
+  local what=$1 answer=$2 message=$3
+  shift 3
+  companion "$@"
+  check_equal "companion $what: exit status" 0 "$status"
+  check_equal "companion $what: standard output" "$answer" "$(cat "$work/run.out")"
+  check_equal "companion $what: standard error" "$message" "$(cat "$work/run.err")"
+}
+korvane --help
+usage=$(cat "$work/run.err")
+check_companion --help "$usage" "" --help
+check_companion /? "$usage" "" /?
+check_companion --version "$(crlf_lines "korvane $version")" "" --version
+check_companion "no argument" "" "$(crlf_lines "Korvane: command line expected!")"
+check_companion "a wrong access code" "" "$(crlf_lines "Korvane: Sorry, you are not authorized for using!")" 'Z:\tmp|Z:\tmp|4722'
+check_companion "an empty output field" "" "$(crlf_lines "Korvane: command line not correct")" 'Z:\tmp||4721'
+# Typed at cmd's prompt, "korvane" is the companion, and cmd waits for it:
+# the next line typed sees every output and the whole log.
+big=$work/big
+mkdir -p "$big/in" "$big/out"
+for ((i = 1; i <= 3000; i++)); do printf 'Robot-Key: R%d\r\nPid-Version: 1.0\r\nx=1\r\n' "$i" >"$big/in/R$i.pid"; done
+printf 'Pid-Version: 9\r\n' >"$big/in/Z.pid"
+cp "$exe" "${exe%.exe}.com" "$big/"
+typed_in_cmd "$big" 'korvane "in|out|4721" 2> big.log' 'dir /b out > listed.txt' 'type big.log > typed.txt'
+check_equal "typed at the prompt: outputs there when the next line runs" 3000 "$(grep -c '\.pid' "$big/listed.txt" 2>/dev/null)"
+check_equal "typed at the prompt: the log, typed at once" "$(crlf_lines 'Korvane: don'"'"'t know how to convert in\Z.pid'; echo .)" \
+  "$(cat "$big/typed.txt" 2>/dev/null; echo .)"
+
 # --- The shipped examples --------------------------------------------------
 in=$work/examples/in
 out=$work/examples/out

@@ -57,17 +57,45 @@ winpath() {
 # Wine itself now and then faults in a thread of its own while a process
 # starts ("wine: Unhandled page fault ..."), the program going on unharmed:
 # such a run is made once more, and a second fault stands.
-korvane() {
-  local attempt
+korvane() { run_program "$exe" "$@"; }
+# companion ARGUMENT...: the same with the console companion korvane.com.
+companion() { run_program "${exe%.exe}.com" "$@"; }
+run_program() {
+  local attempt program=$1
+  shift
   for attempt in 1 2; do
-    bash "$windows_dir/wine-run.sh" "$arch" "$exe" "$@" >"$work/run.out" 2>"$work/run.err"
+    bash "$windows_dir/wine-run.sh" "$arch" "$program" "$@" >"$work/run.out" 2>"$work/run.err"
     status=$?
     grep -q '^wine: Unhandled' "$work/run.err" || break
-    [ "$attempt" -eq 2 ] || echo "wine faulted on its own (korvane $*); running it once more"
+    [ "$attempt" -eq 2 ] || echo "wine faulted on its own ($(basename "$program") $*); running it once more"
   done
   stdout_text=$(cat -v "$work/run.out")
   err=$(cat "$work/run.err"; echo .)
   err=${err%.}
+}
+
+# typed_in_cmd DIR LINE...: types each LINE at the prompt of an interactive
+# cmd (on a terminal, as a technician would) started in DIR, then "exit", and
+# waits for cmd to end. What cmd showed is in $work/screen.txt. An
+# interactive cmd, unlike a batch file, does not wait for a GUI program.
+typed_in_cmd() {
+  local dir=$1 keys=$work/keys i
+  shift
+  rm -f "$keys"
+  mkfifo "$keys"
+  (cd "$dir" && exec timeout -k 10 "$KORVANE_WINE_TIMEOUT" script -qfec "/usr/lib/wine/wine64 cmd" /dev/null) \
+    <"$keys" >"$work/screen.txt" 2>&1 &
+  local pid=$!
+  exec 8>"$keys"
+  # Typed ahead of the first prompt, the keys may be lost while the console
+  # is being set up: wait for it (seconds at most).
+  for ((i = 0; i < 600; i++)); do
+    grep -aq '>' "$work/screen.txt" && break
+    sleep 0.1
+  done
+  printf '%s\r' "$@" exit >&8
+  exec 8>&-
+  wait "$pid"
 }
 
 pass() { passed=$((passed + 1)); }

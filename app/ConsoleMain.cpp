@@ -1,0 +1,12 @@
+#include "app/KorvaneApp.h"
+#include "platform/MessageBox.h"
+
+// The console companion (Windows: korvane.com beside korvane.exe): the same
+// application, of the console subsystem, so that cmd waits for it and its
+// messages and answers are lines on the console instead of boxes.
+static CKorvaneApp theApp;
+
+int main(int argc, char** argv) {
+  ShowMessagesOnConsole();
+  return CWinApp::Run(argc, argv);
+}
