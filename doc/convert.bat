@@ -1,46 +1,81 @@
 @echo off
 rem convert.bat: converts the .pid files of a folder to PID version 1.1 with
-rem korvane.exe, which stands beside this file.
+rem korvane.com, the console form of korvane.exe, beside this file.
 rem
 rem   convert.bat INFOLDER OUTFOLDER   into OUTFOLDER, made when it is missing
 rem   convert.bat INFOLDER             into the folder "converted" in INFOLDER
 rem
-rem A folder dropped onto convert.bat is converted the second way (drop one
-rem folder at a time: a second one would be taken as OUTFOLDER). Korvane's
-rem messages go to korvane.log in the output folder (into %TEMP% when that
-rem folder cannot be made). The last line says OK or PROBLEMS, and the exit
-rem code is 0 or 1 to match: korvane.exe's own exit code is always 0, so the
-rem log is what tells.
+rem A folder dropped onto convert.bat is converted the second way; two items
+rem dropped at once are refused, as the second would be taken for OUTFOLDER.
+rem Korvane's messages go to korvane.log in the output folder (into %TEMP%
+rem when that folder cannot be made). The last line says OK or PROBLEMS, with
+rem how many .pid files were converted, and the exit code is 0 or 1 to match
+rem (2 for a wrong call): korvane's own exit code is always 0, so the log is
+rem what tells.
 setlocal
+rem Started by Explorer (a drop, a double-click, a shortcut), cmd's own
+rem command line names this file; the window then waits for a key at the
+rem end, so that its last line can be read. Typed in cmd or called from
+rem another batch file, it never waits.
+set "explorer="
+set "started=%cmdcmdline%"
+if defined started set "started=%started:"=%"
+if defined started call set "rest=%%started:%~f0=%%"
+if defined started if /i not "%rest%"=="%started%" set "explorer=1"
 if "%~1"=="" goto usage
+if defined explorer if not "%~2"=="" goto dropped
 set "in=%~1"
 set "out=%~2"
 if not defined out set "out=%~1\converted"
+rem Every name Korvane takes (ending in .pid in any letter case, hidden ones
+rem and folders too, each of which Korvane reports), counted before the run.
+set "found=0"
+if not exist "%in%\" goto run
+for /f "delims=" %%F in ('dir /b /a "%in%\*.pid" 2^>nul') do if /i "%%~xF"==".pid" set /a found+=1
+if %found%==0 goto none
 rem The output folder is made only for an input folder that exists, so that a
 rem mistyped one is reported, not made.
-if exist "%in%\" if not exist "%out%\" mkdir "%out%"
+if not exist "%out%\" mkdir "%out%"
+:run
 set "log=%out%\korvane.log"
 if not exist "%out%\" set "log=%TEMP%\korvane.log"
 rem %~dp0 is this file's folder; the quotes around the whole argument keep
 rem cmd from taking "|" for a pipe.
-"%~dp0korvane.exe" "%in%|%out%|4721" 2> "%log%"
+"%~dp0korvane.com" "%in%|%out%|4721" 2> "%log%"
+rem One line of the log for each file Korvane could not convert; a message
+rem about a folder means that none was.
+set "problems=0"
+set "none="
+for /f "usebackq tokens=1-5" %%a in ("%log%") do (
+  set /a problems+=1
+  if "%%e"=="input-directory:" set "none=1"
+  if "%%e"=="output-directory:" set "none=1"
+)
+set /a converted=found-problems
+if defined none set "converted=0"
+if %converted% lss 0 set "converted=0"
 set "size="
 for %%F in ("%log%") do set "size=%%~zF"
 if "%size%"=="0" goto ok
 type "%log%"
-echo PROBLEMS: Korvane reported the problems above; they are in "%log%".
+echo PROBLEMS: %converted% of %found% .pid files converted; Korvane reported the problems above; they are in "%log%".
 set "result=1"
 goto end
 :ok
-echo OK: the .pid files of "%in%" are converted into "%out%".
+echo OK: %converted% of %found% .pid files of "%in%" are converted into "%out%".
 set "result=0"
+goto end
+:none
+echo PROBLEMS: there is no .pid file in "%in%"; nothing was converted.
+set "result=1"
+goto end
+:dropped
+echo PROBLEMS: more than one item was dropped onto convert.bat; nothing was converted. Drop one folder at a time.
+set "result=2"
 goto end
 :usage
 echo Usage: convert.bat INFOLDER [OUTFOLDER], or drop a folder onto convert.bat.
 set "result=2"
 :end
-rem Given one folder, as when a folder is dropped onto this file, or none, as
-rem when it is double-clicked, the window would close before the last line
-rem could be read: then it waits for a key. Given two, it does not.
-if "%~2"=="" pause
+if defined explorer pause
 exit /b %result%

@@ -3,13 +3,14 @@
 # DOC_DIR is the build's doc/, with convert.bat as the ZIP ships it and the
 # configured Windows manual, korvane-windows.man.
 #  - convert.bat on a folder of good and bad files, on one of good files
-#    only, on a missing folder and without arguments: its log, its last line
-#    and its exit code;
+#    only, on a missing folder, on one without .pid files, without arguments,
+#    typed and as started by Explorer (a drop, two items dropped, a
+#    double-click): its log, its last line, its exit code and its pause;
 #  - every example of the Windows manual (between .EX and .EE), run as its
 #    "example" line says, so that no example in the manual can rot.
-# The kit (korvane.exe and convert.bat) stands in C:\Korvane, the examples
-# work on C:\PID, both in the wine prefix's drive C:. Exits 77 when wine
-# cannot run ARCH here.
+# The kit (korvane.exe, korvane.com and convert.bat) stands in C:\Korvane,
+# the examples work on C:\PID, both in the wine prefix's drive C:. Exits 77
+# when wine cannot run ARCH here.
 set -uo pipefail
 source "$(dirname "$0")/test-lib.sh"
 doc=$3
@@ -22,6 +23,7 @@ pid=$drive_c/PID
 rm -rf "$kit" "$pid"
 mkdir -p "$kit"
 cp "$exe" "$kit/korvane.exe"
+cp "${exe%.exe}.com" "$kit/korvane.com"
 cp "$doc/convert.bat" "$kit/convert.bat"
 write_expected_examples "$work/expected"
 trap 'rm -rf "$kit" "$pid"; win_cleanup' EXIT
@@ -36,6 +38,21 @@ linux_path() {
 # input; sets $status, $out_text (standard output, CR removed) and $err_file.
 run_in_cmd() {
   (cd "$kit" && bash "$windows_dir/wine-run.sh" "$arch" cmd /c "$@" </dev/null >"$work/cmd.out" 2>"$work/cmd.err")
+  status=$?
+  out_text=$(tr -d '\r' <"$work/cmd.out")
+  err_file=$work/cmd.err
+}
+
+# dropped_on_convert_bat ITEM...: as Explorer starts convert.bat for items
+# dropped onto it (none: a double-click). Explorer's cmd names the batch file
+# in %cmdcmdline%, which wine's cmd does not set; a variable of that name
+# overrides it in Microsoft's cmd as well, so the test sets it to what
+# Explorer's cmd would hold.
+dropped_on_convert_bat() {
+  local line="C:\\windows\\system32\\cmd.exe /c \"\"C:\\Korvane\\convert.bat\""
+  line="$line${*:+ $*}\""
+  (cd "$kit" && cmdcmdline=$line bash "$windows_dir/wine-run.sh" "$arch" cmd /c convert.bat "$@" \
+    </dev/null >"$work/cmd.out" 2>"$work/cmd.err")
   status=$?
   out_text=$(tr -d '\r' <"$work/cmd.out")
   err_file=$work/cmd.err
@@ -71,16 +88,16 @@ check_log() {
 }
 
 # --- convert.bat -------------------------------------------------------------
-# Good and bad files, the folder given alone, as a dropped folder is: the
-# outputs go into "converted" inside it, the log beside them holds one line
-# per bad file, the last line says PROBLEMS, the exit code is 1, and it waits
-# for a key so that the window stays open.
+# Good and bad files, a folder dropped onto it: the outputs go into
+# "converted" inside it, the log beside them holds one line per bad file, the
+# last line says PROBLEMS and how many converted, the exit code is 1, and it
+# waits for a key so that the window stays open.
 mixed=$pid/mixed
 mkdir -p "$mixed/R2002.pid"
 cp "$windows_dir"/../../examples/*.pid "$mixed/"
 printf 'Pid-Version:\nx=1\n' >"$mixed/R2001.pid"
 printf 'not a PID file\n' >"$mixed/notes.txt"
-run_in_cmd convert.bat 'C:\PID\mixed'
+dropped_on_convert_bat 'C:\PID\mixed'
 check_equal "convert.bat, bad files: exit code" 1 "$status"
 check_converted "convert.bat, bad files" 'C:\PID\mixed\converted'
 log='C:\PID\mixed\converted\korvane.log'
@@ -89,7 +106,7 @@ messages=("Korvane: don't know how to convert C:\\PID\\mixed\\R1004.pid"
   "Korvanex: error while opening input-file: C:\\PID\\mixed\\R2002.pid")
 check_log "convert.bat, bad files: the log" "$(linux_path "$log")" "${messages[@]}"
 check_equal "convert.bat, bad files: the messages, then the last line" \
-  "$(printf '%s\n' "${messages[@]}" "PROBLEMS: Korvane reported the problems above; they are in \"$log\".")" \
+  "$(printf '%s\n' "${messages[@]}" "PROBLEMS: 3 of 6 .pid files converted; Korvane reported the problems above; they are in \"$log\".")" \
   "$(printf '%s\n' "$out_text" | sed '/^$/d; /^Press any key/d' | tail -n 4)"
 check_paused "convert.bat, one folder, as dropped" yes
 check_listing "convert.bat, bad files: the output folder" "$(linux_path 'C:\PID\mixed\converted')" \
@@ -106,7 +123,7 @@ check_equal "convert.bat, good files: exit code" 0 "$status"
 check_converted "convert.bat, good files" 'C:\PID\good one v1.1'
 check_log "convert.bat, good files: the log" "$(linux_path 'C:\PID\good one v1.1\korvane.log')"
 check_equal "convert.bat, good files: the last line" \
-  'OK: the .pid files of "C:\PID\good one" are converted into "C:\PID\good one v1.1".' "$(last_line)"
+  'OK: 3 of 3 .pid files of "C:\PID\good one" are converted into "C:\PID\good one v1.1".' "$(last_line)"
 check_paused "convert.bat, two folders" no
 
 # A mistyped folder is reported, and no folder is made for it.
@@ -124,6 +141,32 @@ run_in_cmd convert.bat
 check_equal "convert.bat without arguments: exit code" 2 "$status"
 check_equal "convert.bat without arguments: the usage" \
   "Usage: convert.bat INFOLDER [OUTFOLDER], or drop a folder onto convert.bat." "$(last_line)"
+check_paused "convert.bat without arguments, typed" no
+
+# A folder without a .pid file is a problem of its own, and gets no output
+# folder; typed in cmd, convert.bat does not wait, even given one folder.
+mkdir -p "$pid/nothing"
+printf 'not a PID file\n' >"$pid/nothing/notes.txt"
+run_in_cmd convert.bat 'C:\PID\nothing'
+check_equal "convert.bat, no .pid file: exit code" 1 "$status"
+check_equal "convert.bat, no .pid file: the only line" \
+  'PROBLEMS: there is no .pid file in "C:\PID\nothing"; nothing was converted.' "$out_text"
+check_listing "convert.bat, no .pid file: nothing made" "$pid/nothing" notes.txt
+
+# Two folders dropped at once are refused, not converted one into the other,
+# and the window waits; so does a double-click, with the usage.
+dropped_on_convert_bat 'C:\PID\mixed' 'C:\PID\nothing'
+check_equal "convert.bat, two folders dropped: exit code" 2 "$status"
+check_equal "convert.bat, two folders dropped: the last line" \
+  "PROBLEMS: more than one item was dropped onto convert.bat; nothing was converted. Drop one folder at a time." \
+  "$(last_line)"
+check_paused "convert.bat, two folders dropped" yes
+check_listing "convert.bat, two folders dropped: nothing made" "$pid/nothing" notes.txt
+dropped_on_convert_bat
+check_equal "convert.bat, double-clicked: exit code" 2 "$status"
+check_equal "convert.bat, double-clicked: the usage" \
+  "Usage: convert.bat INFOLDER [OUTFOLDER], or drop a folder onto convert.bat." "$(last_line)"
+check_paused "convert.bat, double-clicked" yes
 
 # --- The manual's examples ---------------------------------------------------
 # Each ".\" example NAME | ARGUMENTS | OUTPUT FOLDER | LOG | LAST LINE" line is
@@ -139,8 +182,10 @@ in_example=0
 while IFS= read -r line; do
   if [ "$in_example" = 1 ]; then
     if [ "$line" != .EE ]; then
-      # The roff escapes an example uses: \e a backslash, \& nothing, \- a dash.
+      # The roff escapes an example uses: \e a backslash, \& nothing, \- a
+      # dash, \(aq a straight quote.
       line=${line//\\e/\\}
+      line=${line//\\(aq/\'}
       line=${line//\\&/}
       line=${line//\\-/-}
       printf '%s\r\n' "$line" >>"$kit/$name"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks each Windows ZIP made by scripts/windows-build.sh: one folder with
 # korvane.exe (a GUI-subsystem program of the build's architecture that needs
-# no DLL beyond the system's), the Windows manual as HTML, the quick start and
+# no DLL beyond the system's) and korvane.com (the same as a console-subsystem
+# program, which cmd waits for), the Windows manual as HTML, the quick start and
 # the example batch file (both in CR LF lines), and the examples.
 # Usage: PackageTest.sh BUILD_DIR...
 set -uo pipefail
@@ -32,12 +33,17 @@ for build in "$@"; do
   unzip -q "$zip" -d "$unpacked"
   folder="$unpacked/$(basename "$zip" .zip)"
   case $zip in
-    *-win32.zip) format='PE32 executable (GUI) Intel 80386' objdump=i686-w64-mingw32-objdump ;;
-    *) format='PE32+ executable (GUI) x86-64' objdump=x86_64-w64-mingw32-objdump ;;
+    *-win32.zip) format='PE32 executable (%s) Intel 80386' objdump=i686-w64-mingw32-objdump ;;
+    *) format='PE32+ executable (%s) x86-64' objdump=x86_64-w64-mingw32-objdump ;;
   esac
-  check "$zip holds korvane.exe, $format" grep -q "$format" <(file "$folder/korvane.exe")
-  check "$zip: korvane.exe needs only system DLLs" \
-    bash -c "! $objdump -p '$folder/korvane.exe' | grep 'DLL Name' | grep -viE 'kernel32|user32|msvcrt'"
+  for program in korvane.exe:GUI korvane.com:console; do
+    subsystem=${program#*:} program=${program%:*}
+    # shellcheck disable=SC2059
+    check "$zip holds $program, $(printf "$format" "$subsystem")" \
+      grep -q "$(printf "$format" "$subsystem")" <(file "$folder/$program")
+    check "$zip: $program needs only system DLLs" \
+      bash -c "! $objdump -p '$folder/$program' | grep 'DLL Name' | grep -viE 'kernel32|user32|msvcrt'"
+  done
   check "$zip holds the Windows manual as HTML" grep -q 'THE EASIEST WAY' "$folder/korvane.html"
   check "$zip: the manual tells the PID file format" grep -q 'PID FILE FORMAT' "$folder/korvane.html"
   check "$zip: the manual is not the Linux manual page" bash -c "! grep -q O_TMPFILE '$folder/korvane.html'"
@@ -55,7 +61,7 @@ for build in "$@"; do
   done
   check "$zip holds nothing else" \
     test "$(cd "$folder" && find . -type f | sort | tr '\n' ' ')" = \
-    "$( (printf './%s\n' korvane.exe korvane.html README.txt convert.bat; cd "$source_dir" && ls examples/*.pid | sed 's|^|./|') | sort | tr '\n' ' ')"
+    "$( (printf './%s\n' korvane.exe korvane.com korvane.html README.txt convert.bat; cd "$source_dir" && ls examples/*.pid | sed 's|^|./|') | sort | tr '\n' ' ')"
   rm -rf "$unpacked"
 done
 echo "$passed passed, $failed failed"
