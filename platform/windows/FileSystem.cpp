@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include "output/ReplaceKeepingAttributes.h"
+#include "output/TemporaryName.h"
 #include "platform/DeleteFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
@@ -10,6 +12,83 @@ namespace {
 
 HANDLE AsHandle(FileSystem::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
+bool MoveWrittenThrough(const std::string& from, const std::string& to, DWORD flags) {
+  return ::MoveFileExA(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// A free temporary name beside `path`, taken by an empty file made there
+// exclusively, so that no other run's file is ever replaced by a backup;
+// empty when none could be made.
+std::string ReserveBackup(const std::string& path) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = TemporaryPathBeside(path, attempt, MAX_PATH - 1);
+    const HANDLE file =
+        ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(file);
+      return name;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  return std::string();
+}
+
+// ReplaceFileA and the moves around it. What each failure of ReplaceFileA
+// leaves is documented per error code; with a backup name given, every code
+// but ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 leaves each file under its own name.
+class SystemReplaceCalls : public ReplaceCalls {
+ public:
+  Outcome Replace(const std::string& target, const std::string& replacement, const std::string& backup) override {
+    if (::ReplaceFileA(target.c_str(), replacement.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                       nullptr, nullptr)) {
+      return Outcome::kReplaced;
+    }
+    switch (::GetLastError()) {
+      case ERROR_FILE_NOT_FOUND:
+        return Outcome::kNoTarget;
+      case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+        return Outcome::kTargetAtBackup;
+      default:
+        return Outcome::kNothingChanged;
+    }
+  }
+  bool Move(const std::string& from, const std::string& to) override { return MoveWrittenThrough(from, to, 0); }
+  bool MoveReplacing(const std::string& from, const std::string& to) override {
+    return MoveWrittenThrough(from, to, MOVEFILE_REPLACE_EXISTING);
+  }
+  bool Delete(const std::string& path) override { return DeleteFileA(path); }
+};
+
+// The attributes a replaced file keeps; archive is set whatever it was, as
+// the bytes changed and a backup program must see that.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Gives the file at `path`, which has just replaced the file described by
+// `old`, that file's kept attributes and creation time where the system's
+// replace did not (wine's keeps neither), and flushes it: ReplaceFileA has
+// no write-through, and the run must end with every output on disk. Its
+// bytes were on disk before it took the path, so a failure here leaves a
+// whole file either way; it is not reported, as nothing could be undone.
+void KeepAndFlush(const std::string& path, const WIN32_FILE_ATTRIBUTE_DATA& old) {
+  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  FILE_BASIC_INFO now;
+  if (::GetFileInformationByHandleEx(file, FileBasicInfo, &now, sizeof now)) {
+    FILE_BASIC_INFO kept = now;
+    kept.CreationTime.LowPart = old.ftCreationTime.dwLowDateTime;
+    kept.CreationTime.HighPart = static_cast<LONG>(old.ftCreationTime.dwHighDateTime);
+    kept.FileAttributes = (now.FileAttributes & ~kKeptAttributes) | (old.dwFileAttributes & kKeptAttributes) |
+                          FILE_ATTRIBUTE_ARCHIVE;
+    if (kept.FileAttributes != now.FileAttributes || kept.CreationTime.QuadPart != now.CreationTime.QuadPart) {
+      ::SetFileInformationByHandle(file, FileBasicInfo, &kept, sizeof kept);
+    }
+  }
+  ::FlushFileBuffers(file);
+  ::CloseHandle(file);
+}
+
 class WindowsFileSystem : public FileSystem {
  public:
   size_t LongestPath() const override { return MAX_PATH - 1; }
@@ -17,9 +96,9 @@ class WindowsFileSystem : public FileSystem {
   // Asked before anything is written, so that a target that cannot be
   // replaced gets the open message rather than a written file that cannot be
   // put in place.
-  // Windows keeps no permission bits: the new file's owner and access come
-  // from its directory, as a file written there would get them, and the
-  // attributes found are not used.
+  // Windows keeps no permission bits: a new file's owner and access come
+  // from its directory, as a file written there would get them; a replaced
+  // file keeps its own (Rename).
   bool MayReplace(const std::string& target, const FileFacts&, Target& found) override {
     found = Target();
     found.standing = Standing::kOther;
@@ -81,14 +160,24 @@ class WindowsFileSystem : public FileSystem {
   // Every file was flushed when it was finished.
   bool SyncAll(const std::string&) override { return true; }
 
-  // One call for a new file and for a replaced one: the rename within the
-  // directory is atomic, and with write-through it returns only once the move
-  // is on disk. (ReplaceFileA would keep more of the old file's attributes,
-  // but it fails where no file is to be replaced and can leave the files
-  // under a backup name halfway.)
+  // A new file is moved into place with one call, which with write-through
+  // returns once the move is on disk. A file that stands there is replaced
+  // so that it keeps its security descriptor, attributes, creation time and
+  // named streams, as it would if it had been rewritten
+  // (ReplaceKeepingAttributes), and is then flushed (KeepAndFlush).
   // Windows tells no file numbers here: `replacing` is not looked at.
   bool Rename(const std::string& from, const std::string& to, const FileFacts*) override {
-    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    WIN32_FILE_ATTRIBUTE_DATA old;
+    if (!::GetFileAttributesExA(to.c_str(), GetFileExInfoStandard, &old)) {
+      if (::GetLastError() == ERROR_FILE_NOT_FOUND) return MoveWrittenThrough(from, to, MOVEFILE_REPLACE_EXISTING);
+      return false;
+    }
+    const std::string backup = ReserveBackup(to);
+    if (backup.empty()) return false;
+    SystemReplaceCalls calls;
+    if (!ReplaceKeepingAttributes(calls, to, from, backup)) return false;
+    KeepAndFlush(to, old);
+    return true;
   }
 
   bool Names(const std::string&, const FileFacts&) override { return true; }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows build end to end under wine:
-#   EndToEndTest.sh ARCH EXE SOURCE_DIR [HOLDFILE_EXE]
+#   EndToEndTest.sh ARCH EXE SOURCE_DIR [HOLDFILE_EXE [FILEATTRIBUTES_EXE]]
 # Standard error goes to a file, so every message is a CR LF line there and
 # no message box opens. Converted files are compared with fixed expectations
 # (the shipped examples) or with tests/ExpectedOutput.cpp's statement of the
@@ -10,6 +10,7 @@ set -uo pipefail
 source "$(dirname "$0")/test-lib.sh"
 src=$3
 holdfile=${4:-$(dirname "$2")/HoldFile.exe}
+fileattributes=${5:-$(dirname "$holdfile")/FileAttributes.exe}
 # Linux names are UTF-8 here, so that wine sees the non-ASCII names below as
 # the characters they spell.
 export LC_ALL=C.UTF-8
@@ -204,13 +205,32 @@ for name in R1.pid R2.PID R3.Pid; do check_file "names $name" "$work/names/expec
 check_listing "names" "$out" R1.pid R2.PID R3.Pid
 
 # --- Converting in place ---------------------------------------------------
+# A replaced file keeps its hidden and system attributes. (Windows keeps its
+# not-content-indexed attribute, ACL, creation time and named streams too;
+# wine 8 stores no ACLs, sets no creation times, keeps no not-content-indexed
+# attribute and marks every file for the archive, so only hidden and system
+# can be checked here.)
 dir=$work/in-place
 examples_in "$dir"
+# file_attributes NAME [SET]: shows (or sets to SET) the attributes of NAME in $dir.
+file_attributes() {
+  if [ $# -eq 2 ]; then
+    bash "$windows_dir/wine-run.sh" "$arch" "$fileattributes" set "$(winpath "$dir/$1")" "$2" 0
+  else
+    bash "$windows_dir/wine-run.sh" "$arch" "$fileattributes" get "$(winpath "$dir/$1")" | tr -d '\r' | cut -d' ' -f1
+  fi
+}
+file_attributes R1001.pid 0x6
+file_attributes R1003.pid 0x2
+check_equal "in place: the attributes set beforehand" "0x26 0x22 0x20" \
+  "$(file_attributes R1001.pid) $(file_attributes R1003.pid) $(file_attributes R1002.pid)"
 korvane "$(winpath "$dir")|$(winpath "$dir")|4721"
 check_run "in place" "Korvane: don't know how to convert $(winpath "$dir")\\R1004.pid"
 check_examples "in place" "$dir"
 check_file "in place: the file it cannot convert is left alone" "$src/examples/R1004.pid" "$dir/R1004.pid"
 check_listing "in place" "$dir" "${converted_examples[@]}" R1004.pid
+check_equal "in place: hidden and system kept" "0x26 0x22 0x20" \
+  "$(file_attributes R1001.pid) $(file_attributes R1003.pid) $(file_attributes R1002.pid)"
 
 # --- A missing output directory, empty folder fields -----------------------
 # A missing output folder is said once, before any input is read (one box,

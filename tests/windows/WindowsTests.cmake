@@ -16,12 +16,14 @@ add_dependencies(korvane_tests korvane)
 add_test(NAME Windows.UnitTests COMMAND korvane_tests)
 # Holds a file open without sharing, standing in for another program.
 add_executable(HoldFile windows/HoldFile.cpp)
+# Sets and shows a file's attributes and creation time.
+add_executable(FileAttributes windows/FileAttributes.cpp)
 # Reads the text of a message box on the screen.
 add_executable(BoxText windows/BoxText.cpp)
 
 add_test(NAME Windows.EndToEnd
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/EndToEndTest.sh ${CMAKE_SYSTEM_PROCESSOR}
-          $<TARGET_FILE:korvane> ${CMAKE_SOURCE_DIR} $<TARGET_FILE:HoldFile>)
+          $<TARGET_FILE:korvane> ${CMAKE_SOURCE_DIR} $<TARGET_FILE:HoldFile> $<TARGET_FILE:FileAttributes>)
 # convert.bat and every batch example of the Windows manual, under wine's cmd.
 add_test(NAME Windows.BatchFiles
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/BatchFileTest.sh ${CMAKE_SYSTEM_PROCESSOR}
