@@ -9,8 +9,8 @@ command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x8
 command -v cmake >/dev/null || missing+=(cmake)
 command -v zip >/dev/null || missing+=(zip)
 [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
-# The manual goes into the package as HTML, which groff-base cannot render.
-groff -Thtml -man /dev/null >/dev/null 2>&1 || missing+=(groff)
+# The manual goes into the package as HTML, rendered by mandoc.
+command -v mandoc >/dev/null || missing+=(mandoc)
 if [ "${1:-}" = "--test" ]; then
   [ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
   [ -e /usr/lib/wine/wine ] || missing+=(wine32:i386)

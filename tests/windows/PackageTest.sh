@@ -44,8 +44,16 @@ for build in "$@"; do
     check "$zip: $program needs only system DLLs" \
       bash -c "! $objdump -p '$folder/$program' | grep 'DLL Name' | grep -viE 'kernel32|user32|msvcrt'"
   done
-  check "$zip holds the Windows manual as HTML" grep -q 'THE EASIEST WAY' "$folder/korvane.html"
-  check "$zip: the manual tells the PID file format" grep -q 'PID FILE FORMAT' "$folder/korvane.html"
+  html=$folder/korvane.html
+  check "$zip holds the Windows manual as HTML" grep -q 'id="THE_EASIEST_WAY"' "$html"
+  check "$zip: the manual tells the PID file format" grep -q 'id="PID_FILE_FORMAT"' "$html"
+  # One page with its stylesheet and both pictures inside it; listings in
+  # <pre>, so that their blanks stay; straight quotes, as cmd reads them.
+  check "$zip: the manual holds its stylesheet" grep -q '<style>' "$html"
+  check "$zip: the manual holds both pictures" test "$(grep -c '<img src="data:image/png;base64,' "$html")" -eq 2
+  check "$zip: the manual shows convert.bat in a listing" grep -q '^<pre>@echo off' "$html"
+  check "$zip: no typographic quote in the manual" bash -c "! grep -qE '&rsquo;|&#x2019;|’' '$html'"
+  check "$zip: the manual points to README.txt" grep -q 'README.txt' "$html"
   check "$zip: the manual is not the Linux manual page" bash -c "! grep -q O_TMPFILE '$folder/korvane.html'"
   for text in README.txt convert.bat; do
     check "$zip: $text has lines, each ending in CR LF" \
