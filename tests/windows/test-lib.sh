@@ -11,8 +11,10 @@ export KORVANE_WINE_TIMEOUT=${KORVANE_WINE_TIMEOUT:-120}
 passed=0
 failed=0
 
+source "$windows_dir/wine-services.sh"
+
 win_cleanup() {
-  [ -n "${own_prefix:-}" ] && timeout 60 /usr/lib/wine/wineserver -k >/dev/null 2>&1
+  [ -n "${own_prefix:-}" ] && stop_wine_services
   # Files made read-only for a test must not stop their removal.
   [ -n "${work:-}" ] && chmod -R u+w "$work" 2>/dev/null
   [ -n "${work:-}" ] && rm -rf "$work"
@@ -43,6 +45,7 @@ win_start() {
     cat "$work/start.out" "$work/start.err"
     exit 1
   fi
+  [ -z "${own_prefix:-}" ] || keep_wine_services "$work/wine-services.log"
   echo "wine started in $((SECONDS - started)) s (prefix $WINEPREFIX)"
 }
 
@@ -54,21 +57,16 @@ winpath() {
 
 # korvane ARGUMENT...: runs the program with standard output and standard
 # error in files; sets $status, $stdout_text and $err (standard error).
-# Wine itself now and then faults in a thread of its own while a process
-# starts ("wine: Unhandled page fault ..."), the program going on unharmed:
-# such a run is made once more, and a second fault stands.
+# wine's own processes run with standard error of their own
+# (keep_wine_services), so all that is in the file is the program's.
 korvane() { run_program "$exe" "$@"; }
 # companion ARGUMENT...: the same with the console companion korvane.com.
 companion() { run_program "${exe%.exe}.com" "$@"; }
 run_program() {
-  local attempt program=$1
+  local program=$1
   shift
-  for attempt in 1 2; do
-    bash "$windows_dir/wine-run.sh" "$arch" "$program" "$@" >"$work/run.out" 2>"$work/run.err"
-    status=$?
-    grep -q '^wine: Unhandled' "$work/run.err" || break
-    [ "$attempt" -eq 2 ] || echo "wine faulted on its own ($(basename "$program") $*); running it once more"
-  done
+  bash "$windows_dir/wine-run.sh" "$arch" "$program" "$@" >"$work/run.out" 2>"$work/run.err"
+  status=$?
   stdout_text=$(cat -v "$work/run.out")
   err=$(cat "$work/run.err"; echo .)
   err=${err%.}
