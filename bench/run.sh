@@ -18,8 +18,9 @@
 #
 # It also builds the program for 32-bit x86 (build-bench-32, as
 # scripts/test-32bit.sh does) and converts the 3 GB version "1.0" file with it
-# under qemu-i386, and draws bench/scaling.png with gnuplot: time and peak
-# memory against the file's size.
+# under qemu-i386, measures the Windows build under wine beside the Linux
+# build (bench/windows.sh), and draws bench/scaling.png with gnuplot: time and
+# peak memory against the file's size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -78,52 +79,7 @@ mkdir -p "$work"/{fleet,fleet-expected,out,aside,big11,big10,big11-24,huge11,hug
 "$corpus" big "$work/huge10/B3000.pid" 3000 "$seed" 1.0
 
 # --- measuring --------------------------------------------------------------
-# measure NAME RUNS (PREPARE COMMAND)...: runs the commands in turns, one
-# run of each after the other, RUNS rounds after one warm-up round (so the page
-# cache is warm), each after its PREPARE, which is not timed. In turns, not
-# each command's runs in a block: a machine that gets slower or faster while
-# it measures (other developers' builds, the file system's state) then weighs
-# on every command alike, and the ratios of the table hold. Each command's
-# median, fastest and slowest run, in seconds, go into NAME.csv, a row each.
-measure() {
-  local name=$1 count=$2
-  shift 2
-  local prepares=() commands=() times=()
-  while [ $# -gt 0 ]; do
-    prepares+=("$1")
-    commands+=("$2")
-    times+=("")
-    shift 2
-  done
-  echo "== $name"
-  local round i start end
-  for ((round = 0; round <= count; round++)); do
-    for ((i = 0; i < ${#commands[@]}; i++)); do
-      eval "${prepares[i]}" >/dev/null
-      start=$EPOCHREALTIME
-      eval "${commands[i]}" >/dev/null
-      end=$EPOCHREALTIME
-      [ "$round" -eq 0 ] || times[i]+="$start $end "
-    done
-  done
-  echo "command,median,min,max" >"$work/$name.csv"
-  for ((i = 0; i < ${#commands[@]}; i++)); do
-    # shellcheck disable=SC2086 # the pairs of times split on purpose
-    printf '%s %s\n' ${times[i]} | awk '{ print $2 - $1 }' | sort -g |
-      awk -v row="$i" '{ t[NR] = $1 }
-        END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
-              printf "%d,%.6f,%.6f,%.6f\n", row, m, t[1], t[NR] }' >>"$work/$name.csv"
-    awk -F, -v row="$i" -v command="${commands[i]}" -v runs="$count" 'NR == row + 2 {
-      printf "  median %.3f s (%.3f ... %.3f s, %d runs): %s\n", $2, $3, $4, runs, command }' "$work/$name.csv" |
-      sed "s|$work/||g"
-  done
-}
-
-# median NAME ROW: the median in seconds of the ROW-th command of NAME.csv.
-median() {
-  awk -F, -v row="$2" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "median") column = i }
-                       NR == row + 1 { print $column }' "$work/$1.csv"
-}
+source bench/measure.sh
 
 # peak FILE: the maximum resident set size, in KiB, that /usr/bin/time -v wrote.
 peak() { awk -F': ' '/Maximum resident set size/ { print $2 }' "$1"; }
@@ -299,6 +255,11 @@ BEGIN {
   printf "%f %f %f %f\n", s240 / 1e6, b11K, b11F, b11M / 1024 > points
   printf "%f %f %f %f\n", h11 / 1e6, h11K, h11F, h11M / 1024 > points
 }' | tee "$work/table.md"
+
+# --- Windows under wine ----------------------------------------------------
+# The Windows build beside the Linux build on 2,000 files of the same fleet.
+echo
+bash bench/windows.sh "$work/fleet" "$work/fleet-expected" | tee -a "$work/table.md"
 
 # --- the picture ------------------------------------------------------------
 gnuplot <<GNUPLOT
