@@ -11,10 +11,8 @@ bool ReplaceKeepingAttributes(ReplaceCalls& calls, const std::string& target, co
     case ReplaceCalls::Outcome::kNoTarget:
       // A new file (or the old one went meanwhile): a plain move, which also
       // replaces a file that has just taken the name, as a rename would.
-      calls.Delete(backup);
       return calls.MoveReplacing(replacement, target);
     case ReplaceCalls::Outcome::kNothingChanged:
-      calls.Delete(backup);
       return false;
     case ReplaceCalls::Outcome::kTargetAtBackup:
       // The replacement has taken on the old file's attributes already; the

@@ -23,8 +23,7 @@ class ReplaceCalls {
   };
 
   // Puts `replacement` in place of the file at `target`, which keeps its
-  // attributes, and moves the old file to `backup` (which may stand, and is
-  // then replaced).
+  // attributes, and moves the old file to `backup`, where nothing stands.
   virtual Outcome Replace(const std::string& target, const std::string& replacement,
                           const std::string& backup) = 0;
 
@@ -42,8 +41,8 @@ class ReplaceCalls {
 
 // Puts `replacement` at `target`: the file found there keeps its attributes
 // and gets the replacement's bytes, or, where nothing stands there, the
-// replacement is moved there. `backup` is a free name reserved beside
-// `target` (an empty file made for the purpose), removed in the end. True
+// replacement is moved there. `backup` is a free temporary name beside
+// `target`, which the old file takes on the way and leaves again. True
 // once `target` holds the replacement. On false, `target` holds what it held
 // before, and the replacement is still at its own name for the caller to
 // remove; only where even the way back fails does the old file stay at

@@ -87,7 +87,7 @@ TEST(ReplaceKeepingAttributesTest, EveryOutcomeLeavesTheOldOrTheNewBytesAtTheTar
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StandInCalls calls;
-    calls.files = {{"r", "new"}, {"b", ""}};
+    calls.files = {{"r", "new"}};
     if (c.targetStands) calls.files["t"] = "old";
     calls.outcome = c.outcome;
     calls.failingMoves = c.failingMoves;

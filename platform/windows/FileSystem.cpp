@@ -16,14 +16,16 @@ bool MoveWrittenThrough(const std::string& from, const std::string& to, DWORD fl
   return ::MoveFileExA(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-// A free temporary name beside `path`, taken by an empty file made there
-// exclusively, so that no other run's file is ever replaced by a backup;
-// empty when none could be made.
-std::string ReserveBackup(const std::string& path) {
+// A temporary name beside `path` that no file has: one is made there
+// exclusively and removed again, so that a backup never replaces a file that
+// stands (another run's temporary file, a leftover), and ReplaceFileA finds
+// the name free, as not every version of it replaces a backup that stands.
+// Empty when no such name could be found.
+std::string FreeBackupName(const std::string& path) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string name = TemporaryPathBeside(path, attempt, MAX_PATH - 1);
-    const HANDLE file =
-        ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       ::CloseHandle(file);
       return name;
@@ -172,7 +174,7 @@ class WindowsFileSystem : public FileSystem {
       if (::GetLastError() == ERROR_FILE_NOT_FOUND) return MoveWrittenThrough(from, to, MOVEFILE_REPLACE_EXISTING);
       return false;
     }
-    const std::string backup = ReserveBackup(to);
+    const std::string backup = FreeBackupName(to);
     if (backup.empty()) return false;
     SystemReplaceCalls calls;
     if (!ReplaceKeepingAttributes(calls, to, from, backup)) return false;
