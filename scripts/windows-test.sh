@@ -33,7 +33,8 @@ bash tests/windows/PackageTest.sh build-windows-i686 build-windows-x86_64
 for arch in x86_64 i686; do
   # A build that wine cannot run here is skipped; say why once.
   status=0
-  reason=$(bash tests/windows/wine-run.sh "$arch" "build-windows-$arch/korvane.exe" --version 2>/dev/null) || status=$?
+  # The console companion: korvane.exe would answer in a box, on this display.
+  reason=$(bash tests/windows/wine-run.sh "$arch" "build-windows-$arch/korvane.com" --version 2>/dev/null) || status=$?
   if [ "$status" -eq 77 ]; then
     echo "windows-$arch: its tests do not run here: $reason"
   else
