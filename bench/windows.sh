@@ -41,8 +41,9 @@ else
   build-bench/bench/korvane_corpus fleet "$work/expected" "$files" 4721 converted
   fleet=$work/all expected=$work/expected
 fi
-# The first files of the fleet, by name, and what they convert to.
-(cd "$fleet" && ls | head -n "$files") | while read -r name; do cp "$fleet/$name" "$work/fleet/"; done
+# The first files of the fleet, by name (awk reads the whole listing: head
+# would end ls with SIGPIPE, a failure under pipefail).
+ls "$fleet" | awk -v files="$files" 'NR <= files' | while read -r name; do cp "$fleet/$name" "$work/fleet/"; done
 timeout 300 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 keep_wine_services "$work/wine-services.log"
 
