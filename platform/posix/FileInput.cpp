@@ -47,6 +47,8 @@ std::string LinkText(int link) {
 // holds, and no other: through its entry under /proc, or, where there is
 // none, by `name` in `folder` as long as that is still the same file.
 int ReopenForReading(int located, const struct stat& info, int folder, const std::string& name) {
+  // A path only the kernel makes: it leads to the file `located` holds,
+  // whatever has happened to the names in the folder since.
   const std::string entry = "/proc/self/fd/" + std::to_string(located);
   int fd = ::open(entry.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0 || errno != ENOENT) return fd;

@@ -34,6 +34,10 @@ int HoldFolder(const std::string& key) {
   const std::lock_guard<std::mutex> lock(Lock());
   Held& held = Folders()[key];
   if (held.holds == 0) {
+    // The one look-up by name: the folder as the command line gives it, when
+    // the run starts (ConvertDirectory holds both folders for the whole run,
+    // so later holds only count). Every later step goes through this
+    // descriptor.
     int fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && errno == EACCES) fd = ::open(key.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {

@@ -15,7 +15,7 @@ namespace {
 // as linking an unnamed file without privileges goes through its entry
 // there (and a replaced file is then simply not held).
 size_t HeldFileBudget() {
-  if (::access("/proc/self/fd", X_OK) != 0) return 0;
+  if (::access("/proc/self/fd", X_OK) != 0) return 0;  // The kernel's own folder: no user's name.
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
   const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, rlim_t{1} << 16);

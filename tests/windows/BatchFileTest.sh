@@ -50,12 +50,7 @@ run_in_cmd() {
 # Explorer's cmd would hold.
 dropped_on_convert_bat() {
   local line="C:\\windows\\system32\\cmd.exe /c \"\"C:\\Korvane\\convert.bat\""
-  line="$line${*:+ $*}\""
-  (cd "$kit" && cmdcmdline=$line bash "$windows_dir/wine-run.sh" "$arch" cmd /c convert.bat "$@" \
-    </dev/null >"$work/cmd.out" 2>"$work/cmd.err")
-  status=$?
-  out_text=$(tr -d '\r' <"$work/cmd.out")
-  err_file=$work/cmd.err
+  cmdcmdline="$line${*:+ $*}\"" run_in_cmd convert.bat "$@"
 }
 
 # last_line: the last line of the last run's standard output, before the
