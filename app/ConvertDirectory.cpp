@@ -221,8 +221,12 @@ class Batch {
 }  // namespace
 
 void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std::string& outputDirectory) {
-  // Both folders are opened once, here, from the command line's text; every
-  // later step goes through them (platform/Folder.h).
+  // Both folders are opened once, here, from the command line's text and
+  // before anything is listed; every later step goes through them
+  // (platform/Folder.h). The output folder first: a folder swapped for a
+  // link once the input folder is seen to be opened is no longer the one
+  // the run writes to.
+  const HeldFolder outputFolder(outputDirectory);
   const HeldFolder inputFolder(inputDirectory);
   CFileFind search;
   DirectoryRun run;
@@ -240,10 +244,9 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
     run.names.push_back(search.GetFileName());
   }
   if (run.names.empty()) return;
-  // Opened before the first output is written, so that the syncs see a
-  // failure to write back any of them; one that cannot be opened is said
-  // once, before any input is read.
-  const HeldFolder outputFolder(outputDirectory);
+  // Its run folder is made before the first output is written, so that the
+  // syncs see a failure to write back any of them; an output folder that
+  // cannot be opened is said once, before any input is read.
   FileSystem& fileSystem = CurrentFileSystem();
   const std::string synced = DirectoryOf(JoinPath(outputDirectory, run.names.front()));
   if (!outputFolder.is_open() || !fileSystem.OpenDirectory(synced)) {

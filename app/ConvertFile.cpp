@@ -5,6 +5,7 @@
 #include "io/Error.h"
 #include "pid/PidFile.h"
 #include "platform/FileInput.h"
+#include "platform/Printable.h"
 
 namespace {
 
@@ -45,20 +46,24 @@ std::string ReadingMessage(const std::string& inputPath) {
 std::string OnOneLine(const std::string& message) {
   static const char kHex[] = "0123456789abcdef";
   std::string shown;
-  for (const char c : message) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
+  for (size_t at = 0; at < message.size();) {
+    const size_t printable = PrintableLength(std::string_view(message).substr(at));
+    if (printable > 0) {
+      shown.append(message, at, printable);
+      at += printable;
+      continue;
+    }
+    const unsigned char byte = static_cast<unsigned char>(message[at++]);
+    if (byte == '\n') {
       shown += "\\n";
-    } else if (c == '\r') {
+    } else if (byte == '\r') {
       shown += "\\r";
-    } else if (c == '\t') {
+    } else if (byte == '\t') {
       shown += "\\t";
-    } else if (byte < 0x20 || byte == 0x7f) {
+    } else {
       shown += "\\x";
       shown += kHex[byte >> 4];
       shown += kHex[byte & 0xf];
-    } else {
-      shown += c;
     }
   }
   return shown;

@@ -26,7 +26,9 @@ std::string WritingMessage(const std::string& outputPath);
 // replaced before its output could take its place.
 std::string ReadingMessage(const std::string& inputPath);
 
-// `message` on one line, with no control character left to act on a
-// terminal: line feed, carriage return and tab shown as \n, \r and \t, every
-// other byte below 0x20 and 0x7F as \x and two hex digits (ESC as \x1b).
+// `message` on one line, with nothing left to act on a terminal: what the
+// user's terminal prints as text (PrintableLength) stays as it is; of the
+// rest, line feed, carriage return and tab show as \n, \r and \t, and every
+// other byte as \x and two hex digits (ESC as \x1b; in the C locale every
+// byte from 0x80 on, in a UTF-8 locale C1 controls and invalid bytes).
 std::string OnOneLine(const std::string& message);

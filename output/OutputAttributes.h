@@ -13,8 +13,11 @@
 // and it grants no permission bit the input lacks. Otherwise, and for a new
 // output, the output takes the input's owner, group and access ACL and its
 // permission bits less `creationMask` (never set-user-ID, set-group-ID or
-// sticky), with the replaced file's user attributes. Where the system keeps
-// no owners (`input.ownersKnown` false) a replaced file's attributes stand,
-// and a new output takes only the permission bits.
+// sticky), with the replaced file's user attributes where that file has the
+// same owner (they are its owner's). Where the system keeps no owners
+// (`input.ownersKnown` false) a replaced file's attributes stand, and a new
+// output takes only the permission bits. In every case `modeWithoutAcl` is
+// what the output gets where its file system cannot carry the ACL
+// (ModeWithoutAcl).
 OutputAttributes ChooseOutputAttributes(const FileSystem::Target& found, const FileFacts& input,
                                         uint32_t creationMask);

@@ -1,8 +1,9 @@
 #include "output/TemporaryName.h"
 
 #include <atomic>
-#include <cctype>
 #include <chrono>
+#include <exception>
+#include <random>
 #include <thread>
 
 #include "platform/Path.h"
@@ -40,8 +41,10 @@ bool HasRandomForm(const std::string& name, const char* suffix) {
       name.compare(prefix + kRandomLength, suffixSize, suffix) != 0) {
     return false;
   }
+  // Letters and digits of ASCII alone, whatever the locale.
   for (size_t i = prefix; i < prefix + kRandomLength; ++i) {
-    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   }
   return true;
 }
@@ -59,8 +62,19 @@ std::string TemporaryPathBeside(const std::string& path, unsigned attempt, size_
 
 bool IsTemporaryName(const std::string& name) { return HasRandomForm(name, kSuffix); }
 
+// The system's random source: a run folder's name stands in a folder other
+// users may write, and none of them may foresee it. Made once per run.
 std::string RunFolderName(unsigned attempt) {
-  return kPrefix + RandomLettersAndDigits(kRandomLength, attempt) + kRunSuffix;
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string letters;
+  try {
+    std::random_device random;
+    std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet - 2);
+    for (size_t i = 0; i < kRandomLength; ++i) letters += kAlphabet[pick(random)];
+  } catch (const std::exception&) {
+    letters = RandomLettersAndDigits(kRandomLength, attempt);  // No random source to be had.
+  }
+  return kPrefix + letters + kRunSuffix;
 }
 
 bool IsRunFolderName(const std::string& name) { return HasRandomForm(name, kRunSuffix); }

@@ -20,9 +20,10 @@ std::string TemporaryPathBeside(const std::string& path, unsigned attempt, size_
 // ".korvane-", six letters or digits, ".tmp".
 bool IsTemporaryName(const std::string& name);
 
-// A name for a run's private folder: ".korvane-", six letters or digits and
-// ".run". Each call, and each `attempt`, gives another; creating the folder
-// tells whether it is free.
+// A name for a run's private folder: ".korvane-", six letters or digits
+// drawn from the system's random source, and ".run". Each call gives
+// another, which no other user can foresee; creating the folder tells
+// whether it is free.
 std::string RunFolderName(unsigned attempt);
 
 // Whether `name` has the form of RunFolderName.

@@ -28,6 +28,9 @@ struct OutputAttributes {
   // Extended attributes, name and value: the POSIX access ACL (the only one
   // that is removed where it is not listed) and the user attributes.
   std::vector<std::pair<std::string, std::string>> extended;
+  // The permission bits to give instead where the file system cannot carry
+  // the ACL listed in `extended`: those that let in nobody it keeps out.
+  uint32_t modeWithoutAcl = 0600;
   // Whether the folder the file is made in may have given it an ACL of its
   // own (a default ACL), which is then removed where none is listed.
   bool aclInherited = true;
@@ -67,7 +70,8 @@ class FileSystem {
   // `target`, and fills `found`, with the attributes the output is to take
   // (ChooseOutputAttributes, from those of the file found and of `input`,
   // the opened input). Whether a new file may take its place: not where a
-  // directory (or a link to one) stands, nor (Windows) a read-only file or
+  // directory stands (a symbolic link is replaced wherever it leads), nor
+  // (Windows) a read-only file or
   // one that another program holds open, nor a path that cannot name a file
   // at all.
   virtual bool MayReplace(const std::string& target, const FileFacts& input, Target& found) = 0;

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <poll.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,7 +109,7 @@ TEST(HostileSetupTest, NoLinkOfAnotherUserIsFollowedAndNoOutputGainsAReader) {
   input("R1", 0644);
   Symlink(program.path, out / "R1.pid", kBob);  // An output path leading to a set-user-ID root program.
   input("R2", 0640);
-  Symlink(rootOnly / "directory", out / "R2.pid", kBob);  // One leading to a folder.
+  Symlink(rootOnly / "directory", out / "R2.pid", kBob);  // One leading to a folder: replaced all the same.
   input("R3", 06755);                                     // An input with the set-ID bits.
   Symlink(carolsOpen.path, in / "R4.pid", kBob);          // bob's link into carol's private folder.
   Symlink(carolsPrivate.path, in / "R5.pid", kBob);       // The same, with bob's decoy at the output.
@@ -114,14 +117,14 @@ TEST(HostileSetupTest, NoLinkOfAnotherUserIsFollowedAndNoOutputGainsAReader) {
   Symlink("/proc/kmsg", in / "R7.pid", kBob);             // A link into /proc.
   Symlink(carolsOpen.path, in / "R8.pid", 0);             // root's own link is followed.
 
-  EXPECT_EQ(RunAsRoot(in.path(), out.path()), "Korvanex: error while opening output-file: " + (out / "R2.pid") + "\n" +
-                                            "Korvanex: error while opening input-file: " + (in / "R4.pid") + "\n" +
+  EXPECT_EQ(RunAsRoot(in.path(), out.path()), "Korvanex: error while opening input-file: " + (in / "R4.pid") + "\n" +
                                             "Korvanex: error while opening input-file: " + (in / "R5.pid") + "\n" +
                                             "Korvanex: error while opening input-file: " + (in / "R6.pid") + "\n" +
                                             "Korvanex: error while opening input-file: " + (in / "R7.pid") + "\n");
   ExpectNewOutput(out / "R1.pid", kBob, 0644);
   EXPECT_EQ(ReadFile(out / "R1.pid"), ExpectedOutputOfPlainText("R1", "x=R1"));
-  EXPECT_TRUE(S_ISLNK(LinkStat(out / "R2.pid").st_mode)) << "the link to a folder stays";
+  ExpectNewOutput(out / "R2.pid", kBob, 0640);
+  EXPECT_TRUE(S_ISDIR(LinkStat(rootOnly / "directory").st_mode));
   ExpectNewOutput(out / "R3.pid", kBob, 0755);
   EXPECT_FALSE(Exists(out / "R4.pid"));
   ExpectUntouched(decoy);
@@ -324,10 +327,10 @@ TEST(HostileSetupTest, AHeldFolderLockAndRecreatedNamesChangeNothing) {
   }
 }
 
-// A hundred thousand of bob's hard links named like temporary files, and a thousand
-// of his folders named like run folders, cost a run nothing but their
-// listing: it looks at no more than a few of them.
-TEST(HostileSetupTest, DecoysNamedLikeLeftoversAreBarelyLookedAt) {
+// A hundred thousand of bob's hard links named like temporary files, and a
+// thousand of his folders named like run folders, cost a run their listing
+// and one look at each folder: no link is looked at, no folder opened.
+TEST(HostileSetupTest, DecoysNamedLikeLeftoversCostOneLookEach) {
   NEEDS_ROOT();
   if (RunShell("command -v strace").exitStatus != 0) GTEST_SKIP() << "strace is missing (Debian: strace)";
   if (Launched()) GTEST_SKIP() << "strace would trace the launcher";
@@ -348,12 +351,303 @@ TEST(HostileSetupTest, DecoysNamedLikeLeftoversAreBarelyLookedAt) {
   }
   const RunResult result = RunShell("strace -f -qq -e trace=openat,newfstatat,unlinkat -o /dev/stdout \"$KORVANE\" '" +
                                     dir.path() + "|" + dir.path() + "|4721' 2>/dev/null");
-  size_t looked = 0;
-  for (size_t at = 0; (at = result.outputText.find(".korvane-", at)) != std::string::npos; ++at) ++looked;
-  // Its own run folder's calls, and at most 32 decoys at one or two calls each.
-  EXPECT_LE(looked, 80u);
+  const auto count = [&](const std::string& text) {
+    size_t found = 0;
+    for (size_t at = 0; (at = result.outputText.find(text, at)) != std::string::npos; ++at) ++found;
+    return found;
+  };
+  // Its own run folder's calls, and one look at each decoy folder.
+  EXPECT_LE(count(".korvane-"), 1000u + 40u);
+  EXPECT_EQ(count(".korvane-l"), 0u) << "a link named like a temporary file was looked at";
+  std::istringstream calls(result.outputText);
+  for (std::string call; std::getline(calls, call);) {
+    EXPECT_FALSE(call.find("openat(") != std::string::npos && call.find(".korvane-d") != std::string::npos)
+        << "bob's folder was opened: " << call;
+  }
   EXPECT_EQ(ReadFile(dir / "R1.pid"), ExpectedOutputOfPlainText("R1", "x=1"));
   EXPECT_EQ(ReadFile(dir / "target0"), "bob's");
 }
+
+// The rounds below: bob (and carol) prepare, race or plant; root runs.
+// Each row names what it must not do, and is one way another user broke an
+// earlier build.
+
+// Waits, up to a deadline of seconds, for one event of `watch` for which
+// `wanted(event)` holds; false at the deadline.
+template <typename Wanted>
+bool AwaitEvent(int watch, Wanted wanted) {
+  alignas(inotify_event) char events[64 * 1024];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{watch, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t size = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < size;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (wanted(*event)) return true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return false;
+}
+
+std::string AclText(const std::string& path) { return RunShell("getfacl -cp '" + path + "' 2>&1").outputText; }
+
+ino_t InodeOf(const std::string& path) { return LinkStat(path).st_ino; }
+
+// A name in a folder that bob may write proves nothing: root's own folder
+// renamed to a run folder's name, or exchanged for the run folder the
+// moment it is made, keeps its mode, ACL and everything in it.
+void ARunFolderNameProvesNothing() {
+  TempDir shared;
+  Give(shared.path(), kBob, 0777);
+  MakeFile(shared / "R1.pid", "x=1", kBob, 0644);
+  // bob renames root's drafts to a name a run folder might have.
+  const std::string drafts = shared / ".korvane-aaaaaa.run";
+  ASSERT_EQ(::mkdir(drafts.c_str(), 0700), 0);
+  const Untouched notes = MakeFile(drafts + "/notes", "root's notes", 0, 0600);
+  // And exchanges root's other folder for the run folder just made.
+  const std::string other = shared / "other";
+  ASSERT_EQ(::mkdir(other.c_str(), 0750), 0);
+  const Untouched plans = MakeFile(other + "/plans", "root's plans", 0, 0600);
+  const bool acl = RunShell("setfacl -m u:" + std::to_string(kCarol) + ":rx '" + other + "'").exitStatus == 0;
+  const std::string otherAcl = AclText(other);
+  const ino_t otherInode = InodeOf(other);
+
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(::inotify_add_watch(watch, shared.path().c_str(), IN_CREATE), 0);
+  std::thread attacker([&] {
+    AwaitEvent(watch, [&](const inotify_event& event) {
+      if (event.len == 0 || !(event.mask & IN_ISDIR) || !IsRunFolderName(event.name)) return false;
+      ::renameat2(AT_FDCWD, other.c_str(), AT_FDCWD, (shared / event.name).c_str(), RENAME_EXCHANGE);
+      return true;
+    });
+  });
+  EXPECT_EQ(RunAsRoot(shared.path(), shared.path()), "");
+  attacker.join();
+  ::close(watch);
+
+  EXPECT_EQ(ReadFile(shared / "R1.pid"), ExpectedOutputOfPlainText("R1", "x=1"));
+  ExpectUntouched(notes);
+  EXPECT_EQ(LinkStat(drafts).st_mode & 07777, 0700u);
+  // Wherever the exchange left root's other folder, it is as it was.
+  std::string found;
+  for (const std::string& name : ListDirectory(shared.path())) {
+    if (InodeOf(shared / name) == otherInode) found = shared / name;
+  }
+  ASSERT_FALSE(found.empty()) << "root's folder is gone";
+  EXPECT_EQ(LinkStat(found).st_mode & 07777, 0750u);
+  if (acl) {
+    EXPECT_EQ(AclText(found), otherAcl);
+  }
+  EXPECT_EQ(ReadFile(found + "/plans"), plans.bytes);
+}
+
+// A chain of links is followed only where every link on it is root's: bob's
+// link behind root's own leads nowhere, neither into carol's private folder
+// nor into the kernel's symbol table.
+void OnlyTheRunnersLinksAreFollowed() {
+  TempDir carols, in, out;
+  Give(carols.path(), kCarol, 0700);
+  const Untouched notes = MakeFile(carols / "notes.txt", "carol's notes", kCarol, 0644);
+  Give(in.path(), kBob, 0777);
+  MakeFile(in / "R1.pid", "x=1", kBob, 0644);
+  Symlink("R1.pid", in / "mine.pid", 0);                 // root's link to bob's file: followed.
+  Symlink("R1004.pid", in / "latest.pid", 0);            // root's link ...
+  Symlink(notes.path, in / "R1004.pid", kBob);           // ... to bob's link into carol's folder.
+  Symlink("sub/../R1005.pid", in / "kernel.pid", 0);     // root's link ...
+  Symlink("/proc/kallsyms", in / "R1005.pid", kBob);     // ... to bob's link to the kernel's symbols.
+  ASSERT_EQ(::mkdir((in / "sub").c_str(), 0755), 0);
+
+  const std::string refused = "Korvanex: error while opening input-file: ";
+  EXPECT_EQ(RunAsRoot(in.path(), out.path()), refused + (in / "R1004.pid") + "\n" + refused + (in / "R1005.pid") +
+                                                  "\n" + refused + (in / "kernel.pid") + "\n" + refused +
+                                                  (in / "latest.pid") + "\n");
+  EXPECT_EQ(ListDirectory(out.path()), (std::vector<std::string>{"R1.pid", "mine.pid"}));
+  EXPECT_EQ(ReadFile(out / "mine.pid"), ExpectedOutputOfPlainText("mine", "x=1"));
+  ExpectUntouched(notes);
+}
+
+// bob, who owns the folder above the output folder, exchanges it for a link
+// to root's private folder the moment root opens the input folder: the run
+// writes into the folder it opened, or nowhere.
+void TheOutputFolderIsHeldBeforeTheInputIsListed() {
+  TempDir parent, rootOnly, in;
+  ASSERT_EQ(::chmod(rootOnly.path().c_str(), 0700), 0);
+  const Untouched daemon = MakeFile(rootOnly / "daemon.pid", "root's daemon", 0, 0600);
+  Give(parent.path(), kBob, 0777);
+  const std::string out = parent / "out";
+  ASSERT_EQ(::mkdir(out.c_str(), 0777), 0);
+  Give(out, kBob, 0777);
+  MakeFile(in / "daemon.pid", "x=bob", kBob, 0644);
+  MakeFile(in / "R1.pid", "x=1", kBob, 0644);
+  // Entries that are no input make the listing take a while.
+  for (int i = 0; i < 50000; ++i) {
+    const int fd = ::open((in / ("f" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(::inotify_add_watch(watch, in.path().c_str(), IN_OPEN), 0);
+  std::thread attacker([&] {
+    AwaitEvent(watch, [&](const inotify_event&) {
+      ::rename(out.c_str(), (out + ".moved").c_str());
+      ::symlink(rootOnly.path().c_str(), out.c_str());
+      return true;
+    });
+  });
+  RunAsRoot(in.path(), out);
+  attacker.join();
+  ::close(watch);
+  ExpectUntouched(daemon);
+  EXPECT_EQ(ListDirectory(rootOnly.path()), std::vector<std::string>{"daemon.pid"});
+  EXPECT_EQ(ReadFile(out + ".moved/daemon.pid"), ExpectedOutputOfPlainText("daemon", "x=bob"));
+  EXPECT_EQ(ReadFile(out + ".moved/R1.pid"), ExpectedOutputOfPlainText("R1", "x=1"));
+}
+
+// carol's file lets one named user read it and keeps its group out; its
+// output on a file system without ACLs (ramfs here; NFS, CIFS and sshfs
+// alike) must not let the group in through the ACL's mask.
+void AnAclTheOutputCannotCarryTakesItsBitsAway() {
+  TempDir in, mounted;
+  if (::mount("ramfs", mounted.path().c_str(), "ramfs", MS_NOSUID | MS_NODEV, nullptr) != 0) {
+    GTEST_SKIP() << "cannot mount a ramfs here";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mounted.path()};
+  MakeFile(in / "R1.pid", "x=1", kCarol, 0640);
+  if (RunShell("setfacl -m g::---,u:" + std::to_string(kBob + 2) + ":r '" + (in / "R1.pid") + "'").exitStatus != 0) {
+    GTEST_SKIP() << "this file system takes no ACLs";
+  }
+  ASSERT_EQ(LinkStat(in / "R1.pid").st_mode & 0777, 0640u) << "the mask shows as the group's bits";
+  EXPECT_EQ(RunAsRoot(in.path(), mounted.path()), "");
+  EXPECT_EQ(ReadFile(mounted / "R1.pid"), ExpectedOutputOfPlainText("R1", "x=1"));
+  ExpectNewOutput(mounted / "R1.pid", kCarol, 0600);
+}
+
+bool HasAttribute(const std::string& path, const char* name) {
+  char value[64];
+  return ::lgetxattr(path.c_str(), name, value, sizeof value) >= 0;
+}
+
+// In carol's sticky folder, the output of bob's file replaces carol's file
+// and the output of carol's file replaces bob's: no user attribute passes
+// from one owner's file to the other's, either way.
+void UserAttributesStayWithTheirOwner() {
+  TempDir bobsIn, carolsIn, out;
+  Give(out.path(), 0, 01777);
+  MakeFile(out / "R7.pid", "carol's", kCarol, 0644);
+  if (::lsetxattr((out / "R7.pid").c_str(), "user.apikey", "carol-key", 9, 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no user attributes";
+  }
+  MakeFile(out / "R8.pid", "bob's", kBob, 0644);
+  ASSERT_EQ(::lsetxattr((out / "R8.pid").c_str(), "user.planted", "bob", 3, 0), 0);
+  MakeFile(bobsIn / "R7.pid", "x=7", kBob, 0644);
+  MakeFile(carolsIn / "R8.pid", "x=8", kCarol, 0644);
+  EXPECT_EQ(RunAsRoot(bobsIn.path(), out.path()), "");
+  EXPECT_EQ(RunAsRoot(carolsIn.path(), out.path()), "");
+  ExpectNewOutput(out / "R7.pid", kBob, 0644);
+  ExpectNewOutput(out / "R8.pid", kCarol, 0644);
+  EXPECT_FALSE(HasAttribute(out / "R7.pid", "user.apikey")) << "carol's attribute went to bob's file";
+  EXPECT_FALSE(HasAttribute(out / "R8.pid", "user.planted")) << "bob's attribute went to carol's file";
+}
+
+// bob names files with bytes a terminal acts on (C1 controls, raw or as
+// UTF-8); a message shows what the user's locale prints and escapes the
+// rest: in a UTF-8 locale "Müller" stays readable, in the C locale every
+// byte from 0x80 on is escaped.
+void NamesShowOnlyWhatTheLocalePrints() {
+  TempDir in, out;
+  Give(in.path(), kBob, 0777);
+  MakeFile(in / "Zelle M\xc3\xbcller\x9b" "2J\xc2\x9d" "0;x.pid", "Pid-Version: 2.0", kBob, 0644);
+  const struct {
+    const char* locale;
+    std::string shown;
+  } rows[] = {
+      {"C", "Zelle M\\xc3\\xbcller\\x9b2J\\xc2\\x9d0;x.pid"},
+      {"C.UTF-8", "Zelle M\xc3\xbcller\\x9b2J\\xc2\\x9d0;x.pid"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.locale);
+    const RunResult result = RunShell(std::string("LC_ALL=") + row.locale + " exec \"$KORVANE\" '" + in.path() +
+                                      "|" + out.path() + "|4721'");
+    EXPECT_EQ(result.errorText, "Korvane: don't know how to convert " + in.path() + "/" + row.shown + "\n");
+  }
+}
+
+// bob's links at output names, one into a folder of carol's private home
+// and one to a path that does not exist there: both are replaced alike, so
+// nothing left behind tells bob which paths exist.
+void WhereAnOutputLinkLeadsChangesNothing() {
+  TempDir carols, in, out;
+  Give(carols.path(), kCarol, 0700);
+  ASSERT_EQ(::mkdir((carols / "projects").c_str(), 0700), 0);
+  Give(out.path(), kBob, 0777);
+  MakeFile(in / "R1.pid", "x=1", kBob, 0644);
+  MakeFile(in / "R2.pid", "x=2", kBob, 0644);
+  Symlink(carols / "projects", out / "R1.pid", kBob);
+  Symlink(carols / "missing", out / "R2.pid", kBob);
+  EXPECT_EQ(RunAsRoot(in.path(), out.path()), "");
+  ExpectNewOutput(out / "R1.pid", kBob, 0644);
+  ExpectNewOutput(out / "R2.pid", kBob, 0644);
+  EXPECT_EQ(ListDirectory(carols / "projects"), std::vector<std::string>{});
+  EXPECT_FALSE(Exists(carols / "missing"));
+}
+
+// A thousand of bob's folders named like run folders cannot hide the folder
+// of root's killed run: the next run removes its temporary files, and the
+// folder where that empties it. A file of another name keeps its folder.
+void DecoysCannotHideAnEndedRun() {
+  TempDir dir;
+  MakeFile(dir / "R1.pid", "x=1", kBob, 0644);
+  const std::string ended = dir / ".korvane-ended1.run";
+  const std::string kept = dir / ".korvane-ended2.run";
+  for (const std::string& folder : {ended, kept}) {
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    MakeFile(folder + "/.korvane-abcdef.tmp", "half an output", 0, 0600);
+  }
+  const Untouched notes = MakeFile(kept + "/notes", "root's notes", 0, 0600);
+  for (int i = 0; i < 1000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, ".korvane-d%05d.run", i);
+    ASSERT_EQ(::mkdir((dir / name).c_str(), 0700), 0);
+    Give(dir / name, kBob, 0);
+  }
+  EXPECT_EQ(RunAsRoot(dir.path(), dir.path()), "");
+  EXPECT_FALSE(Exists(ended)) << "the ended run's folder stayed";
+  EXPECT_FALSE(Exists(kept + "/.korvane-abcdef.tmp"));
+  ExpectUntouched(notes);
+  EXPECT_EQ(ListDirectory(dir.path()).size(), 1000u + 2u);  // bob's folders, the kept one and R1.pid.
+}
+
+struct Scenario {
+  const char* name;
+  void (*run)();
+};
+
+const Scenario kScenarios[] = {
+    {"ARunFolderNameProvesNothing", ARunFolderNameProvesNothing},
+    {"OnlyTheRunnersLinksAreFollowed", OnlyTheRunnersLinksAreFollowed},
+    {"TheOutputFolderIsHeldBeforeTheInputIsListed", TheOutputFolderIsHeldBeforeTheInputIsListed},
+    {"AnAclTheOutputCannotCarryTakesItsBitsAway", AnAclTheOutputCannotCarryTakesItsBitsAway},
+    {"UserAttributesStayWithTheirOwner", UserAttributesStayWithTheirOwner},
+    {"NamesShowOnlyWhatTheLocalePrints", NamesShowOnlyWhatTheLocalePrints},
+    {"WhereAnOutputLinkLeadsChangesNothing", WhereAnOutputLinkLeadsChangesNothing},
+    {"DecoysCannotHideAnEndedRun", DecoysCannotHideAnEndedRun},
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+class HostileRunTest : public testing::TestWithParam<Scenario> {};
+
+TEST_P(HostileRunTest, LeaksAndLosesNothing) {
+  NEEDS_ROOT();
+  GetParam().run();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, HostileRunTest, testing::ValuesIn(kScenarios),
+                         [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -104,7 +104,9 @@ bool GiveAttributes(int fd, const OutputAttributes& attributes) {
     if (owned != 0 && errno == EPERM) owned = ::fchown(fd, static_cast<uid_t>(-1), attributes.group);
     if (!KeptOrRefused(owned)) return false;
     groupGiven = owned == 0 || (::fstat(fd, &info) == 0 && info.st_gid == attributes.group);
-    if (!groupGiven) mode &= ~mode_t{070};
+    // Without the group, the ACL that names it is not given either: nobody
+    // gets in through the group, nor more than the ACL let in.
+    if (!groupGiven) mode = static_cast<mode_t>(attributes.modeWithoutAcl) & ~mode_t{070};
   }
   if (!KeptOrRefused(::fchmod(fd, mode))) return false;
   // The ACL comes after the permission bits, which it sets in turn: the
@@ -114,10 +116,13 @@ bool GiveAttributes(int fd, const OutputAttributes& attributes) {
   for (const auto& [name, value] : attributes.extended) {
     if (name == kAccessAcl && !groupGiven) continue;
     acl = acl || name == kAccessAcl;
-    const int given = ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0);
-    if (given == 0) continue;
-    // An ACL that cannot be given would leave its mask as the group's bits.
-    if (name == kAccessAcl && !IsRefused(errno)) return false;
+    if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0) continue;
+    if (name != kAccessAcl) continue;  // A user attribute the file system cannot keep.
+    if (!IsRefused(errno)) return false;
+    // A file system that cannot carry the ACL (ramfs, NFS, CIFS, FUSE) would
+    // leave its mask as the group's bits: the bits that let in nobody the
+    // ACL keeps out take their place.
+    if (!KeptOrRefused(::fchmod(fd, static_cast<mode_t>(attributes.modeWithoutAcl)))) return false;
   }
   return acl || (!attributes.aclInherited && groupGiven) || ::fremovexattr(fd, kAccessAcl) == 0 ||
          errno == ENODATA || IsRefused(errno);

@@ -3,7 +3,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "platform/FileInput.h"
 #include "platform/posix/HeldFolders.h"
@@ -45,7 +48,8 @@ std::string LinkText(int link) {
 
 // Opens for reading the regular file that `located` (an O_PATH descriptor)
 // holds, and no other: through its entry under /proc, or, where there is
-// none, by `name` in `folder` as long as that is still the same file.
+// none, by `name` in `folder` (without following) as long as that is still
+// the same file.
 int ReopenForReading(int located, const struct stat& info, int folder, const std::string& name) {
   // A path only the kernel makes: it leads to the file `located` holds,
   // whatever has happened to the names in the folder since.
@@ -53,7 +57,7 @@ int ReopenForReading(int located, const struct stat& info, int folder, const std
   int fd = ::open(entry.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0 || errno != ENOENT) return fd;
   // O_NONBLOCK keeps a FIFO put there meanwhile from blocking the open.
-  fd = ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  fd = ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   struct stat opened {};
   if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino)) {
     ::close(fd);
@@ -62,13 +66,71 @@ int ReopenForReading(int located, const struct stat& info, int folder, const std
   return fd;
 }
 
+// Whether a link of `owner` may be followed: one this process's user made,
+// or the system's own (root's), which no other user can make.
+bool MayFollow(uid_t owner) { return owner == ::geteuid() || owner == 0; }
+
+// The kernel's limit on links followed in one path.
+constexpr int kMostLinks = 40;
+
+// Follows the path `name` from `folder` one name at a time, as the system
+// would, but through no symbolic link that another user made: each link
+// met, the first and any in the text of another, is opened without
+// following and judged by its owner before its text is read. Returns an
+// O_PATH descriptor of the regular file reached, with `info` its state and
+// `parent`/`last` where it was found; -1 where the path leads elsewhere or
+// through another user's link.
+int FollowOwnLinks(int folder, const std::string& name, struct stat& info, Closing& parent, std::string& last) {
+  std::vector<std::string> remaining{name};  // The names still to go, the next last.
+  parent.fd = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (parent.fd < 0) return -1;
+  int links = 0;
+  while (!remaining.empty()) {
+    const std::string step = remaining.back();
+    remaining.pop_back();
+    if (step.empty() || step == ".") continue;
+    Closing at{::openat(parent.fd, step.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
+    if (at.fd < 0 || ::fstat(at.fd, &info) != 0) return -1;
+    if (S_ISLNK(info.st_mode)) {
+      if (!MayFollow(info.st_uid) || ++links > kMostLinks) return -1;
+      const std::string text = LinkText(at.fd);
+      if (text.empty()) return -1;
+      if (text.front() == '/') {
+        // The root folder belongs to the system; no other user can put it.
+        const int root = ::openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0) return -1;
+        ::close(parent.fd);
+        parent.fd = root;
+      }
+      // The link's names go first, in their order.
+      std::vector<std::string> names;
+      for (size_t from = 0; from <= text.size();) {
+        const size_t to = std::min(text.find('/', from), text.size());
+        names.push_back(text.substr(from, to - from));
+        from = to + 1;
+      }
+      remaining.insert(remaining.end(), names.rbegin(), names.rend());
+      continue;
+    }
+    // A folder on the way is gone through; the last name is the file.
+    if (remaining.empty()) {
+      last = step;
+      const int found = at.fd;
+      at.fd = -1;
+      return found;
+    }
+    if (!S_ISDIR(info.st_mode)) return -1;
+    std::swap(parent.fd, at.fd);
+  }
+  return -1;  // A path that ends in a folder.
+}
+
 // Opens the input `name` in `folder`. The entry is opened without following
 // it: a regular file is read as found (O_NONBLOCK keeps a FIFO from blocking
 // the open; the caller refuses all but a regular file). A symbolic link is
-// followed only where it belongs to this process's user, decided on the
-// link a descriptor holds: its text cannot change, but the name could be
-// given another link between a look and an open. What the link leads to
-// must be a regular file too.
+// followed only where every link on the way to the file belongs to this
+// process's user (FollowOwnLinks): what it leads to must be a regular file
+// too, and is the file read, whatever happens to the names meanwhile.
 int OpenInput(int folder, const std::string& name, struct stat& info) {
   const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0 || errno != ELOOP) {
@@ -78,14 +140,11 @@ int OpenInput(int folder, const std::string& name, struct stat& info) {
     }
     return fd;
   }
-  const Closing entry{::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
-  if (entry.fd < 0 || ::fstat(entry.fd, &info) != 0) return -1;
-  if (!S_ISLNK(info.st_mode) || info.st_uid != ::geteuid()) return -1;
-  const std::string text = LinkText(entry.fd);
-  if (text.empty()) return -1;
-  const Closing target{::openat(folder, text.c_str(), O_PATH | O_CLOEXEC)};
-  if (target.fd < 0 || ::fstat(target.fd, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-  return ReopenForReading(target.fd, info, folder, text);
+  Closing parent{-1};
+  std::string last;
+  const Closing target{FollowOwnLinks(folder, name, info, parent, last)};
+  if (target.fd < 0 || !S_ISREG(info.st_mode)) return -1;
+  return ReopenForReading(target.fd, info, parent.fd, last);
 }
 
 // The access ACL of the open `fd` into `acl`; false where it cannot be read

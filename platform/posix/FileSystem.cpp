@@ -81,12 +81,10 @@ class PosixFileSystem : public FileSystem {
         return true;
       }
     } else if (may) {
+      // A symbolic link, FIFO, socket or device is replaced as it stands.
+      // A link is never followed: where it leads changes nothing anyone can
+      // see.
       found.standing = Standing::kOther;
-      // A symbolic link is replaced, never followed, but a link to a
-      // directory is refused like the directory. Following it here decides
-      // only that refusal: no byte and no attribute comes from its target.
-      struct stat reached {};
-      may = !S_ISLNK(info.st_mode) || ::fstatat(folder, name.c_str(), &reached, 0) != 0 || !S_ISDIR(reached.st_mode);
     }
     ::close(fd);
     return may;

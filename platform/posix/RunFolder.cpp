@@ -8,93 +8,118 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "output/TemporaryName.h"
 
 namespace {
 
-// How many entries named like a run folder one run looks at for leftovers:
-// a few are this user's, of killed runs, and later runs find the rest;
-// another user's decoys cost no more than these.
-constexpr size_t kLookedAt = 32;
-
 // A file system that keeps no permission bits or ACLs (FAT, SMB shares,
 // some FUSE ones) refuses to set them with one of these.
 bool Refused(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP; }
 
+// Whether `info` is a folder as a run makes its own: this user's, entered by
+// this user alone. A set-group-ID bit is what a parent folder passes on.
 bool IsPrivate(const struct stat& info) {
-  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
+  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 05777) == 0700;
 }
 
-// Removes every entry of the folder open as `fd` but folders (a run makes
-// none there).
-void Empty(int fd) {
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Calls `visit(name)` for each entry of the folder open as `fd` but "." and
+// "..". False where the folder cannot be listed.
+template <typename Visit>
+bool ForEachEntry(int fd, Visit visit) {
   const int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listed < 0) return;
+  if (listed < 0) return false;
   DIR* dir = ::fdopendir(listed);
   if (dir == nullptr) {
     ::close(listed);
-    return;
+    return false;
   }
   while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_type != DT_DIR) ::unlinkat(fd, entry->d_name, 0);
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) visit(*entry);
   }
   ::closedir(dir);
+  return true;
 }
 
-// Removes the empty folder `name` of `folder` while it is still the folder
-// open as `fd`.
+// Removes from the run folder open as `fd` the files a run of this user made
+// there and left: named exactly as its temporary files, regular, this
+// user's, with no other link. Anything else stays, and keeps the folder.
+void RemoveTemporaries(int fd) {
+  ForEachEntry(fd, [fd](const dirent& entry) {
+    if (!IsTemporaryName(entry.d_name)) return;
+    struct stat info {};
+    if (::fstatat(fd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        info.st_uid == ::geteuid() && info.st_nlink == 1) {
+      ::unlinkat(fd, entry.d_name, 0);
+    }
+  });
+}
+
+// Removes the folder `name` of `folder` while it is still the folder open as
+// `fd`, and only where it is empty (the system refuses otherwise).
 void RemoveFolder(int folder, int fd, const std::string& name) {
   struct stat opened {};
   struct stat named {};
   if (::fstat(fd, &opened) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-      opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+      SameFile(opened, named)) {
     ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
   }
 }
 
-// Removes the run folder `name` of `folder` where it is this user's own and
-// no run holds its lock any longer.
-void RemoveIfEnded(int folder, const char* name) {
+// Removes what a run that has ended left in the folder `name` of `folder`:
+// only where the folder is this user's private one, and no run holds its
+// lock any longer. `seen` is the entry as a look without following found it.
+void RemoveIfEnded(int folder, const char* name, const struct stat& seen) {
   const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && IsPrivate(info) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    Empty(fd);
+  if (::fstat(fd, &info) == 0 && IsPrivate(info) && SameFile(info, seen) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    RemoveTemporaries(fd);
     RemoveFolder(folder, fd, name);
   }
   ::close(fd);
 }
 
+// Goes once through every entry of `folder`. An entry is looked at only
+// where its name has the form of a run folder, and opened only where one
+// look without following shows this user's private folder: other users'
+// decoys cost a look each, and cannot hide a folder behind them.
 void RemoveEnded(int folder) {
-  const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listed < 0) return;  // A folder that may not be listed keeps them.
-  DIR* dir = ::fdopendir(listed);
-  if (dir == nullptr) {
-    ::close(listed);
-    return;
-  }
-  size_t looked = 0;
-  while (looked < kLookedAt) {
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) break;
-    if ((entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) || !IsRunFolderName(entry->d_name)) continue;
-    ++looked;
-    RemoveIfEnded(folder, entry->d_name);
-  }
-  ::closedir(dir);
+  ForEachEntry(folder, [folder](const dirent& entry) {
+    if ((entry.d_type != DT_DIR && entry.d_type != DT_UNKNOWN) || !IsRunFolderName(entry.d_name)) return;
+    struct stat info {};
+    if (::fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && IsPrivate(info)) {
+      RemoveIfEnded(folder, entry.d_name, info);
+    }
+  });
 }
 
-// Opens the folder `name` just made in `folder` and makes it private: this
-// user's, 0700 (no set-group-ID bit a parent passed on), with no ACL, so
-// that the files made in it are private as well. -1 where it is not the
-// folder made, or another run of this user took it for a leftover.
+// Whether the folder open as `fd` holds no entry.
+bool IsEmpty(int fd) {
+  bool empty = true;
+  return ForEachEntry(fd, [&empty](const dirent&) { empty = false; }) && empty;
+}
+
+// Opens the folder `name` just made in `folder` and makes sure it is that
+// folder before anything is changed in it or put in it: this user's, with
+// the mode it was made with, one link from its parent, empty, and locked by
+// no other run. Only then is it made private: no set-group-ID bit a parent
+// passed on, no ACL, so that the files made in it are private as well. -1
+// where it is not the folder made (another took its name meanwhile); that
+// one is left exactly as it was found.
 int OpenMade(int folder, const std::string& name) {
   const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info {};
+  // The mode asked for was 0700; a default ACL of the parent may have taken
+  // bits of the owner's away, never given any to others.
   bool made = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-              ::flock(fd, LOCK_EX | LOCK_NB) == 0 && (::fchmod(fd, 0700) == 0 || Refused(errno));
+              (info.st_mode & 05077) == 0 && info.st_nlink == 2 && IsEmpty(fd) &&
+              ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  made = made && (::fchmod(fd, 0700) == 0 || Refused(errno));
   for (const char* acl : {"system.posix_acl_default", "system.posix_acl_access"}) {
     made = made && (::fremovexattr(fd, acl) == 0 || errno == ENODATA || Refused(errno));
   }
@@ -116,14 +141,14 @@ std::unique_ptr<RunFolder> RunFolder::Make(int folder) {
     }
     const int fd = OpenMade(folder, name);
     if (fd >= 0) return std::unique_ptr<RunFolder>(new RunFolder(folder, fd, name));
-    // Not made private (gone, or another's by now): a later run removes it
-    // where it is this user's.
+    // Not the folder made: whatever stands at that name now stays as it is,
+    // and another name is tried.
   }
   return nullptr;
 }
 
 RunFolder::~RunFolder() {
-  Empty(fd_);
+  RemoveTemporaries(fd_);
   RemoveFolder(folder_, fd_, name_);
   ::close(fd_);
 }

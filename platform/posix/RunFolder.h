@@ -11,12 +11,14 @@
 
 class RunFolder {
  public:
-  // Removes this user's run folders in `folder` (an open descriptor) whose
-  // runs have ended, looking at no more than a few entries named like one,
-  // then makes this run's own and locks it. nullptr when none can be made.
+  // Removes what this user's runs that have ended left in `folder` (an open
+  // descriptor): their temporary files, and their folders where that
+  // empties them. Then makes this run's own folder under a name no one can
+  // foresee, checks it is the folder made, and locks it. nullptr when none
+  // can be made.
   static std::unique_ptr<RunFolder> Make(int folder);
 
-  // Removes the folder with anything left in it.
+  // Removes the run's temporary files left in the folder, then the folder.
   ~RunFolder();
   RunFolder(const RunFolder&) = delete;
   RunFolder& operator=(const RunFolder&) = delete;
