@@ -47,6 +47,8 @@ bool AtomicFile::Drain(std::string_view bytes) {
   return true;
 }
 
+bool AtomicFile::DrainZeros(uint64_t count) { return is_open() && fileSystem_.WriteZeros(file_, count); }
+
 void AtomicFile::Discard() {
   if (is_open()) fileSystem_.Abandon(file_);
   file_ = FileSystem::kNoFile;

@@ -80,6 +80,8 @@ class AtomicFile : public TextOutput {
 
  protected:
   bool Drain(std::string_view bytes) override;
+  // Zero bytes go to the file as a hole where the system can.
+  bool DrainZeros(uint64_t count) override;
 
  private:
   void CreateTemporaryFile();

@@ -93,6 +93,19 @@ PidLine LineReader::ReadLongLine(unsigned markers) {
     std::memmove(buffer_.get(), buffer_.get() + end_ - kKeep, kKeep);
     base_ += end_ - kKeep;
     end_ = kKeep;
+    // A hole the input knows of is passed over unread: its zero bytes hold
+    // no line feed and no marker, and a version word takes them only up to
+    // its longest length. The bytes kept before the next ones are zeros then.
+    const uint64_t zeros = in_.ZerosAt(base_ + kKeep);
+    if (zeros >= kSkippedZeros) {
+      static const std::string kWordOfZeros(kLongestVersionWord + 1, '\0');
+      version_.Feed(std::string_view(kWordOfZeros.data(), static_cast<size_t>(std::min<uint64_t>(zeros, kWordOfZeros.size()))));
+      last = '\0';
+      length += zeros;
+      base_ += zeros;
+      std::memset(buffer_.get(), 0, kKeep);
+      in_.Seek(base_ + kKeep);
+    }
     Fill();
     const std::string_view fresh(buffer_.get() + kKeep, end_ - kKeep);
     const size_t feed = fresh.find('\n');

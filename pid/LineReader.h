@@ -11,6 +11,7 @@
 // written), and read a second time, in pieces, only by a caller that wants
 // its text.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -72,6 +73,9 @@ class LineReader {
   // The smallest block: a marker that began in the last block must still
   // fit beside a byte of the next.
   static constexpr size_t kSmallestBlock = 2 * line_scan::kVersion.size();
+  // Runs of zero bytes the input knows without reading them are passed over
+  // from this length on: shorter ones are read like any text.
+  static constexpr uint64_t kSkippedZeros = uint64_t{1} << 16;
 
   // Reads `in` from its read position, in blocks of `blockSize` bytes, or
   // in one smaller block where `in` tells it is shorter.
@@ -118,10 +122,23 @@ class LineReader {
   uint64_t PlainLines() const { return plain_; }
 
   // Inside `visit`, for a long line: calls `piece(std::string_view)` for the
-  // parts of its text in order, reading them again. A text that no longer
-  // holds the line makes the input fail().
+  // parts of its text in order, reading them again, and `zeros(uint64_t
+  // count)` for the runs of zero bytes the input knows without reading
+  // them (TextInput::ZerosAt). A text that no longer holds the line makes
+  // the input fail().
+  template <typename Piece, typename Zeros>
+  void Pieces(Piece&& piece, Zeros&& zeros);
+
+  // Like Pieces, with the zero bytes handed to `piece` as well.
   template <typename Piece>
-  void Pieces(Piece&& piece);
+  void Pieces(Piece&& piece) {
+    static const std::string kZeros(size_t{1} << 16, '\0');
+    Pieces(piece, [&](uint64_t count) {
+      for (; count > 0; count -= std::min<uint64_t>(count, kZeros.size())) {
+        piece(std::string_view(kZeros.data(), static_cast<size_t>(std::min<uint64_t>(count, kZeros.size()))));
+      }
+    });
+  }
 
   // The length of the text, once ForEach reached its end.
   uint64_t Length() const { return base_ + end_; }
@@ -228,11 +245,20 @@ void LineReader::Run(Blocks blocks, Visit& visit, Release& release, Bulk& bulk) 
   }
 }
 
-template <typename Piece>
-void LineReader::Pieces(Piece&& piece) {
+template <typename Piece, typename Zeros>
+void LineReader::Pieces(Piece&& piece, Zeros&& zeros) {
   longReadAgain_ = true;
   in_.Seek(longStart_);
+  uint64_t at = longStart_;
   for (uint64_t left = longLength_; left > 0;) {
+    const uint64_t known = std::min(in_.ZerosAt(at), left);
+    if (known >= kSkippedZeros) {
+      zeros(known);
+      left -= known;
+      at += known;
+      in_.Seek(at);
+      continue;
+    }
     const size_t asked = left < capacity_ ? static_cast<size_t>(left) : capacity_;
     const size_t got = in_.Read(buffer_.get(), asked);
     if (got == 0) {
@@ -241,5 +267,6 @@ void LineReader::Pieces(Piece&& piece) {
     }
     piece(std::string_view(buffer_.get(), got));
     left -= got;
+    at += got;
   }
 }

@@ -105,7 +105,7 @@ TextOutput& PidFile::Write(TextOutput& out) {
         if (line.whole) {
           out.Write(line.text);
         } else {
-          reader.Pieces([&](std::string_view piece) { out.Write(piece); });
+          reader.Pieces([&](std::string_view piece) { out.Write(piece); }, [&](uint64_t zeros) { out.WriteZeros(zeros); });
         }
         if (!trailing) out.WriteLineBreak();
         if (index + 1 == versionPos) writeHeader();

@@ -62,6 +62,18 @@ size_t FileTextInput::Read(char* to, size_t size) {
   return static_cast<size_t>(got);
 }
 
+uint64_t FileTextInput::ZerosAt(uint64_t offset) {
+  if (!open_ || bad() || keeping_ == Keeping::kWhole || offset >= opened_.size) return 0;
+  if (offset >= dataFrom_ && offset < dataUntil_) return 0;
+  uint64_t dataStart = offset;
+  uint64_t dataEnd = opened_.size;
+  FindData(offset, dataStart, dataEnd);
+  filePosition_ = UINT64_MAX;
+  dataFrom_ = dataStart;
+  dataUntil_ = std::max(dataStart, dataEnd);
+  return std::min(dataStart, opened_.size) - offset;
+}
+
 bool FileTextInput::Unchanged() {
   State now;
   return open_ && CurrentState(now) && now == opened_;

@@ -30,6 +30,9 @@ class FileTextInput : public TextInput {
   // The length the file had when it was opened; none for a file that tells
   // no length (as those under /proc do).
   uint64_t SizeHint() const override { return opened_.size > 0 ? opened_.size : UINT64_MAX; }
+  // The hole of the file that starts at `offset`, as the file system tells
+  // it (Linux; none on Windows). One look per hole and per run of data.
+  uint64_t ZerosAt(uint64_t offset) override;
   // The opened file's owner, group, permission bits and ACL, and which file
   // it is (Windows: permission bits 0666, nothing else).
   const FileFacts& Facts() const { return facts_; }
@@ -61,6 +64,10 @@ class FileTextInput : public TextInput {
   int64_t ReadSome(char* to, size_t size);
   // Moves the file position to `offset`.
   bool SeekTo(uint64_t offset);
+  // Where the data that follows `offset` begins, and where the next hole
+  // after that data begins: both `offset` (and `dataEnd` the file's length)
+  // where the system tells no holes. Moves the file position.
+  void FindData(uint64_t offset, uint64_t& dataStart, uint64_t& dataEnd);
   void Release();
 
   // Reads the whole of a small file into whole_ at the first reading, so
@@ -82,5 +89,8 @@ class FileTextInput : public TextInput {
   static constexpr uint64_t kKeptWhole = uint64_t{64} << 10;
   enum class Keeping { kUndecided, kWhole, kFromFile };
   Keeping keeping_ = Keeping::kUndecided;
+  // Data, known to hold no hole, from dataFrom_ up to dataUntil_.
+  uint64_t dataFrom_ = 0;
+  uint64_t dataUntil_ = 0;
   std::string whole_;
 };

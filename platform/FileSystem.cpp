@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/Path.h"
@@ -9,6 +10,16 @@ namespace {
 std::atomic<FileSystem*> installed{nullptr};
 
 }  // namespace
+
+bool FileSystem::WriteZeros(Handle file, uint64_t count) {
+  static const std::string zeros(size_t{1} << 16, '\0');
+  for (; count > 0; count -= std::min<uint64_t>(count, zeros.size())) {
+    if (!Write(file, std::string_view(zeros.data(), static_cast<size_t>(std::min<uint64_t>(count, zeros.size()))))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 FileSystem& CurrentFileSystem() {
   FileSystem* fileSystem = installed.load();

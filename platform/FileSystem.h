@@ -92,6 +92,10 @@ class FileSystem {
   // Appends `bytes` to `file`; false on any failure.
   virtual bool Write(Handle file, std::string_view bytes) = 0;
 
+  // Appends `count` zero bytes to `file`: where the system can, as a hole
+  // that takes no disk (Linux); by default written like any bytes.
+  virtual bool WriteZeros(Handle file, uint64_t count);
+
   // Readies the written `file` to take its path: gives it `attributes` (where
   // the file system keeps them), and puts it on disk by itself where the file
   // system's SyncAll would not (Windows, and Linux file systems not known to

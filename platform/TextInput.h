@@ -36,6 +36,11 @@ class TextInput {
   // sizes its buffer by it, so that a small file costs a small buffer.
   virtual uint64_t SizeHint() const { return UINT64_MAX; }
 
+  // How many bytes from `offset` on are zero bytes the stream knows of
+  // without reading them: a hole of a sparse file, which takes no disk and
+  // need not be read. 0 where it knows of none.
+  virtual uint64_t ZerosAt(uint64_t /*offset*/) { return 0; }
+
   // Replaces `text` with everything from the read position to the end.
   void ReadRest(std::string& text);
 

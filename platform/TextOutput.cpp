@@ -48,3 +48,36 @@ void TextOutput::WriteOverflowing(std::string_view text) {
   CopyBytes(&buffer_[used_], text.data(), text.size());
   used_ += text.size();
 }
+
+namespace {
+
+const std::string& ZeroBytes() {
+  static const std::string zeros(size_t{1} << 16, '\0');
+  return zeros;
+}
+
+}  // namespace
+
+void TextOutput::WriteZeros(uint64_t count) {
+  const std::string& zeros = ZeroBytes();
+  if (drainAt_ == SIZE_MAX) {
+    // Kept in memory: gathered like any bytes.
+    for (; count > 0; count -= std::min<uint64_t>(count, zeros.size())) {
+      Write(std::string_view(zeros.data(), static_cast<size_t>(std::min<uint64_t>(count, zeros.size()))));
+    }
+    return;
+  }
+  if (count == 0) return;
+  DrainBuffer();
+  if (!DrainZeros(count)) failed_ = true;
+}
+
+bool TextOutput::DrainZeros(uint64_t count) {
+  const std::string& zeros = ZeroBytes();
+  for (; count > 0; count -= std::min<uint64_t>(count, zeros.size())) {
+    if (!Drain(std::string_view(zeros.data(), static_cast<size_t>(std::min<uint64_t>(count, zeros.size()))))) {
+      return false;
+    }
+  }
+  return true;
+}

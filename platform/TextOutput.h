@@ -83,6 +83,11 @@ class TextOutput {
     tap_ = nullptr;
   }
 
+  // Writes `count` zero bytes, without gathering them where the output
+  // hands its bytes on: where it can, as a hole that takes no disk
+  // (DrainZeros). Zero bytes add nothing to a tap's sum.
+  void WriteZeros(uint64_t count);
+
   // Hands every gathered byte on; returns false once any hand-over failed.
   bool Flush() {
     DrainBuffer();
@@ -98,6 +103,10 @@ class TextOutput {
 
   // Takes `bytes`, the gathered ones; returns false on failure.
   virtual bool Drain(std::string_view bytes) = 0;
+
+  // Takes `count` zero bytes after those drained so far; false on failure.
+  // By default they are drained like any bytes.
+  virtual bool DrainZeros(uint64_t count);
 
   // Makes room for `size` bytes in all without handing any on; the room is
   // taken into use as it is written.

@@ -1,5 +1,6 @@
 // Bad and unusual input, end to end: each file is converted or gets exactly
 // one clear message, and nothing else happens.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,6 +151,63 @@ TEST(HostileInputTest, ASparseInputsHoleStaysAHole) {
   file.seekg(-static_cast<std::streamoff>(end.size()), std::ios::end);
   file.read(&end[0], static_cast<std::streamsize>(end.size()));
   EXPECT_NE(end.find(tail), std::string::npos);
+}
+
+// A file of text pieces and holes, as `layout` gives them: a number is a
+// hole of that many bytes, anything else text written there.
+struct Piece {
+  std::string text;
+  off_t hole = 0;
+};
+
+void WriteLaidOut(const std::string& path, const std::vector<Piece>& layout, bool sparse) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  off_t at = 0;
+  const std::string zeros(1 << 16, '\0');
+  for (const Piece& piece : layout) {
+    if (piece.hole > 0 && !sparse) {
+      for (off_t left = piece.hole; left > 0; left -= std::min<off_t>(left, zeros.size())) {
+        ASSERT_EQ(::pwrite(fd, zeros.data(), std::min<off_t>(left, zeros.size()), at + piece.hole - left),
+                  std::min<off_t>(left, zeros.size()));
+      }
+    }
+    if (!piece.text.empty()) {
+      ASSERT_EQ(::pwrite(fd, piece.text.data(), piece.text.size(), at), static_cast<ssize_t>(piece.text.size()));
+    }
+    at += piece.hole + static_cast<off_t>(piece.text.size());
+  }
+  ASSERT_EQ(::ftruncate(fd, at), 0);
+  ::close(fd);
+}
+
+// Holes that are passed over unread convert to the very bytes their zeros
+// give when they are read: in leading, version, body and trailing lines,
+// in a version word, at the start and at the end, and written as holes.
+TEST(HostileInputTest, HolesConvertAsTheZerosTheyHold) {
+  constexpr off_t kMiB = off_t{1} << 20;
+  const std::vector<std::vector<Piece>> layouts = {
+      {{"", kMiB}, {"x=1\nPid-Version: 1.1\na=", 0}, {"", 3 * kMiB}, {"b\nChecksum: 1\nafter", 0}, {"", kMiB}},
+      {{"lead", 0}, {"", 2 * kMiB}, {"\nPid-Version: 1.0\nbody\n", 0}, {"", 300 << 10}},
+      {{"Pid-Version: ", 0}, {"", kMiB}, {"\nx=1\n", 0}},
+      {{"Pid-Version: 1.1\nChecksum: 7", 0}, {"", kMiB}, {"\ntrailing\n", 0}, {"", 70 << 10}, {"end", 0}},
+      {{"", 5 * kMiB}},
+  };
+  for (size_t i = 0; i < layouts.size(); ++i) {
+    SCOPED_TRACE(i);
+    TempDir sparseIn, denseIn, sparseOut, denseOut;
+    WriteLaidOut(sparseIn / "R1.pid", layouts[i], true);
+    WriteLaidOut(denseIn / "R1.pid", layouts[i], false);
+    const RunResult sparse = RunKorvane({sparseIn.path() + "|" + sparseOut.path() + "|4721"});
+    const RunResult dense = RunKorvane({denseIn.path() + "|" + denseOut.path() + "|4721"});
+    EXPECT_EQ(sparse.errorText.empty(), dense.errorText.empty()) << sparse.errorText << dense.errorText;
+    ASSERT_EQ(Exists(sparseOut / "R1.pid"), Exists(denseOut / "R1.pid"));
+    if (!Exists(denseOut / "R1.pid")) continue;
+    EXPECT_TRUE(SameBytes(ReadFile(sparseOut / "R1.pid"), ReadFile(denseOut / "R1.pid")));
+    struct stat output {};
+    ASSERT_EQ(::stat((sparseOut / "R1.pid").c_str(), &output), 0);
+    EXPECT_LT(output.st_blocks * 512, kMiB) << "the holes were written out";
+  }
 }
 
 }  // namespace

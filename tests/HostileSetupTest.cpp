@@ -622,6 +622,46 @@ void DecoysCannotHideAnEndedRun() {
   EXPECT_EQ(ListDirectory(dir.path()).size(), 1000u + 2u);  // bob's folders, the kept one and R1.pid.
 }
 
+// bob's file of 4 EiB, all of it a hole, takes a few kilobytes on tmpfs:
+// root's run passes the hole over unread and writes it as a hole, and
+// converts the files beside it as well.
+void ASparseInputIsNotRead() {
+  TempDir mounted;
+  if (::mount("tmpfs", mounted.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mounted.path()};
+  const std::string in = mounted / "in";
+  const std::string out = mounted / "out";
+  for (const std::string& folder : {in, out}) ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+  MakeFile(in + "/A0.pid", "", kBob, 0644);
+  const off_t size = off_t{4} << 60;
+  ASSERT_EQ(::truncate((in + "/A0.pid").c_str(), size), 0);
+  MakeFile(in + "/R1.pid", "x=1", kBob, 0644);
+  EXPECT_EQ(RunAsRoot(in, out), "");
+  EXPECT_EQ(ReadFile(out + "/R1.pid"), ExpectedOutputOfPlainText("R1", "x=1"));
+  // Zero bytes add nothing to the checksum: the output is that of one zero
+  // byte, with all the others where that one stands.
+  const std::string one = ExpectedOutputOfPlainText("A0", std::string(1, '\0'));
+  const size_t zeroAt = one.find('\0');
+  const struct stat output = LinkStat(out + "/A0.pid");
+  EXPECT_EQ(output.st_size, static_cast<off_t>(one.size()) - 1 + size);
+  EXPECT_LT(output.st_blocks * 512, off_t{1} << 20);
+  const int fd = ::open((out + "/A0.pid").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::string head(zeroAt + 1, 'x');
+  std::string tail(one.size() - zeroAt, 'x');
+  EXPECT_EQ(::pread(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  EXPECT_EQ(::pread(fd, tail.data(), tail.size(), output.st_size - static_cast<off_t>(tail.size())),
+            static_cast<ssize_t>(tail.size()));
+  ::close(fd);
+  EXPECT_EQ(head, one.substr(0, zeroAt + 1));
+  EXPECT_EQ(tail, one.substr(zeroAt));
+}
+
 struct Scenario {
   const char* name;
   void (*run)();
@@ -636,6 +676,7 @@ const Scenario kScenarios[] = {
     {"NamesShowOnlyWhatTheLocalePrints", NamesShowOnlyWhatTheLocalePrints},
     {"WhereAnOutputLinkLeadsChangesNothing", WhereAnOutputLinkLeadsChangesNothing},
     {"DecoysCannotHideAnEndedRun", DecoysCannotHideAnEndedRun},
+    {"ASparseInputIsNotRead", ASparseInputIsNotRead},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }

@@ -214,4 +214,22 @@ bool FileTextInput::SeekTo(uint64_t offset) {
   return ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
 }
 
+// A file system that tells no holes (EINVAL) has data everywhere; so has a
+// file that changed meanwhile, which the final state check catches.
+void FileTextInput::FindData(uint64_t offset, uint64_t& dataStart, uint64_t& dataEnd) {
+  const int fd = static_cast<int>(handle_);
+  dataStart = offset;
+  dataEnd = opened_.size;
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return;
+  const off_t data = ::lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
+  if (data < 0) {
+    // No data past `offset`: a hole to the end of the file.
+    if (errno == ENXIO) dataStart = dataEnd;
+    return;
+  }
+  dataStart = static_cast<uint64_t>(data);
+  const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+  dataEnd = hole < data ? opened_.size : static_cast<uint64_t>(hole);
+}
+
 void FileTextInput::Release() { ::close(static_cast<int>(handle_)); }

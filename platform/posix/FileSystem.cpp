@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -140,6 +141,21 @@ class PosixFileSystem : public FileSystem {
       const off_t end = ::lseek(fd, 0, SEEK_CUR);
       if (end >= piece) behind_.Written(fd, end - piece, piece);
     }
+    return true;
+  }
+
+  // Zeros go past as a hole: the file position moves on, and the length is
+  // set when the file is finished.
+  bool WriteZeros(Handle file, uint64_t count) override {
+    const int fd = static_cast<int>(file);
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at < 0 || count > static_cast<uint64_t>(std::numeric_limits<off_t>::max() - at) ||
+        ::lseek(fd, at + static_cast<off_t>(count), SEEK_SET) < 0) {
+      return false;
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    sparse_.insert(fd);
+    anySparse_ = true;
     return true;
   }
 

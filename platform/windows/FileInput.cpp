@@ -59,4 +59,10 @@ bool FileTextInput::SeekTo(uint64_t offset) {
   return ::SetFilePointerEx(AsHandle(handle_), position, nullptr, FILE_BEGIN) != 0;
 }
 
+// Every byte is read here, holes too.
+void FileTextInput::FindData(uint64_t offset, uint64_t& dataStart, uint64_t& dataEnd) {
+  dataStart = offset;
+  dataEnd = opened_.size;
+}
+
 void FileTextInput::Release() { ::CloseHandle(AsHandle(handle_)); }
