@@ -11,17 +11,18 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "app/BatchLimits.h"
 #include "app/ConvertFile.h"
 #include "app/KorvaneApp.h"
+#include "output/TemporaryName.h"
 #include "platform/FileFind.h"
 #include "platform/FileSystem.h"
 #include "platform/Folder.h"
 #include "platform/MessageBox.h"
-#include "platform/Path.h"
 
 namespace {
 
@@ -94,9 +95,9 @@ class Releaser {
 };
 
 struct DirectoryRun {
+  explicit DirectoryRun(const RunFolders& opened) : folders(opened) {}
+  RunFolders folders;
   std::vector<std::string> names;
-  std::string inputDirectory;
-  std::string outputDirectory;
   Releaser releaser;
 };
 
@@ -112,7 +113,7 @@ size_t PrepareBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& o
   const size_t done = OnAllThreads(end - begin, [&](size_t i) {
     const std::string& name = run.names[begin + i];
     FileOutcome& outcome = outcomes[i];
-    outcome = PrepareFile(name, JoinPath(run.inputDirectory, name), JoinPath(run.outputDirectory, name));
+    outcome = PrepareFile(run.folders, name);
     if (outcome.output) bytes += outcome.output->BytesWritten();
     return bytes.load() < limits.bytes;
   });
@@ -128,20 +129,19 @@ void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outc
   const auto finished = [](const FileOutcome& outcome) { return outcome.output != nullptr; };
   if (std::none_of(outcomes.begin(), outcomes.end(), finished)) return;
   const auto fail = [&](size_t i) {
-    outcomes[i].message = WritingMessage(JoinPath(run.outputDirectory, run.names[begin + i]));
+    outcomes[i].message = WritingMessage(run.folders.output.PathOf(run.names[begin + i]));
   };
   // In place, another file that took the input's name stays, and no output
   // of the input is put there.
   const auto taken = [&](size_t i) {
-    outcomes[i].message = ReadingMessage(JoinPath(run.inputDirectory, run.names[begin + i]));
+    outcomes[i].message = ReadingMessage(run.folders.input.PathOf(run.names[begin + i]));
   };
   const auto failFinished = [&] {
     for (size_t i = 0; i < outcomes.size(); ++i) {
       if (finished(outcomes[i])) fail(i);
     }
   };
-  const std::string directory = DirectoryOf(JoinPath(run.outputDirectory, run.names[begin]));
-  if (!fileSystem.SyncAll(directory)) {
+  if (!fileSystem.SyncAll(run.folders.run)) {
     failFinished();
     for (FileOutcome& outcome : outcomes) outcome.output.reset();
     return;
@@ -161,7 +161,7 @@ void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outc
     return true;
   });
   // A rename that may not survive a power cut is no converted file yet.
-  if (!fileSystem.SyncDirectory(directory)) failFinished();
+  if (!fileSystem.SyncDirectory(run.folders.run)) failFinished();
   std::vector<FileSystem::Handle> replaced;
   for (FileOutcome& outcome : outcomes) {
     if (!outcome.output) continue;
@@ -226,33 +226,34 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
   // (platform/Folder.h). The output folder first: a folder swapped for a
   // link once the input folder is seen to be opened is no longer the one
   // the run writes to.
-  const HeldFolder outputFolder(outputDirectory);
-  const HeldFolder inputFolder(inputDirectory);
+  const Folder outputFolder(outputDirectory);
+  const Folder inputFolder(inputDirectory);
   CFileFind search;
-  DirectoryRun run;
-  run.inputDirectory = inputDirectory;
-  run.outputDirectory = outputDirectory;
-  bool more = inputFolder.is_open() && search.FindFile(JoinPath(inputDirectory, "*.pid"));
+  std::vector<std::string> names;
+  bool more = search.FindFile(inputFolder, "*.pid");
   // A directory without .pid files has nothing to convert; one that cannot
   // be searched must not pass for that.
-  if (!inputFolder.is_open() || search.SearchFailed()) {
+  if (search.SearchFailed()) {
     AfxMessageBox(OnOneLine("Korvanex: error while opening input-directory: " + inputDirectory));
     return;
   }
   while (more) {
     more = search.FindNextFile();
-    run.names.push_back(search.GetFileName());
+    names.push_back(search.GetFileName());
   }
-  if (run.names.empty()) return;
-  // Its run folder is made before the first output is written, so that the
+  if (names.empty()) return;
+  // The run folder is made before the first output is written, so that the
   // syncs see a failure to write back any of them; an output folder that
   // cannot be opened is said once, before any input is read.
   FileSystem& fileSystem = CurrentFileSystem();
-  const std::string synced = DirectoryOf(JoinPath(outputDirectory, run.names.front()));
-  if (!outputFolder.is_open() || !fileSystem.OpenDirectory(synced)) {
+  const std::unique_ptr<Folder> runFolder =
+      outputFolder.is_open() ? fileSystem.MakeRunFolder(outputFolder, TemporaryNames()) : nullptr;
+  if (!runFolder) {
     AfxMessageBox(OnOneLine("Korvanex: error while opening output-directory: " + outputDirectory));
     return;
   }
+  DirectoryRun run(RunFolders{inputFolder, outputFolder, *runFolder});
+  run.names = std::move(names);
   // While one batch is synced and put in place, the next one is prepared:
   // the sync waits for the disk, the preparing keeps the processors busy.
   {
@@ -268,5 +269,4 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
     committing.Wait();
   }
   run.releaser.Wait();
-  fileSystem.CloseDirectory(synced);
 }

@@ -13,16 +13,18 @@ namespace {
 // second time while the output is written, and stays open until then; the
 // output is a file of its own until it is put in place, so the two may have
 // the same path.
-FileOutcome Prepare(const std::string& inputPath, const std::string& outputPath) {
+FileOutcome Prepare(const RunFolders& folders, const std::string& name) {
+  const std::string inputPath = folders.input.PathOf(name);
+  const std::string outputPath = folders.output.PathOf(name);
   FileOutcome outcome;
   PidFile document(inputPath);
   {
-    FileTextInput input(inputPath);
+    FileTextInput input(folders.input, name);
     if (!input.is_open()) return {"Korvanex: error while opening input-file: " + inputPath, nullptr};
     input >> document;
     if (input.bad()) return {ReadingMessage(inputPath), nullptr};
     // The output is never more readable than what it was made from.
-    outcome.output = std::make_unique<AtomicFile>(outputPath, input.Facts());
+    outcome.output = std::make_unique<AtomicFile>(folders.output, folders.run, name, input.Facts());
     if (!outcome.output->is_open()) return {"Korvanex: error while opening output-file: " + outputPath, nullptr};
     *outcome.output << document;
     // An input that could not be read again, or changed in between, leaves
@@ -69,17 +71,19 @@ std::string OnOneLine(const std::string& message) {
   return shown;
 }
 
-FileOutcome PrepareFile(const std::string& name, const std::string& inputPath, const std::string& outputPath) {
+FileOutcome PrepareFile(const RunFolders& folders, const std::string& name) {
   // The robot key comes from the name; a line break in it would split the
   // robot-key line and corrupt the file.
-  if (name.find_first_of("\r\n") != std::string::npos) return {"Korvane: line break in file name " + inputPath, nullptr};
+  if (name.find_first_of("\r\n") != std::string::npos) {
+    return {"Korvane: line break in file name " + folders.input.PathOf(name), nullptr};
+  }
   try {
-    return Prepare(inputPath, outputPath);
+    return Prepare(folders, name);
   } catch (const Error& error) {
-    return {std::string("Korvane: ") + error.message + " " + inputPath, nullptr};
+    return {std::string("Korvane: ") + error.message + " " + folders.input.PathOf(name), nullptr};
   } catch (...) {
     // Nothing but exhausted memory is thrown past Error; the next file may
     // well be small enough.
-    return {"Korvane: not enough memory " + inputPath, nullptr};
+    return {"Korvane: not enough memory " + folders.input.PathOf(name), nullptr};
   }
 }

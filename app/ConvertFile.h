@@ -6,6 +6,7 @@
 #include <string>
 
 #include "output/AtomicFile.h"
+#include "platform/Folder.h"
 
 // What became of one file.
 struct FileOutcome {
@@ -13,11 +14,21 @@ struct FileOutcome {
   std::unique_ptr<AtomicFile> output;  // The finished output, until it replaced its path.
 };
 
-// Reads the file `name` at `inputPath`, converts it and writes it, finished
-// (AtomicFile::Finish), to a temporary file beside `outputPath`; or gives
-// the message for what went wrong. Nothing is thrown. Safe to call from
-// several threads at once; a conversion's memory does not grow with its file.
-FileOutcome PrepareFile(const std::string& name, const std::string& inputPath, const std::string& outputPath);
+// The folders of a directory run, each opened once: where the inputs are,
+// where the outputs go, and the run folder made there for the temporary
+// files (FileSystem::MakeRunFolder).
+struct RunFolders {
+  const Folder& input;
+  const Folder& output;
+  const Folder& run;
+};
+
+// Reads the file `name` of the input folder, converts it and writes it,
+// finished (AtomicFile::Finish), to a temporary file in the run folder; or
+// gives the message for what went wrong. Nothing is thrown. Safe to call
+// from several threads at once; a conversion's memory does not grow with
+// its file.
+FileOutcome PrepareFile(const RunFolders& folders, const std::string& name);
 
 // The message for an output that could not be written out or put in place.
 std::string WritingMessage(const std::string& outputPath);

@@ -1,8 +1,9 @@
 #include "output/AtomicFile.h"
 
 #include "output/OutputAttributes.h"
-#include "platform/SignalCleanup.h"
 #include "output/TemporaryName.h"
+#include "platform/Path.h"
+#include "platform/SignalCleanup.h"
 
 namespace {
 
@@ -11,12 +12,32 @@ constexpr size_t kDrainSize = 1 << 20;
 
 }  // namespace
 
+AtomicFile::AtomicFile(const Folder& folder, const Folder& run, const std::string& name, const FileFacts& input,
+                       FileSystem& fileSystem)
+    : TextOutput(kDrainSize), fileSystem_(fileSystem), folder_(&folder), run_(&run), name_(name), input_(input) {
+  Open();
+}
+
 AtomicFile::AtomicFile(const std::string& path, const FileFacts& input, FileSystem& fileSystem)
-    : TextOutput(kDrainSize), fileSystem_(fileSystem), path_(path), input_(input) {
-  if (!fileSystem_.MayReplace(path, input, target_)) return;
-  attributes_ = ChooseOutputAttributes(target_, input, fileSystem_.CreationMask());
+    : TextOutput(kDrainSize),
+      fileSystem_(fileSystem),
+      ownFolder_(std::make_unique<Folder>(FolderTextOf(path))),
+      folder_(ownFolder_.get()),
+      name_(path.substr(NameStart(path))),
+      input_(input) {
+  if (ownFolder_->is_open()) ownRun_ = fileSystem_.MakeRunFolder(*ownFolder_, TemporaryNames());
+  run_ = ownRun_.get();
+  if (run_ != nullptr) Open();
+}
+
+void AtomicFile::Open() {
+  if (!folder_->is_open() || !fileSystem_.MayReplace(*folder_, name_, input_, target_)) return;
+  // A file made in a private run folder (which has none) inherits no ACL;
+  // one made in the output folder itself may.
+  target_.attributes.aclInherited = run_->within() == nullptr;
+  attributes_ = ChooseOutputAttributes(target_, input_, fileSystem_.CreationMask());
   if (target_.standing == FileSystem::Standing::kNothing) {
-    file_ = fileSystem_.CreateUnnamed(DirectoryOf(path));
+    file_ = fileSystem_.CreateUnnamed(*run_);
     unnamed_ = is_open();
     if (unnamed_) return;
   }
@@ -26,13 +47,14 @@ AtomicFile::AtomicFile(const std::string& path, const FileFacts& input, FileSyst
 void AtomicFile::CreateTemporaryFile() {
   bool exists = true;
   for (unsigned attempt = 0; attempt < 100 && exists; ++attempt) {
-    temporaryPath_ = TemporaryPathBeside(path_, attempt, fileSystem_.LongestPath());
-    CreateRemovedOnSignal(temporaryPath_, [&] {
-      file_ = fileSystem_.CreateNew(temporaryPath_, exists);
+    const std::string path = TemporaryPathBeside(run_->PathOf(name_), attempt, fileSystem_.LongestPath());
+    temporaryName_ = path.substr(NameStart(path));
+    CreateRemovedOnSignal(*run_, temporaryName_, [&] {
+      file_ = fileSystem_.CreateNew(*run_, temporaryName_, exists);
       return is_open();
     });
   }
-  if (!is_open()) temporaryPath_.clear();
+  if (!is_open()) temporaryName_.clear();
 }
 
 AtomicFile::~AtomicFile() {
@@ -52,10 +74,10 @@ bool AtomicFile::DrainZeros(uint64_t count) { return is_open() && fileSystem_.Wr
 void AtomicFile::Discard() {
   if (is_open()) fileSystem_.Abandon(file_);
   file_ = FileSystem::kNoFile;
-  if (temporaryPath_.empty()) return;
-  fileSystem_.Remove(temporaryPath_);
-  ForgetRemoveOnSignal(temporaryPath_);
-  temporaryPath_.clear();
+  if (temporaryName_.empty()) return;
+  fileSystem_.Remove(*run_, temporaryName_);
+  ForgetRemoveOnSignal(*run_, temporaryName_);
+  temporaryName_.clear();
 }
 
 bool AtomicFile::Finish() {
@@ -79,26 +101,27 @@ bool AtomicFile::Replace() {
 }
 
 bool AtomicFile::RenameIntoPlace() {
-  if (!fileSystem_.Rename(temporaryPath_, path_, target_.isInput ? &input_ : nullptr)) {
-    targetTaken_ = target_.isInput && !fileSystem_.Names(path_, input_);
+  if (!fileSystem_.Rename(*run_, temporaryName_, *folder_, name_, target_.isInput ? &input_ : nullptr)) {
+    targetTaken_ = target_.isInput && !fileSystem_.Names(*folder_, name_, input_);
     Discard();
     return false;
   }
-  ForgetRemoveOnSignal(temporaryPath_);
-  temporaryPath_.clear();
+  ForgetRemoveOnSignal(*run_, temporaryName_);
+  temporaryName_.clear();
   return true;
 }
 
-// Where the link fails, a file may have taken the path since it was found
+// Where the link fails, a file may have taken the name since it was found
 // free: the output then gets a temporary name and replaces it.
 bool AtomicFile::LinkUnnamedFile() {
-  bool linked = fileSystem_.Link(file_, path_);
+  bool linked = fileSystem_.Link(file_, *folder_, name_);
   for (unsigned attempt = 0; !linked && attempt < 100; ++attempt) {
-    temporaryPath_ = TemporaryPathBeside(path_, attempt, fileSystem_.LongestPath());
+    const std::string path = TemporaryPathBeside(run_->PathOf(name_), attempt, fileSystem_.LongestPath());
+    temporaryName_ = path.substr(NameStart(path));
     bool named = false;
-    CreateRemovedOnSignal(temporaryPath_, [&] { return named = fileSystem_.Link(file_, temporaryPath_); });
+    CreateRemovedOnSignal(*run_, temporaryName_, [&] { return named = fileSystem_.Link(file_, *run_, temporaryName_); });
     if (named) linked = RenameIntoPlace();
-    temporaryPath_.clear();
+    temporaryName_.clear();
     if (named) break;
   }
   if (!linked) {
@@ -119,11 +142,18 @@ FileSystem::Handle AtomicFile::TakeReplaced() {
 }
 
 bool AtomicFile::Commit() {
-  const std::string directory = DirectoryOf(path_);
-  if (!Finish()) return false;
-  if (!fileSystem_.SyncAll(directory)) {
+  bool committed = Finish();
+  if (committed && !fileSystem_.SyncAll(*run_)) {
     Discard();
-    return false;
+    committed = false;
   }
-  return Replace() && fileSystem_.SyncDirectory(directory);
+  committed = committed && Replace() && fileSystem_.SyncDirectory(*run_);
+  // A file on its own is done with the run folder it made: nothing of it
+  // is left in the folder.
+  if (ownRun_) {
+    Discard();
+    run_ = folder_;
+    ownRun_.reset();
+  }
+  return committed;
 }

@@ -8,12 +8,16 @@
 #include "platform/Path.h"
 
 bool CFileFind::FindFile(const std::string& pattern) {
+  const Folder folder(FolderTextOf(pattern));
+  return FindFile(folder, pattern.substr(NameStart(pattern)));
+}
+
+bool CFileFind::FindFile(const Folder& folder, const std::string& wildcard) {
   matches_.clear();
   next_ = 0;
-  const std::string wildcard = pattern.substr(NameStart(pattern));
   const std::string suffix = wildcard.empty() || wildcard[0] != '*' ? wildcard : wildcard.substr(1);
   std::vector<std::string> names;
-  failed_ = !ListNames(pattern, names);
+  failed_ = !folder.is_open() || !ListNames(folder, wildcard, names);
   // Tested here on every system: the Windows wildcard "*.pid" also matches
   // long names whose short alias ends in ".PID" (such as "R1.pidx").
   for (std::string& name : names) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Folder.h"
+
 class CFileFind {
  public:
   // Starts a search for `pattern`, a directory text, the path separator, "*" and a suffix
@@ -13,6 +15,10 @@ class CFileFind {
   // same directory later are never reported. Returns whether anything matched;
   // a directory that cannot be searched matches nothing (see SearchFailed).
   bool FindFile(const std::string& pattern);
+
+  // The same search in the opened `folder`, for `wildcard` ("*" and a
+  // suffix).
+  bool FindFile(const Folder& folder, const std::string& wildcard);
 
   // Whether the last FindFile could not search its directory: missing, not a
   // directory, unreadable, or an error while listing it.
@@ -25,10 +31,10 @@ class CFileFind {
   const std::string& GetFileName() const;
 
  private:
-  // The system's part (platform/<system>/FileFind.cpp): the names in the
-  // directory of `pattern`, all of them or those the system's own wildcard
-  // matches; false when the directory cannot be listed to its end.
-  static bool ListNames(const std::string& pattern, std::vector<std::string>& names);
+  // The system's part (platform/<system>/FileFind.cpp): the names in
+  // `folder`, all of them or those the system's own `wildcard` matches;
+  // false when the folder cannot be listed to its end.
+  static bool ListNames(const Folder& folder, const std::string& wildcard, std::vector<std::string>& names);
 
   std::vector<std::string> matches_;
   size_t next_ = 0;

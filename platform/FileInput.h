@@ -6,16 +6,20 @@
 #include <string>
 
 #include "platform/FileFacts.h"
+#include "platform/Folder.h"
 #include "platform/TextInput.h"
 
 class FileTextInput : public TextInput {
  public:
-  // Opens `path` for reading, through its folder where that is held
-  // (platform/Folder.h). Only a regular file opens; a directory, FIFO, socket
-  // or device does not, and opening never blocks. A symbolic link is
-  // followed only where it belongs to the user the process runs as (Linux):
-  // another user's link leads nowhere. On Windows a file that another
-  // program holds open without sharing it does not open either.
+  // Opens the file `name` of `folder` for reading. Only a regular file
+  // opens; a directory, FIFO, socket or device does not, and opening never
+  // blocks. A symbolic link is followed only where every link on the way to
+  // the file belongs to the user the process runs as, or to the system
+  // (Linux): another user's link leads nowhere. On Windows a file that
+  // another program holds open without sharing it does not open either.
+  FileTextInput(const Folder& folder, const std::string& name);
+  // The same for a file on its own, by its path: its folder is opened for
+  // this one open.
   explicit FileTextInput(const std::string& path);
   ~FileTextInput() override;
   FileTextInput(const FileTextInput&) = delete;
@@ -55,8 +59,9 @@ class FileTextInput : public TextInput {
 
  private:
   // The system's part, in platform/<system>/FileInput.cpp.
-  // Opens `path` as described above, setting handle_ and opened_.
-  bool Open(const std::string& path);
+  // Opens `name` in `folder` as described above, setting handle_ and
+  // opened_.
+  bool Open(const Folder& folder, const std::string& name);
   // The file's state now; false when the system cannot tell it.
   bool CurrentState(State& state);
   // Reads at most `size` bytes at the file position into `to`: the count

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/Path.h"
-
 namespace {
 
 std::atomic<FileSystem*> installed{nullptr};
@@ -27,8 +25,3 @@ FileSystem& CurrentFileSystem() {
 }
 
 FileSystem* SetFileSystem(FileSystem* fileSystem) { return installed.exchange(fileSystem); }
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t nameStart = NameStart(path);
-  return nameStart == 0 ? "." : path.substr(0, nameStart);
-}

@@ -4,21 +4,23 @@
 // what would survive a power cut at any moment, or make a call fail.
 //
 // Durability is asked for explicitly: a written and finished file is on disk
-// only after SyncAll over its directory, and a rename or a link only after
+// only after SyncAll over its run folder, and a rename or a link only after
 // SyncDirectory (or a later SyncAll).
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/FileFacts.h"
+#include "platform/Folder.h"
 
 // What an output is given once its bytes are complete (FileSystem::Finish).
-// Decided by one look at the output's path before anything is written.
+// Decided by one look at the output's name before anything is written.
 struct OutputAttributes {
   bool ownerKept = false;  // Give the file `owner` and `group`: those of the file it replaces.
   uint32_t owner = 0;
@@ -36,6 +38,20 @@ struct OutputAttributes {
   bool aclInherited = true;
 };
 
+// The names a run gives what it makes in an output folder (output/
+// TemporaryName.h): the file system only makes and removes them.
+struct RunNames {
+  // A new name for a run's private folder, which no other user can foresee.
+  std::string (*folderName)(unsigned attempt) = nullptr;
+  // Whether a name has the form of a run's private folder.
+  bool (*isFolderName)(const std::string& name) = nullptr;
+  // Whether a name has the form of a run's temporary file.
+  bool (*isTemporaryName)(const std::string& name) = nullptr;
+};
+
+// Every call takes an opened folder (platform/Folder.h) and a bare name:
+// the folders were opened once, by the run, and no call looks a folder up
+// by its text again.
 class FileSystem {
  public:
   using Handle = intptr_t;
@@ -46,11 +62,11 @@ class FileSystem {
   // The longest path this system's file calls take (Windows: 259 characters).
   virtual size_t LongestPath() const = 0;
 
-  // What stands at the path an output is to take: nothing, a regular file,
+  // What stands at the name an output is to take: nothing, a regular file,
   // or anything else (a symbolic link, a FIFO, ...).
   enum class Standing { kNothing, kFile, kOther };
 
-  // What one look at an output's path found.
+  // What one look at an output's name found.
   struct Target {
     Standing standing = Standing::kNothing;
     // A regular file's owner, group, permission bits, ACL and user
@@ -66,28 +82,27 @@ class FileSystem {
     Handle held = kNoFile;
   };
 
-  // Looks once, without following a symbolic link, at what stands at
-  // `target`, and fills `found`, with the attributes the output is to take
-  // (ChooseOutputAttributes, from those of the file found and of `input`,
-  // the opened input). Whether a new file may take its place: not where a
-  // directory stands (a symbolic link is replaced wherever it leads), nor
-  // (Windows) a read-only file or
-  // one that another program holds open, nor a path that cannot name a file
-  // at all.
-  virtual bool MayReplace(const std::string& target, const FileFacts& input, Target& found) = 0;
+  // Looks once, without following a symbolic link, at what stands at `name`
+  // in `folder`, and fills `found` with what it found (the attributes the
+  // output is to take are chosen from those and the opened input's,
+  // `input`). Whether a new file may take its place: not where a directory
+  // stands (a symbolic link is replaced wherever it leads), nor (Windows) a
+  // read-only file or one that another program holds open, nor a name that
+  // cannot name a file at all.
+  virtual bool MayReplace(const Folder& folder, const std::string& name, const FileFacts& input, Target& found) = 0;
 
-  // Creates `path` exclusively, for writing, readable by its owner alone.
-  // Returns kNoFile when it cannot; `exists` then tells whether another file
-  // of that name was in the way.
-  virtual Handle CreateNew(const std::string& path, bool& exists) = 0;
+  // Creates `name` in `folder` exclusively, for writing, readable by its
+  // owner alone. Returns kNoFile when it cannot; `exists` then tells whether
+  // another file of that name was in the way.
+  virtual Handle CreateNew(const Folder& folder, const std::string& name, bool& exists) = 0;
 
-  // Creates a file without a name in `directory`, for writing, readable by
-  // its owner alone; Link names it once it is on disk. Until then no other
+  // Creates a file without a name in `folder`, for writing, readable by its
+  // owner alone; Link names it once it is on disk. Until then no other
   // program sees it, and it vanishes without a trace if the process ends
-  // first; creating it spares the directory a change. kNoFile where the
-  // system or the file system has no such files, or too many of them are
-  // open (each stays open until it is linked): a named file serves then.
-  virtual Handle CreateUnnamed(const std::string& directory) = 0;
+  // first; creating it spares the folder a change. kNoFile where the system
+  // or the file system has no such files, or too many of them are open
+  // (each stays open until it is linked): a named file serves then.
+  virtual Handle CreateUnnamed(const Folder& folder) = 0;
 
   // Appends `bytes` to `file`; false on any failure.
   virtual bool Write(Handle file, std::string_view bytes) = 0;
@@ -96,10 +111,10 @@ class FileSystem {
   // that takes no disk (Linux); by default written like any bytes.
   virtual bool WriteZeros(Handle file, uint64_t count);
 
-  // Readies the written `file` to take its path: gives it `attributes` (where
-  // the file system keeps them), and puts it on disk by itself where the file
-  // system's SyncAll would not (Windows, and Linux file systems not known to
-  // honour syncfs, such as FUSE and network file systems).
+  // Readies the written `file` to take its name: gives it `attributes`
+  // (where the file system keeps them), and puts it on disk by itself where
+  // the file system's SyncAll would not (Windows, and Linux file systems not
+  // known to honour syncfs, such as FUSE and network file systems).
   virtual bool Finish(Handle file, const OutputAttributes& attributes) = 0;
 
   // Closes `file`; false when closing reports a failure to write it.
@@ -111,45 +126,46 @@ class FileSystem {
   // Lets go of a file that MayReplace held.
   virtual void Release(Handle held) = 0;
 
-  // Opens `directory`, into which outputs are about to be written, once for
-  // the whole run (platform/Folder.h): every later call for a path in it
-  // goes through that opened folder. Call it before the first output is
-  // written, so that SyncAll sees a failure to write back any of them.
-  // Where other users may reach the folder (Linux), it also makes the run's
-  // private folder there, which only this process's user can enter, and in
-  // which every temporary file of the run is made: its lock shows the run is
-  // alive. The same user's private folders of runs that have ended are
-  // removed first. False when the folder cannot be opened, or no private
-  // folder can be made there; no output can be written there then.
-  virtual bool OpenDirectory(const std::string& directory) = 0;
+  // Makes the folder a run's temporary files go into in `output`, where
+  // outputs are about to be written; the run folder given to the calls
+  // below. Where other users may reach the output folder (Linux), it is a
+  // private folder of the run that only this process's user can enter,
+  // named by `names`, checked to be the folder just made before anything is
+  // put in it, and locked to show the run is alive; what this user's ended
+  // runs left there is removed first. Elsewhere (Windows) it is `output`
+  // itself. Made before the first output is written, so that SyncAll sees a
+  // failure to write back any of them. The folder goes, with any temporary
+  // file left in it, when the object does. nullptr when none can be made;
+  // no output can be written to `output` then.
+  virtual std::unique_ptr<Folder> MakeRunFolder(const Folder& output, const RunNames& names) = 0;
 
-  // Closes what OpenDirectory opened.
-  virtual void CloseDirectory(const std::string& directory) = 0;
+  // Makes everything written so far in the file system that holds the run
+  // folder `run` (MakeRunFolder) durable: the contents of finished files and
+  // the folder entries.
+  virtual bool SyncAll(const Folder& run) = 0;
 
-  // Makes everything written so far in the file system that holds
-  // `directory` durable: the contents of finished files and the directory
-  // entries.
-  virtual bool SyncAll(const std::string& directory) = 0;
+  // Renames `from` in `fromFolder` onto `to` in `toFolder`, replacing what
+  // stands there (a symbolic link at `to` is replaced, not followed). Where
+  // `replacing` is given, only while `to` is still that file: where another
+  // has taken its name, both stay as they were and the result is false.
+  virtual bool Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
+                      const std::string& to, const FileFacts* replacing) = 0;
 
-  // Renames `from` onto `to`, replacing what stands there (a symbolic link at
-  // `to` is replaced, not followed). Where `replacing` is given, only while
-  // `to` is still that file: where another has taken its name, both stay as
-  // they were and the result is false.
-  virtual bool Rename(const std::string& from, const std::string& to, const FileFacts* replacing) = 0;
+  // Whether `name` in `folder` is `file` now (true where the system tells
+  // no file numbers).
+  virtual bool Names(const Folder& folder, const std::string& name, const FileFacts& file) = 0;
 
-  // Whether `path` names `file` now (true where the system tells no file
-  // numbers).
-  virtual bool Names(const std::string& path, const FileFacts& file) = 0;
+  // Gives the unnamed `file` the name `name` in `folder`, where nothing may
+  // stand. False when something stands there or the link fails; the file
+  // stays unnamed.
+  virtual bool Link(Handle file, const Folder& folder, const std::string& name) = 0;
 
-  // Gives the unnamed `file` the name `path`, where nothing may stand. False
-  // when something stands there or the link fails; the file stays unnamed.
-  virtual bool Link(Handle file, const std::string& path) = 0;
+  // Makes the entries of the output folder that the run folder `run` was
+  // made in durable: the renames and links in it.
+  virtual bool SyncDirectory(const Folder& run) = 0;
 
-  // Makes the entries of `directory` durable: the renames and links in it.
-  virtual bool SyncDirectory(const std::string& directory) = 0;
-
-  // Removes the file at `path`; true when it is gone.
-  virtual bool Remove(const std::string& path) = 0;
+  // Removes the file `name` of `folder`; true when it is gone.
+  virtual bool Remove(const Folder& folder, const std::string& name) = 0;
 
   // The permission bits a new file of this process loses (the umask; 0
   // where the system keeps no permission bits).
@@ -166,7 +182,3 @@ FileSystem& CurrentFileSystem();
 // Installs `fileSystem` (nullptr: the system's) and returns the one that was
 // installed before (nullptr for the system's).
 FileSystem* SetFileSystem(FileSystem* fileSystem);
-
-// The directory text of `path` for the calls above: the path up to its name,
-// or "." for a bare name.
-std::string DirectoryOf(const std::string& path);

@@ -1,29 +1,51 @@
 #pragma once
-// A folder a run works in, opened once by the text the command line gave.
-// While it is held, every step this process takes in it (listing it,
-// opening an input, looking at, creating, linking, renaming and removing
-// outputs, syncing) goes through that one opened folder and a bare name,
-// never through the folder's text again: a folder, or any folder above it,
-// swapped for a link meanwhile changes nothing. (Windows: nothing is held;
-// its calls take whole paths.)
+// A folder a run works in, opened once, and then used by bare names: every
+// step in it (listing it, opening an input, looking at, creating, linking,
+// renaming and removing outputs, syncing) takes this object and a name,
+// never the folder's text again. It goes on being the same folder if it is
+// moved; a folder, or any folder above it, swapped for a link meanwhile
+// changes nothing. (Windows holds no folder open: there its text and the
+// name make the path of each call.)
 
+#include <cstdint>
 #include <string>
 
-class HeldFolder {
+class Folder {
  public:
-  // Opens the folder `directory` names, following links in that text, or
-  // takes another hold on it where this process holds it already.
-  explicit HeldFolder(const std::string& directory);
-  // Lets go of it; the last hold closes it.
-  ~HeldFolder();
-  HeldFolder(const HeldFolder&) = delete;
-  HeldFolder& operator=(const HeldFolder&) = delete;
+  // Opens the folder `text` names, following links in that text: the one
+  // look-up of a folder by its text. "" names the root folder.
+  explicit Folder(const std::string& text);
+  virtual ~Folder();
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
 
   // Whether the folder could be opened: it exists, is a folder and may be
   // passed through.
   bool is_open() const { return open_; }
 
+  // The text the folder was opened by: for messages, and (Windows) to make
+  // the paths of its calls.
+  const std::string& text() const { return text_; }
+
+  // The path of `name` in this folder, as messages show it.
+  std::string PathOf(const std::string& name) const;
+
+  // The system's handle of the opened folder: a descriptor (Linux); -1
+  // where none is held.
+  intptr_t handle() const { return handle_; }
+
+  // The folder this one was made in, for a folder a run made itself (its
+  // private folder); nullptr for one opened by its text.
+  const Folder* within() const { return within_; }
+
+ protected:
+  // Takes over `handle`, the folder named `name` that the run just made in
+  // `within` (and checked to be that folder).
+  Folder(intptr_t handle, const Folder& within, const std::string& name);
+
  private:
-  std::string key_;
+  intptr_t handle_ = -1;
   bool open_ = false;
+  std::string text_;
+  const Folder* within_ = nullptr;
 };

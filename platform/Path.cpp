@@ -6,3 +6,13 @@ size_t NameStart(const std::string& path) {
   }
   return 0;
 }
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t nameStart = NameStart(path);
+  return nameStart == 0 ? "." : path.substr(0, nameStart);
+}
+
+std::string FolderTextOf(const std::string& path) {
+  const size_t nameStart = NameStart(path);
+  return nameStart == 0 ? "." : path.substr(0, nameStart - 1);
+}

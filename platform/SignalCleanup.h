@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/Folder.h"
+
 // Takes SIGINT, SIGTERM and SIGHUP over for the rest of the process: they are
 // held back in this thread and in every thread it starts later, and a thread
 // of its own waits for them, removes every registered file and ends the
@@ -15,10 +17,13 @@
 // are registered but nothing removes them on a signal.
 void StartSignalCleanup();
 
-// Creates a file with `create`, which returns whether it did, and registers
-// `path` for removal; the removal never runs between the two. Returns what
-// `create` returned.
-bool CreateRemovedOnSignal(const std::string& path, const std::function<bool()>& create);
+// Creates a file (or, `isFolder`, a folder) with `create`, which returns
+// whether it did, and registers `name` in `folder` for removal; the removal
+// never runs between the two. Folders are removed after the files, and only
+// where that leaves them empty. Returns what `create` returned. `folder`
+// stays as it is until `name` is forgotten.
+bool CreateRemovedOnSignal(const Folder& folder, const std::string& name, const std::function<bool()>& create,
+                           bool isFolder = false);
 
-// Forgets `path`: the file was renamed into place or removed.
-void ForgetRemoveOnSignal(const std::string& path);
+// Forgets `name` in `folder`: it was renamed into place or removed.
+void ForgetRemoveOnSignal(const Folder& folder, const std::string& name);

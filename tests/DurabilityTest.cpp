@@ -264,27 +264,28 @@ class FaultyFileSystem : public ForwardingFileSystem {
     }
     return ForwardingFileSystem::Write(file, bytes);
   }
-  bool Rename(const std::string& from, const std::string& to, const FileFacts* replacing) override {
-    return PlacingFails(to) ? Fail() : ForwardingFileSystem::Rename(from, to, replacing);
+  bool Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder, const std::string& to,
+              const FileFacts* replacing) override {
+    return PlacingFails(to) ? Fail() : ForwardingFileSystem::Rename(fromFolder, from, toFolder, to, replacing);
   }
   // A link puts an unnamed file in place as a rename does, and fails with it;
   // the failure counts once, at the rename that the output tries after it.
-  bool Link(Handle file, const std::string& path) override {
-    return !PlacingFails(path) && ForwardingFileSystem::Link(file, path);
+  bool Link(Handle file, const Folder& folder, const std::string& name) override {
+    return !PlacingFails(name) && ForwardingFileSystem::Link(file, folder, name);
   }
-  bool SyncAll(const std::string& directory) override {
+  bool SyncAll(const Folder& run) override {
     ++syncAlls_;
     for (const Fault& fault : Faults(FileOperation::kSyncAll)) {
       if (fault.nth == syncAlls_) return Fail();
     }
-    return ForwardingFileSystem::SyncAll(directory);
+    return ForwardingFileSystem::SyncAll(run);
   }
-  bool SyncDirectory(const std::string& directory) override {
+  bool SyncDirectory(const Folder& run) override {
     ++syncDirectories_;
     for (const Fault& fault : Faults(FileOperation::kSyncDirectory)) {
       if (fault.nth == syncDirectories_) return Fail();
     }
-    return ForwardingFileSystem::SyncDirectory(directory);
+    return ForwardingFileSystem::SyncDirectory(run);
   }
 
   int Failures() const { return failures_; }
@@ -296,11 +297,10 @@ class FaultyFileSystem : public ForwardingFileSystem {
                  [&](const Fault& fault) { return fault.call == call; });
     return faults;
   }
-  // Whether a fault hits putting a file in place at `path`.
-  bool PlacingFails(const std::string& path) const {
+  // Whether a fault hits putting a file in place at `name`.
+  bool PlacingFails(const std::string& name) const {
     const std::vector<Fault> faults = Faults(FileOperation::kRename);
-    return std::any_of(faults.begin(), faults.end(),
-                       [&](const Fault& fault) { return path == DirectoryOf(path) + fault.file; });
+    return std::any_of(faults.begin(), faults.end(), [&](const Fault& fault) { return name == fault.file; });
   }
   bool Fail() {
     ++failures_;

@@ -200,12 +200,13 @@ class TakingFileSystem : public ForwardingFileSystem {
  public:
   explicit TakingFileSystem(const std::string& path) : ForwardingFileSystem(SystemFileSystem()), path_(path) {}
 
-  bool Rename(const std::string& from, const std::string& to, const FileFacts* replacing) override {
-    if (to == path_) {
-      EXPECT_EQ(::unlink(to.c_str()), 0);
-      WriteFile(to, "bob's file");
+  bool Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder, const std::string& to,
+              const FileFacts* replacing) override {
+    if (toFolder.PathOf(to) == path_) {
+      EXPECT_EQ(::unlink(path_.c_str()), 0);
+      WriteFile(path_, "bob's file");
     }
-    return ForwardingFileSystem::Rename(from, to, replacing);
+    return ForwardingFileSystem::Rename(fromFolder, from, toFolder, to, replacing);
   }
 
  private:

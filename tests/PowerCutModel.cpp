@@ -4,22 +4,30 @@
 
 #include "TestSupport.h"
 
-FileSystem::Handle RecordingFileSystem::CreateNew(const std::string& path, bool& exists) {
+namespace {
+
+// The output folder a run folder was made in; any other folder itself.
+const Folder& OutputOf(const Folder& folder) { return folder.within() != nullptr ? *folder.within() : folder; }
+
+std::string RecordedPath(const Folder& folder, const std::string& name) { return OutputOf(folder).PathOf(name); }
+
+}  // namespace
+
+FileSystem::Handle RecordingFileSystem::CreateNew(const Folder& folder, const std::string& name, bool& exists) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const Handle file = ForwardingFileSystem::CreateNew(path, exists);
+  const Handle file = ForwardingFileSystem::CreateNew(folder, name, exists);
   if (file != kNoFile) {
-    open_[file] = path;
-    record_.push_back({FileOperation::kCreate, path, "", ""});
+    open_[file] = RecordedPath(folder, name);
+    record_.push_back({FileOperation::kCreate, open_[file], "", ""});
   }
   return file;
 }
 
-FileSystem::Handle RecordingFileSystem::CreateUnnamed(const std::string& directory) {
+FileSystem::Handle RecordingFileSystem::CreateUnnamed(const Folder& folder) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const Handle file = ForwardingFileSystem::CreateUnnamed(directory);
+  const Handle file = ForwardingFileSystem::CreateUnnamed(folder);
   if (file != kNoFile) {
-    open_[file] = (directory.empty() || directory.back() != '/' ? directory + "/" : directory) + "(unnamed " +
-                  std::to_string(++unnamed_) + ")";
+    open_[file] = RecordedPath(folder, "(unnamed " + std::to_string(++unnamed_) + ")");
     record_.push_back({FileOperation::kCreateUnnamed, open_[file], "", ""});
   }
   return file;
@@ -52,38 +60,41 @@ void RecordingFileSystem::Abandon(Handle file) {
   open_.erase(file);
 }
 
-bool RecordingFileSystem::SyncAll(const std::string& directory) {
+bool RecordingFileSystem::SyncAll(const Folder& run) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const bool synced = ForwardingFileSystem::SyncAll(directory);
-  if (synced) record_.push_back({FileOperation::kSyncAll, directory, "", ""});
+  const bool synced = ForwardingFileSystem::SyncAll(run);
+  if (synced) record_.push_back({FileOperation::kSyncAll, OutputOf(run).text(), "", ""});
   return synced;
 }
 
-bool RecordingFileSystem::Rename(const std::string& from, const std::string& to, const FileFacts* replacing) {
+bool RecordingFileSystem::Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
+                                 const std::string& to, const FileFacts* replacing) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const bool renamed = ForwardingFileSystem::Rename(from, to, replacing);
-  if (renamed) record_.push_back({FileOperation::kRename, from, to, ""});
+  const bool renamed = ForwardingFileSystem::Rename(fromFolder, from, toFolder, to, replacing);
+  if (renamed) {
+    record_.push_back({FileOperation::kRename, RecordedPath(fromFolder, from), RecordedPath(toFolder, to), ""});
+  }
   return renamed;
 }
 
-bool RecordingFileSystem::Link(Handle file, const std::string& path) {
+bool RecordingFileSystem::Link(Handle file, const Folder& folder, const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const bool linked = ForwardingFileSystem::Link(file, path);
-  if (linked) record_.push_back({FileOperation::kLink, open_.at(file), path, ""});
+  const bool linked = ForwardingFileSystem::Link(file, folder, name);
+  if (linked) record_.push_back({FileOperation::kLink, open_.at(file), RecordedPath(folder, name), ""});
   return linked;
 }
 
-bool RecordingFileSystem::SyncDirectory(const std::string& directory) {
+bool RecordingFileSystem::SyncDirectory(const Folder& run) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const bool synced = ForwardingFileSystem::SyncDirectory(directory);
-  if (synced) record_.push_back({FileOperation::kSyncDirectory, directory, "", ""});
+  const bool synced = ForwardingFileSystem::SyncDirectory(run);
+  if (synced) record_.push_back({FileOperation::kSyncDirectory, OutputOf(run).text(), "", ""});
   return synced;
 }
 
-bool RecordingFileSystem::Remove(const std::string& path) {
+bool RecordingFileSystem::Remove(const Folder& folder, const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const bool removed = ForwardingFileSystem::Remove(path);
-  if (removed) record_.push_back({FileOperation::kRemove, path, "", ""});
+  const bool removed = ForwardingFileSystem::Remove(folder, name);
+  if (removed) record_.push_back({FileOperation::kRemove, RecordedPath(folder, name), "", ""});
   return removed;
 }
 

@@ -48,22 +48,25 @@ struct FileOperation {
 };
 using OperationRecord = std::vector<FileOperation>;
 
-// Does every call through `inner` and records each one that succeeded.
+// Does every call through `inner` and records each one that succeeded. A
+// run folder's files are recorded as if in its output folder: temporary
+// names are never outputs' names, and a power cut treats both folders alike.
 class RecordingFileSystem : public ForwardingFileSystem {
  public:
   explicit RecordingFileSystem(FileSystem& inner = SystemFileSystem()) : ForwardingFileSystem(inner) {}
 
-  Handle CreateNew(const std::string& path, bool& exists) override;
-  Handle CreateUnnamed(const std::string& directory) override;
+  Handle CreateNew(const Folder& folder, const std::string& name, bool& exists) override;
+  Handle CreateUnnamed(const Folder& folder) override;
   bool Write(Handle file, std::string_view bytes) override;
   bool Finish(Handle file, const OutputAttributes& attributes) override;
   bool Close(Handle file) override;
   void Abandon(Handle file) override;
-  bool SyncAll(const std::string& directory) override;
-  bool Rename(const std::string& from, const std::string& to, const FileFacts* replacing) override;
-  bool Link(Handle file, const std::string& path) override;
-  bool SyncDirectory(const std::string& directory) override;
-  bool Remove(const std::string& path) override;
+  bool SyncAll(const Folder& run) override;
+  bool Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder, const std::string& to,
+              const FileFacts* replacing) override;
+  bool Link(Handle file, const Folder& folder, const std::string& name) override;
+  bool SyncDirectory(const Folder& run) override;
+  bool Remove(const Folder& folder, const std::string& name) override;
 
   OperationRecord Record() const;
 

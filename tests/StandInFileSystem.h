@@ -17,26 +17,35 @@ class ForwardingFileSystem : public FileSystem {
 
   size_t LongestPath() const override { return inner_.LongestPath(); }
   uint32_t CreationMask() override { return inner_.CreationMask(); }
-  bool MayReplace(const std::string& target, const FileFacts& input, Target& found) override {
-    return inner_.MayReplace(target, input, found);
+  bool MayReplace(const Folder& folder, const std::string& name, const FileFacts& input, Target& found) override {
+    return inner_.MayReplace(folder, name, input, found);
   }
-  Handle CreateNew(const std::string& path, bool& exists) override { return inner_.CreateNew(path, exists); }
-  Handle CreateUnnamed(const std::string& directory) override { return inner_.CreateUnnamed(directory); }
+  Handle CreateNew(const Folder& folder, const std::string& name, bool& exists) override {
+    return inner_.CreateNew(folder, name, exists);
+  }
+  Handle CreateUnnamed(const Folder& folder) override { return inner_.CreateUnnamed(folder); }
   bool Write(Handle file, std::string_view bytes) override { return inner_.Write(file, bytes); }
+  bool WriteZeros(Handle file, uint64_t count) override { return inner_.WriteZeros(file, count); }
   bool Finish(Handle file, const OutputAttributes& attributes) override { return inner_.Finish(file, attributes); }
   bool Close(Handle file) override { return inner_.Close(file); }
   void Abandon(Handle file) override { inner_.Abandon(file); }
   void Release(Handle held) override { inner_.Release(held); }
-  bool OpenDirectory(const std::string& directory) override { return inner_.OpenDirectory(directory); }
-  void CloseDirectory(const std::string& directory) override { inner_.CloseDirectory(directory); }
-  bool SyncAll(const std::string& directory) override { return inner_.SyncAll(directory); }
-  bool Rename(const std::string& from, const std::string& to, const FileFacts* replacing) override {
-    return inner_.Rename(from, to, replacing);
+  std::unique_ptr<Folder> MakeRunFolder(const Folder& output, const RunNames& names) override {
+    return inner_.MakeRunFolder(output, names);
   }
-  bool Names(const std::string& path, const FileFacts& file) override { return inner_.Names(path, file); }
-  bool Link(Handle file, const std::string& path) override { return inner_.Link(file, path); }
-  bool SyncDirectory(const std::string& directory) override { return inner_.SyncDirectory(directory); }
-  bool Remove(const std::string& path) override { return inner_.Remove(path); }
+  bool SyncAll(const Folder& run) override { return inner_.SyncAll(run); }
+  bool Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder, const std::string& to,
+              const FileFacts* replacing) override {
+    return inner_.Rename(fromFolder, from, toFolder, to, replacing);
+  }
+  bool Names(const Folder& folder, const std::string& name, const FileFacts& file) override {
+    return inner_.Names(folder, name, file);
+  }
+  bool Link(Handle file, const Folder& folder, const std::string& name) override {
+    return inner_.Link(file, folder, name);
+  }
+  bool SyncDirectory(const Folder& run) override { return inner_.SyncDirectory(run); }
+  bool Remove(const Folder& folder, const std::string& name) override { return inner_.Remove(folder, name); }
 
  private:
   FileSystem& inner_;

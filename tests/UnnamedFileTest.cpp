@@ -3,14 +3,32 @@
 // interrupt or a crash, one change of the directory instead of two.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ExpectedOutput.h"
 #include "TestSupport.h"
+#include "output/TemporaryName.h"
+#include "platform/Folder.h"
 #include "output/AtomicFile.h"
 
 namespace {
+
+// The folders of a run into `dir`, as a directory run opens them.
+struct OpenedRun {
+  explicit OpenedRun(const std::string& dir)
+      : folder(dir), run(CurrentFileSystem().MakeRunFolder(folder, TemporaryNames())) {}
+  Folder folder;
+  std::unique_ptr<Folder> run;
+  // The entries of the folder but the run's own folder.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names = ListDirectory(folder.text());
+    names.erase(std::remove_if(names.begin(), names.end(), IsRunFolderName), names.end());
+    return names;
+  }
+};
 
 TEST(UnnamedFileTest, AFreshOutputHasNoNameUntilItIsInPlace) {
   TempDir dir;
@@ -22,29 +40,34 @@ TEST(UnnamedFileTest, AFreshOutputHasNoNameUntilItIsInPlace) {
   }
   EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{}) << "an abandoned file leaves nothing";
 
-  AtomicFile output(dir / "R1.pid");
+  const OpenedRun opened(dir.path());
+  ASSERT_TRUE(opened.run);
+  AtomicFile output(opened.folder, *opened.run, "R1.pid");
   ASSERT_TRUE(output.is_open());
-  EXPECT_EQ(output.TemporaryPath(), "");
+  EXPECT_EQ(output.TemporaryName(), "");
   output.Write("complete");
   ASSERT_TRUE(output.Finish());
-  EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{});
-  ASSERT_TRUE(CurrentFileSystem().SyncAll(dir.path()));
+  EXPECT_EQ(opened.Names(), std::vector<std::string>{});
+  EXPECT_EQ(ListDirectory(opened.run->text()), std::vector<std::string>{});
+  ASSERT_TRUE(CurrentFileSystem().SyncAll(*opened.run));
   ASSERT_TRUE(output.Replace());
   EXPECT_EQ(ReadFile(dir / "R1.pid"), "complete");
 }
 
-// A file that took the path while the output was written (another run into
+// A file that took the name while the output was written (another run into
 // the same directory puts its output there) is replaced, as a rename would
 // replace it, and nothing else is left.
 TEST(UnnamedFileTest, AFileThatTookThePathMeanwhileIsReplaced) {
   TempDir dir;
   {
-    AtomicFile output(dir / "R1.pid");
+    const OpenedRun opened(dir.path());
+    ASSERT_TRUE(opened.run);
+    AtomicFile output(opened.folder, *opened.run, "R1.pid");
     ASSERT_TRUE(output.is_open());
     output.Write("converted");
     ASSERT_TRUE(output.Finish());
     WriteFile(dir / "R1.pid", "written by someone else");
-    ASSERT_TRUE(CurrentFileSystem().SyncAll(dir.path()));
+    ASSERT_TRUE(CurrentFileSystem().SyncAll(*opened.run));
     EXPECT_TRUE(output.Replace());
   }
   EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"R1.pid"});

@@ -6,18 +6,11 @@
 #include <memory>
 
 #include "platform/FileFind.h"
-#include "platform/FileSystem.h"
-#include "platform/posix/HeldFolders.h"
 
-bool CFileFind::ListNames(const std::string& pattern, std::vector<std::string>& names) {
-  // The folder is listed through its held descriptor (a copy, which the
-  // listing closes), held here for the listing where nobody holds it yet;
-  // "/*.pid" lists the root directory, a pattern without "/" the current one.
-  const std::string key = DirectoryOf(pattern);
-  const int folder = HoldFolder(key);
-  if (folder < 0) return false;
-  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ReleaseFolder(key);
+bool CFileFind::ListNames(const Folder& folder, const std::string&, std::vector<std::string>& names) {
+  // The folder is listed through a descriptor of its own, which the listing
+  // closes.
+  const int fd = ::openat(static_cast<int>(folder.handle()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
   if (!dir) {

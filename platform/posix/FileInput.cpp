@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/FileInput.h"
-#include "platform/posix/HeldFolders.h"
 
 namespace {
 
@@ -165,11 +164,9 @@ bool ReadAcl(int fd, std::string& acl) {
 
 }  // namespace
 
-bool FileTextInput::Open(const std::string& path) {
-  std::string name;
-  const int folder = FolderOf(path, name);
+bool FileTextInput::Open(const Folder& folder, const std::string& name) {
   struct stat info {};
-  const int fd = OpenInput(folder, name, info);
+  const int fd = OpenInput(static_cast<int>(folder.handle()), name, info);
   if (fd < 0) return false;
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);

@@ -13,12 +13,9 @@
 #include <string>
 #include <unordered_set>
 
-#include "output/TemporaryName.h"
 #include "platform/FileSystem.h"
-#include "platform/SignalCleanup.h"
 #include "platform/posix/FileAttributes.h"
 #include "platform/posix/HeldFiles.h"
-#include "platform/posix/HeldFolders.h"
 #include "platform/posix/RunFolder.h"
 #include "platform/posix/SparseWrite.h"
 #include "platform/posix/SyncedDirectory.h"
@@ -54,11 +51,9 @@ class PosixFileSystem : public FileSystem {
 
   uint32_t CreationMask() override { return ProcessUmask(); }
 
-  bool MayReplace(const std::string& target, const FileFacts& input, Target& found) override {
+  bool MayReplace(const Folder& at, const std::string& name, const FileFacts& input, Target& found) override {
     found = Target();
-    std::string name;
-    const int folder = Where(target, name);
-    found.attributes.aclInherited = MayInheritAcl(target);
+    const int folder = Descriptor(at);
     const int fd = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       // Without a descriptor to spare nothing can be told; any other failure
@@ -73,9 +68,7 @@ class PosixFileSystem : public FileSystem {
       found.isInput = input.ownersKnown && static_cast<uint64_t>(info.st_dev) == input.device &&
                       static_cast<uint64_t>(info.st_ino) == input.inode;
       // Unreadable attributes leave the owner alone with access.
-      const bool inherited = found.attributes.aclInherited;
       ReplacedFileAttributes(fd, info, found.attributes);
-      found.attributes.aclInherited = inherited;
       if (held_.Reserve()) {
         held_.Opened(fd);
         found.held = fd;
@@ -91,29 +84,16 @@ class PosixFileSystem : public FileSystem {
     return may;
   }
 
-  Handle CreateNew(const std::string& path, bool& exists) override {
-    std::string name;
-    const int folder = Where(path, name);
-    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivate);
+  Handle CreateNew(const Folder& folder, const std::string& name, bool& exists) override {
+    const int fd =
+        ::openat(Descriptor(folder), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivate);
     exists = fd < 0 && errno == EEXIST;
     return fd < 0 ? kNoFile : fd;
   }
 
-  // Made in the run's private folder where there is one, so that its ACL
-  // is none.
-  Handle CreateUnnamed(const std::string& directory) override {
+  Handle CreateUnnamed(const Folder& folder) override {
     if (!held_.Reserve()) return kNoFile;
-    int folder = -1;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      const auto opened = directories_.find(directory);
-      if (opened != directories_.end() && opened->second.run) folder = opened->second.run->fd();
-    }
-    // Outside a run, the folder is held for this one call.
-    const bool held = folder < 0;
-    if (held) folder = HoldFolder(directory);
-    const int fd = folder < 0 ? -1 : ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivate);
-    if (held && folder >= 0) ReleaseFolder(directory);
+    const int fd = ::openat(Descriptor(folder), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivate);
     if (fd < 0) {
       held_.Cancel();
       return kNoFile;
@@ -186,89 +166,48 @@ class PosixFileSystem : public FileSystem {
 
   void Release(Handle held) override { Close(held); }
 
-  bool OpenDirectory(const std::string& directory) override {
-    std::string runPath;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      Opened& opened = directories_[directory];
-      if (opened.users++ > 0) return true;
-      opened.folder = HoldFolder(directory);
-      if (opened.folder >= 0) {
-        opened.directory = SyncedDirectory::Open(opened.folder);
-        opened.run = RunFolder::Make(opened.folder);
-      }
-      if (!opened.directory || !opened.run) {
-        Forget(directory, opened);
-        return false;
-      }
-      runPath = directory + opened.run->name();
-    }
-    // A signal that ends the run removes its folder once its files are gone.
-    CreateRemovedOnSignal(runPath, [] { return true; });
-    return true;
-  }
-
-  // The run folder is forgotten by the signal clean-up before it goes, and
-  // outside the lock, which that clean-up takes as it removes.
-  void CloseDirectory(const std::string& directory) override {
-    std::string runPath;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      const auto opened = directories_.find(directory);
-      if (opened == directories_.end()) return;
-      if (opened->second.users > 1) {
-        --opened->second.users;
-        return;
-      }
-      if (opened->second.run) runPath = directory + opened->second.run->name();
-    }
-    if (!runPath.empty()) ForgetRemoveOnSignal(runPath);
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const auto opened = directories_.find(directory);
-    if (opened != directories_.end() && --opened->second.users == 0) Forget(directory, opened->second);
+  std::unique_ptr<Folder> MakeRunFolder(const Folder& output, const RunNames& names) override {
+    return RunFolder::Make(output, names);
   }
 
   // One syncfs() for a whole batch of files costs about as much as one
   // fsync(), where a file's own fsync() before each rename made an in-place
   // run of 20,000 small files ten times slower.
-  bool SyncAll(const std::string& directory) override {
-    return WithDirectory(directory, [](const SyncedDirectory& synced) { return synced.SyncAll(); });
+  bool SyncAll(const Folder& run) override {
+    const RunFolder* made = dynamic_cast<const RunFolder*>(&run);
+    return made != nullptr && made->synced().SyncAll();
   }
 
   // In place, the input is exchanged for the output in one step, and put
   // back should the file exchanged turn out not to be the input any more;
   // where the file system cannot exchange, the name is looked at right
   // before the rename.
-  bool Rename(const std::string& from, const std::string& to, const FileFacts* replacing) override {
-    std::string fromName;
-    std::string toName;
-    const int fromFolder = Where(from, fromName);
-    const int toFolder = Where(to, toName);
-    if (replacing == nullptr) return ::renameat(fromFolder, fromName.c_str(), toFolder, toName.c_str()) == 0;
-    if (::renameat2(fromFolder, fromName.c_str(), toFolder, toName.c_str(), RENAME_EXCHANGE) == 0) {
-      if (Is(fromFolder, fromName, *replacing)) {
-        ::unlinkat(fromFolder, fromName.c_str(), 0);
+  bool Rename(const Folder& fromFolder, const std::string& fromName, const Folder& toFolder, const std::string& toName,
+              const FileFacts* replacing) override {
+    const int from = Descriptor(fromFolder);
+    const int to = Descriptor(toFolder);
+    if (replacing == nullptr) return ::renameat(from, fromName.c_str(), to, toName.c_str()) == 0;
+    if (::renameat2(from, fromName.c_str(), to, toName.c_str(), RENAME_EXCHANGE) == 0) {
+      if (Is(from, fromName, *replacing)) {
+        ::unlinkat(from, fromName.c_str(), 0);
         return true;
       }
-      ::renameat2(fromFolder, fromName.c_str(), toFolder, toName.c_str(), RENAME_EXCHANGE);
+      ::renameat2(from, fromName.c_str(), to, toName.c_str(), RENAME_EXCHANGE);
       return false;
     }
     if (errno != EINVAL && errno != ENOSYS) return false;
-    return Is(toFolder, toName, *replacing) && ::renameat(fromFolder, fromName.c_str(), toFolder, toName.c_str()) == 0;
+    return Is(to, toName, *replacing) && ::renameat(from, fromName.c_str(), to, toName.c_str()) == 0;
   }
 
-  bool Names(const std::string& path, const FileFacts& file) override {
-    std::string name;
-    const int folder = Where(path, name);
-    return Is(folder, name, file);
+  bool Names(const Folder& folder, const std::string& name, const FileFacts& file) override {
+    return Is(Descriptor(folder), name, file);
   }
 
   // Linking a descriptor directly takes a privilege (the kernel answers
   // ENOENT without it); its entry under /proc links for anyone.
-  bool Link(Handle file, const std::string& path) override {
+  bool Link(Handle file, const Folder& at, const std::string& name) override {
     const int fd = static_cast<int>(file);
-    std::string name;
-    const int folder = Where(path, name);
+    const int folder = Descriptor(at);
     if (!directLinkRefused_) {
       if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return true;
       if (errno != ENOENT) return false;
@@ -278,78 +217,23 @@ class PosixFileSystem : public FileSystem {
     return ::linkat(AT_FDCWD, entry.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
   }
 
-  bool SyncDirectory(const std::string& directory) override {
-    return WithDirectory(directory, [](const SyncedDirectory& synced) { return synced.SyncEntries(); });
+  bool SyncDirectory(const Folder& run) override {
+    const RunFolder* made = dynamic_cast<const RunFolder*>(&run);
+    return made != nullptr && made->synced().SyncEntries();
   }
 
-  // A run folder (removed last, once its files are gone) or a file.
-  bool Remove(const std::string& path) override {
-    std::string name;
-    const int folder = Where(path, name);
-    const int flags = IsRunFolderName(name) ? AT_REMOVEDIR : 0;
-    return ::unlinkat(folder, name.c_str(), flags) == 0 || errno == ENOENT;
+  bool Remove(const Folder& folder, const std::string& name) override {
+    return ::unlinkat(Descriptor(folder), name.c_str(), 0) == 0 || errno == ENOENT;
   }
 
  private:
-  struct Opened {
-    size_t users = 0;
-    int folder = -1;  // Held (HeldFolders), or -1.
-    std::shared_ptr<SyncedDirectory> directory;
-    std::unique_ptr<RunFolder> run;
-  };
-
-  // Closes what an entry of directories_ holds and drops it.
-  void Forget(const std::string& directory, Opened& opened) {
-    opened.run.reset();
-    opened.directory.reset();
-    if (opened.folder >= 0) ReleaseFolder(directory);
-    directories_.erase(directory);
-  }
-
-  // Where the call for `path` goes (HeldFolders' FolderOf): a temporary
-  // name of a folder with a run folder goes into the run folder.
-  int Where(const std::string& path, std::string& name) {
-    const int folder = FolderOf(path, name);
-    if (folder == AT_FDCWD || !IsTemporaryName(name)) return folder;
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const auto opened = directories_.find(path.substr(0, path.size() - name.size()));
-    return opened != directories_.end() && opened->second.run ? opened->second.run->fd() : folder;
-  }
-
-  // Whether a file made for an output at `target` may inherit an ACL: not in
-  // a run folder, which has none.
-  bool MayInheritAcl(const std::string& target) {
-    const size_t nameStart = target.find_last_of('/') + 1;
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const auto opened = directories_.find(target.substr(0, nameStart));
-    return opened == directories_.end() || !opened->second.run;
-  }
+  static int Descriptor(const Folder& folder) { return static_cast<int>(folder.handle()); }
 
   // Whether `name` in `folder` is the file `file`, without following it.
   static bool Is(int folder, const std::string& name, const FileFacts& file) {
     struct stat info {};
     return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
            static_cast<uint64_t>(info.st_dev) == file.device && static_cast<uint64_t>(info.st_ino) == file.inode;
-  }
-
-  // Runs `use` on the directory as OpenDirectory opened it, or, for a file
-  // outside a run, as opened now.
-  template <typename Use>
-  bool WithDirectory(const std::string& directory, Use use) {
-    std::shared_ptr<SyncedDirectory> synced;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      const auto opened = directories_.find(directory);
-      if (opened != directories_.end()) synced = opened->second.directory;
-    }
-    if (synced) return use(*synced);
-    const int folder = HoldFolder(directory);
-    if (folder < 0) return false;
-    synced = SyncedDirectory::Open(folder);
-    const bool done = synced && use(*synced);
-    synced.reset();
-    ReleaseFolder(directory);
-    return done;
   }
 
   // Writes bytes at the file position, leaving runs of zero bytes as holes.
@@ -382,7 +266,6 @@ class PosixFileSystem : public FileSystem {
   }};
   std::atomic<bool> directLinkRefused_{false};
   std::mutex mutex_;
-  std::map<std::string, Opened> directories_;
   // Outputs that may have skipped a hole, so far: their length is set when
   // they are finished.
   std::unordered_set<int> sparse_;

@@ -1,83 +1,28 @@
-#include "platform/posix/HeldFolders.h"
+#include "platform/Folder.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <map>
-#include <mutex>
 
-#include "platform/FileSystem.h"
-#include "platform/Folder.h"
 #include "platform/Path.h"
 
-namespace {
-
-struct Held {
-  int fd = -1;
-  size_t holds = 0;
-};
-
-std::mutex& Lock() {
-  static auto* lock = new std::mutex;
-  return *lock;
+Folder::Folder(const std::string& text) : text_(text) {
+  const std::string path = text.empty() ? "/" : text;
+  // The one look-up by name, from the command line's text, when a run
+  // starts; every later step goes through this descriptor. A folder that
+  // may be written into but not read is held all the same.
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // The folder's own text, once.
+  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);  // The same.
+  handle_ = fd;
+  open_ = fd >= 0;
 }
 
-std::map<std::string, Held>& Folders() {
-  static auto* folders = new std::map<std::string, Held>;
-  return *folders;
+Folder::Folder(intptr_t handle, const Folder& within, const std::string& name)
+    : handle_(handle), open_(handle >= 0), text_(within.PathOf(name)), within_(&within) {}
+
+Folder::~Folder() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
-}  // namespace
-
-int HoldFolder(const std::string& key) {
-  const std::lock_guard<std::mutex> lock(Lock());
-  Held& held = Folders()[key];
-  if (held.holds == 0) {
-    // The one look-up by name: the folder as the command line gives it, when
-    // the run starts (ConvertDirectory holds both folders for the whole run,
-    // so later holds only count). Every later step goes through this
-    // descriptor.
-    int fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES) fd = ::open(key.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-      const int error = errno;
-      Folders().erase(key);
-      errno = error;
-      return -1;
-    }
-    held.fd = fd;
-  }
-  ++held.holds;
-  return held.fd;
-}
-
-void ReleaseFolder(const std::string& key) {
-  const std::lock_guard<std::mutex> lock(Lock());
-  const auto held = Folders().find(key);
-  if (held == Folders().end() || --held->second.holds > 0) return;
-  ::close(held->second.fd);
-  Folders().erase(held);
-}
-
-int FolderOf(const std::string& path, std::string& name) {
-  const size_t nameStart = NameStart(path);
-  {
-    const std::lock_guard<std::mutex> lock(Lock());
-    const auto held = Folders().find(path.substr(0, nameStart));
-    if (nameStart > 0 && held != Folders().end()) {
-      name = path.substr(nameStart);
-      return held->second.fd;
-    }
-  }
-  name = path;
-  return AT_FDCWD;
-}
-
-HeldFolder::HeldFolder(const std::string& directory) : key_(JoinPath(directory, "")) {
-  open_ = HoldFolder(key_) >= 0;
-}
-
-HeldFolder::~HeldFolder() {
-  if (open_) ReleaseFolder(key_);
-}
+std::string Folder::PathOf(const std::string& name) const { return JoinPath(text_, name); }

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "output/TemporaryName.h"
+#include "platform/SignalCleanup.h"
 
 namespace {
 
@@ -47,9 +47,9 @@ bool ForEachEntry(int fd, Visit visit) {
 // Removes from the run folder open as `fd` the files a run of this user made
 // there and left: named exactly as its temporary files, regular, this
 // user's, with no other link. Anything else stays, and keeps the folder.
-void RemoveTemporaries(int fd) {
-  ForEachEntry(fd, [fd](const dirent& entry) {
-    if (!IsTemporaryName(entry.d_name)) return;
+void RemoveTemporaries(int fd, const RunNames& names) {
+  ForEachEntry(fd, [fd, &names](const dirent& entry) {
+    if (!names.isTemporaryName(entry.d_name)) return;
     struct stat info {};
     if (::fstatat(fd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
         info.st_uid == ::geteuid() && info.st_nlink == 1) {
@@ -72,12 +72,12 @@ void RemoveFolder(int folder, int fd, const std::string& name) {
 // Removes what a run that has ended left in the folder `name` of `folder`:
 // only where the folder is this user's private one, and no run holds its
 // lock any longer. `seen` is the entry as a look without following found it.
-void RemoveIfEnded(int folder, const char* name, const struct stat& seen) {
+void RemoveIfEnded(int folder, const char* name, const struct stat& seen, const RunNames& names) {
   const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && IsPrivate(info) && SameFile(info, seen) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    RemoveTemporaries(fd);
+    RemoveTemporaries(fd, names);
     RemoveFolder(folder, fd, name);
   }
   ::close(fd);
@@ -87,12 +87,12 @@ void RemoveIfEnded(int folder, const char* name, const struct stat& seen) {
 // where its name has the form of a run folder, and opened only where one
 // look without following shows this user's private folder: other users'
 // decoys cost a look each, and cannot hide a folder behind them.
-void RemoveEnded(int folder) {
-  ForEachEntry(folder, [folder](const dirent& entry) {
-    if ((entry.d_type != DT_DIR && entry.d_type != DT_UNKNOWN) || !IsRunFolderName(entry.d_name)) return;
+void RemoveEnded(int folder, const RunNames& names) {
+  ForEachEntry(folder, [folder, &names](const dirent& entry) {
+    if ((entry.d_type != DT_DIR && entry.d_type != DT_UNKNOWN) || !names.isFolderName(entry.d_name)) return;
     struct stat info {};
     if (::fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && IsPrivate(info)) {
-      RemoveIfEnded(folder, entry.d_name, info);
+      RemoveIfEnded(folder, entry.d_name, info, names);
     }
   });
 }
@@ -131,24 +131,42 @@ int OpenMade(int folder, const std::string& name) {
 
 }  // namespace
 
-std::unique_ptr<RunFolder> RunFolder::Make(int folder) {
-  RemoveEnded(folder);
+std::unique_ptr<RunFolder> RunFolder::Make(const Folder& output, const RunNames& names) {
+  const int folder = static_cast<int>(output.handle());
+  if (folder < 0) return nullptr;
+  RemoveEnded(folder, names);
+  std::unique_ptr<SyncedDirectory> synced = SyncedDirectory::Open(folder);
+  if (!synced) return nullptr;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = RunFolderName(attempt);
-    if (::mkdirat(folder, name.c_str(), 0700) != 0) {
-      if (errno == EEXIST) continue;
-      return nullptr;
-    }
-    const int fd = OpenMade(folder, name);
-    if (fd >= 0) return std::unique_ptr<RunFolder>(new RunFolder(folder, fd, name));
-    // Not the folder made: whatever stands at that name now stays as it is,
-    // and another name is tried.
+    const std::string name = names.folderName(attempt);
+    int fd = -1;
+    int error = 0;
+    // A signal that ends the run removes the folder once its files are gone.
+    CreateRemovedOnSignal(
+        output, name,
+        [&] {
+          if (::mkdirat(folder, name.c_str(), 0700) != 0) {
+            error = errno;
+            return false;
+          }
+          fd = OpenMade(folder, name);
+          return fd >= 0;
+        },
+        true);
+    if (fd >= 0) return std::unique_ptr<RunFolder>(new RunFolder(fd, output, name, names, std::move(synced)));
+    // Taken, or not the folder made: whatever stands at that name stays as
+    // it is, and another name is tried.
+    if (error != 0 && error != EEXIST) return nullptr;
   }
   return nullptr;
 }
 
 RunFolder::~RunFolder() {
-  RemoveTemporaries(fd_);
-  RemoveFolder(folder_, fd_, name_);
-  ::close(fd_);
+  const int fd = static_cast<int>(handle());
+  const int output = static_cast<int>(within()->handle());
+  RemoveTemporaries(fd, names_);
+  // Forgotten by the signal clean-up before it goes, and outside the lock
+  // that clean-up takes as it removes.
+  ForgetRemoveOnSignal(*within(), name_);
+  RemoveFolder(output, fd, name_);
 }

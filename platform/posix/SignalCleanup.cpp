@@ -1,5 +1,6 @@
 #include "platform/SignalCleanup.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -8,11 +9,9 @@
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
-#include <unordered_set>
+#include <set>
+#include <tuple>
 
-#include "output/TemporaryName.h"
-#include "platform/FileSystem.h"
-#include "platform/Path.h"
 
 namespace {
 
@@ -31,15 +30,18 @@ std::shared_mutex& CreationLock() {
 // short shared holds of creating threads cannot keep the removal waiting.
 std::atomic<bool> dying{false};
 
-// The registered paths and their own lock.
+// The registered names, each with its folder and whether it is a folder
+// itself, and their own lock.
 std::mutex& RegistryLock() {
   static auto* lock = new std::mutex;
   return *lock;
 }
 
-std::unordered_set<std::string>& Registry() {
-  static auto* paths = new std::unordered_set<std::string>;
-  return *paths;
+using Registered = std::tuple<bool, const Folder*, std::string>;
+
+std::set<Registered>& Registry() {
+  static auto* names = new std::set<Registered>;
+  return *names;
 }
 
 // Waits for one of `handled`, removes every registered file and ends the
@@ -52,12 +54,10 @@ void RemoveAndDie(sigset_t handled) {
   dying = true;
   CreationLock().lock();
   RegistryLock().lock();
-  // Through the folders the run holds, never by their names again; a run's
-  // private folder goes once the files in it are gone.
-  for (const bool folders : {false, true}) {
-    for (const std::string& path : Registry()) {
-      if (IsRunFolderName(path.substr(NameStart(path))) == folders) SystemFileSystem().Remove(path);
-    }
+  // Through the folders the run holds, never by their texts; files come
+  // first in the set, so a run's private folder goes once they are gone.
+  for (const auto& [isFolder, folder, name] : Registry()) {
+    ::unlinkat(static_cast<int>(folder->handle()), name.c_str(), isFolder ? AT_REMOVEDIR : 0);
   }
   ::signal(signal, SIG_DFL);
   sigset_t one;
@@ -83,17 +83,19 @@ void StartSignalCleanup() {
   std::thread(RemoveAndDie, handled).detach();
 }
 
-bool CreateRemovedOnSignal(const std::string& path, const std::function<bool()>& create) {
+bool CreateRemovedOnSignal(const Folder& folder, const std::string& name, const std::function<bool()>& create,
+                           bool isFolder) {
   // The process ends in a moment; this thread waits for that.
   while (dying) ::pause();
   const std::shared_lock<std::shared_mutex> creating(CreationLock());
   if (!create()) return false;
   const std::lock_guard<std::mutex> lock(RegistryLock());
-  Registry().insert(path);
+  Registry().emplace(isFolder, &folder, name);
   return true;
 }
 
-void ForgetRemoveOnSignal(const std::string& path) {
+void ForgetRemoveOnSignal(const Folder& folder, const std::string& name) {
   const std::lock_guard<std::mutex> lock(RegistryLock());
-  Registry().erase(path);
+  Registry().erase({false, &folder, name});
+  Registry().erase({true, &folder, name});
 }

@@ -49,10 +49,10 @@ class Search {
 
 }  // namespace
 
-bool CFileFind::ListNames(const std::string& pattern, std::vector<std::string>& names) {
+bool CFileFind::ListNames(const Folder& folder, const std::string& wildcard, std::vector<std::string>& names) {
   // The wide search sees every name as it is (see ToAnsi).
   std::wstring widePattern;
-  if (!ToWide(pattern, widePattern)) return false;
+  if (!ToWide(folder.PathOf(wildcard), widePattern)) return false;
   WIN32_FIND_DATAW entry{};
   const Search search(::FindFirstFileW(widePattern.c_str(), &entry));
   // A directory without a match is no failure: it has nothing to convert.

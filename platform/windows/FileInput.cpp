@@ -11,7 +11,8 @@ int64_t Ticks(const LARGE_INTEGER& time) { return static_cast<int64_t>(time.Quad
 
 }  // namespace
 
-bool FileTextInput::Open(const std::string& path) {
+bool FileTextInput::Open(const Folder& folder, const std::string& name) {
+  const std::string path = folder.PathOf(name);
   if (!IsUsablePath(path)) return false;
   // Shared for reading, writing and deleting, so that Korvane never keeps
   // another program from a file; a program that holds the file without

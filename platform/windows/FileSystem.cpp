@@ -101,7 +101,8 @@ class WindowsFileSystem : public FileSystem {
   // Windows keeps no permission bits: a new file's owner and access come
   // from its directory, as a file written there would get them; a replaced
   // file keeps its own (Rename).
-  bool MayReplace(const std::string& target, const FileFacts&, Target& found) override {
+  bool MayReplace(const Folder& folder, const std::string& name, const FileFacts&, Target& found) override {
+    const std::string target = folder.PathOf(name);
     found = Target();
     found.standing = Standing::kOther;
     if (!IsUsablePath(target)) return false;
@@ -117,7 +118,8 @@ class WindowsFileSystem : public FileSystem {
     return true;
   }
 
-  Handle CreateNew(const std::string& path, bool& exists) override {
+  Handle CreateNew(const Folder& folder, const std::string& name, bool& exists) override {
+    const std::string path = folder.PathOf(name);
     exists = false;
     if (!IsUsablePath(path)) return kNoFile;
     const HANDLE file =
@@ -130,7 +132,7 @@ class WindowsFileSystem : public FileSystem {
   }
 
   // Files without names are for Linux.
-  Handle CreateUnnamed(const std::string&) override { return kNoFile; }
+  Handle CreateUnnamed(const Folder&) override { return kNoFile; }
 
   bool Write(Handle file, std::string_view bytes) override {
     return WriteAll(AsHandle(file), bytes.data(), bytes.size());
@@ -146,21 +148,18 @@ class WindowsFileSystem : public FileSystem {
   // No replaced file is ever held (MayReplace).
   void Release(Handle) override {}
 
-  // Nothing to open: every file is flushed, every move written through. No
+  // Nothing to make: every file is flushed, every move written through. No
   // run can tell whether another writes into the same folder, so none takes
-  // a temporary file there for a leftover. The folder must be there.
-  bool OpenDirectory(const std::string& directory) override {
-    const std::string folder = directory.size() > 1 && IsPathSeparator(directory.back()) &&
-                                       directory[directory.size() - 2] != ':'
-                                   ? directory.substr(0, directory.size() - 1)
-                                   : directory;
-    const DWORD attributes = IsUsablePath(folder) ? ::GetFileAttributesA(folder.c_str()) : INVALID_FILE_ATTRIBUTES;
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  // a temporary file there for a leftover. Temporary files go into the
+  // output folder itself, which must be there.
+  std::unique_ptr<Folder> MakeRunFolder(const Folder& output, const RunNames&) override {
+    auto run = std::make_unique<Folder>(output.text());
+    if (!run->is_open()) run.reset();
+    return run;
   }
-  void CloseDirectory(const std::string&) override {}
 
   // Every file was flushed when it was finished.
-  bool SyncAll(const std::string&) override { return true; }
+  bool SyncAll(const Folder&) override { return true; }
 
   // A new file is moved into place with one call, which with write-through
   // returns once the move is on disk. A file that stands there is replaced
@@ -168,7 +167,10 @@ class WindowsFileSystem : public FileSystem {
   // named streams, as it would if it had been rewritten
   // (ReplaceKeepingAttributes), and is then flushed (KeepAndFlush).
   // Windows tells no file numbers here: `replacing` is not looked at.
-  bool Rename(const std::string& from, const std::string& to, const FileFacts*) override {
+  bool Rename(const Folder& fromFolder, const std::string& fromName, const Folder& toFolder,
+              const std::string& toName, const FileFacts*) override {
+    const std::string from = fromFolder.PathOf(fromName);
+    const std::string to = toFolder.PathOf(toName);
     WIN32_FILE_ATTRIBUTE_DATA old;
     if (!::GetFileAttributesExA(to.c_str(), GetFileExInfoStandard, &old)) {
       if (::GetLastError() == ERROR_FILE_NOT_FOUND) return MoveWrittenThrough(from, to, MOVEFILE_REPLACE_EXISTING);
@@ -182,15 +184,15 @@ class WindowsFileSystem : public FileSystem {
     return true;
   }
 
-  bool Names(const std::string&, const FileFacts&) override { return true; }
+  bool Names(const Folder&, const std::string&, const FileFacts&) override { return true; }
 
   // No file is ever without a name here (CreateUnnamed).
-  bool Link(Handle, const std::string&) override { return false; }
+  bool Link(Handle, const Folder&, const std::string&) override { return false; }
 
   // Every move was written through.
-  bool SyncDirectory(const std::string&) override { return true; }
+  bool SyncDirectory(const Folder&) override { return true; }
 
-  bool Remove(const std::string& path) override { return DeleteFileA(path); }
+  bool Remove(const Folder& folder, const std::string& name) override { return DeleteFileA(folder.PathOf(name)); }
 
   // Windows keeps no permission bits to mask.
   uint32_t CreationMask() override { return 0; }

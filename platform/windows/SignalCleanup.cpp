@@ -7,6 +7,8 @@
 
 void StartSignalCleanup() {}
 
-bool CreateRemovedOnSignal(const std::string&, const std::function<bool()>& create) { return create(); }
+bool CreateRemovedOnSignal(const Folder&, const std::string&, const std::function<bool()>& create, bool) {
+  return create();
+}
 
-void ForgetRemoveOnSignal(const std::string&) {}
+void ForgetRemoveOnSignal(const Folder&, const std::string&) {}
