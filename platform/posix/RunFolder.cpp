@@ -18,10 +18,17 @@ namespace {
 // some FUSE ones) refuses to set them with one of these.
 bool Refused(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP; }
 
+// The user the process runs as, asked once: the clean-up compares it with
+// the owner of every entry named like a run folder.
+uid_t Runner() {
+  static const uid_t runner = ::geteuid();
+  return runner;
+}
+
 // Whether `info` is a folder as a run makes its own: this user's, entered by
 // this user alone. A set-group-ID bit is what a parent folder passes on.
 bool IsPrivate(const struct stat& info) {
-  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 05777) == 0700;
+  return S_ISDIR(info.st_mode) && info.st_uid == Runner() && (info.st_mode & 05777) == 0700;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -52,7 +59,7 @@ void RemoveTemporaries(int fd, const RunNames& names) {
     if (!names.isTemporaryName(entry.d_name)) return;
     struct stat info {};
     if (::fstatat(fd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-        info.st_uid == ::geteuid() && info.st_nlink == 1) {
+        info.st_uid == Runner() && info.st_nlink == 1) {
       ::unlinkat(fd, entry.d_name, 0);
     }
   });
@@ -116,7 +123,7 @@ int OpenMade(int folder, const std::string& name) {
   struct stat info {};
   // The mode asked for was 0700; a default ACL of the parent may have taken
   // bits of the owner's away, never given any to others.
-  bool made = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+  bool made = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == Runner() &&
               (info.st_mode & 05077) == 0 && info.st_nlink == 2 && IsEmpty(fd) &&
               ::flock(fd, LOCK_EX | LOCK_NB) == 0;
   made = made && (::fchmod(fd, 0700) == 0 || Refused(errno));
