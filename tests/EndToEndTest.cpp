@@ -293,10 +293,15 @@ TEST(EndToEndTest, ReportsAnInputDirectoryThatCannotBeSearched) {
       {parent / "new\nline", (parent / "new") + "\\nline"},
       {parent / "locked", parent / "locked"},
   };
+  // Run as nobody when this is root, whom no permission bits stop.
+  const bool root = ::geteuid() == 0;
+  std::string why;
+  const std::string program = root ? ProgramForNobody(why) : "";
+  if (root && program.empty()) GTEST_SKIP() << why;
+  const std::string asNobody = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
   for (const auto& c : cases) {
-    // Run as nobody when this is root, whom no permission bits stop.
-    const std::string asNobody = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    const RunResult result = RunShell("exec " + asNobody + "\"$KORVANE\" '" + c.inputText + "|" + out.path() + "|4721'");
+    const RunResult result =
+        RunShell("exec " + asNobody + "\"$KORVANE\" '" + c.inputText + "|" + out.path() + "|4721'", program);
     EXPECT_EQ(result.errorText, message + c.shown + "\n") << c.inputText;
     EXPECT_EQ(result.outputText, "");
     EXPECT_EQ(result.exitStatus, 0);
@@ -316,12 +321,15 @@ TEST(EndToEndTest, ConvertsIntoADirectoryItsUserMayWriteButNotRead) {
   WriteFile(in + "/abc.pid", kVersion11);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // So that nobody may pass.
   const bool root = ::geteuid() == 0;
+  std::string why;
+  const std::string program = root ? ProgramForNobody(why) : "";
+  if (root && program.empty()) GTEST_SKIP() << why;
   if (root) {
     ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
   }
   ASSERT_EQ(::chmod(out.c_str(), 0300), 0);
   const std::string asNobody = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  const RunResult result = RunShell("exec " + asNobody + "\"$KORVANE\" '" + in + "|" + out + "|4721'");
+  const RunResult result = RunShell("exec " + asNobody + "\"$KORVANE\" '" + in + "|" + out + "|4721'", program);
   ASSERT_EQ(::chmod(out.c_str(), 0755), 0);
   EXPECT_EQ(result.errorText, "");
   EXPECT_EQ(result.exitStatus, 0);
