@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "TestSupport.h"
+#include "app/CommandLine.h"
 
 namespace {
 
@@ -90,9 +91,13 @@ TEST(EndToEndTest, AnswersHelpAndVersionOnlyForTheExactWords) {
 TEST(EndToEndTest, TheUsageNamesTheFormsAndTheManual) {
   const RunResult result = RunKorvane({"--help"});
   EXPECT_EQ(result.outputText, RunKorvane({"-h"}).outputText);
-  EXPECT_NE(result.outputText.find("korvane --help | -h | --version\n"), std::string::npos) << result.outputText;
-  // And one line feed after the text.
-  const std::string end = "The manual tells the rest: man korvane\n(from a build folder: man -l doc/korvane.1)\n";
+  EXPECT_EQ(result.outputText, RunKorvane({"/?"}).outputText);
+  EXPECT_NE(result.outputText.find("korvane --help | -h | /? | --version\n"), std::string::npos) << result.outputText;
+  // The whole text, with one line feed after it.
+  EXPECT_EQ(result.outputText, UsageText() + "\n");
+  const std::string end = std::string("The manual tells the rest: man korvane\n(before installing, from the source "
+                                      "folder: man -l ") +
+                          KORVANE_MANUAL_PAGE + ")\n";
   EXPECT_EQ(result.outputText.substr(result.outputText.size() - std::min(end.size(), result.outputText.size())), end);
 }
 
