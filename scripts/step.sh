@@ -45,16 +45,16 @@ suite() {
         inside && after {print; exit}
         inside && / Skipped$/ {after = 1}
         inside && /^(skip|SKIP)/ {print; exit}' "$build/Testing/Temporary/LastTest.log")
+      # Without a script's own "skipped:" or "SKIP:" in front.
+      reason=$(sed -E 's/^(skipped|skip|SKIP):? *//' <<<"$reason")
       printf '%s\t%s\n' "$name" "${reason:-no reason given}"
     done <<<"$skipped")
   fi
   if [ -z "$total" ] || [ "$total" -eq 0 ]; then
     echo "$what: not run here: no tests were found in $build"
   elif [ -n "$skipped" ] && [ "$(wc -l <<<"$skipped")" -eq "$total" ]; then
-    # Every test skipped: the reasons, each once, without the scripts' own
-    # "skipped:" in front.
-    echo "$what: not run here: $(cut -f2 <<<"$reasons" | sed -E 's/^(skipped|skip|SKIP):? *//' | sort -u |
-      paste -sd';' | sed 's/;/; /g')"
+    # Every test skipped: the reasons, each once.
+    echo "$what: not run here: $(cut -f2 <<<"$reasons" | sort -u | paste -sd';' | sed 's/;/; /g')"
   else
     grep -E '^[0-9]+% tests passed|^Total Test time' "$output"
     if [ -n "$reasons" ]; then
