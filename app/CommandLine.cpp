@@ -6,21 +6,55 @@ namespace {
 
 constexpr int64_t kAccessCode = 4721;
 
-// The same text on Linux and on Windows (double quotes work in both shells)
-// but for its last line: where this system's manual is, which the build that
-// installs the manual names in KORVANE_MANUAL.
-constexpr char kUsage[] =
+// The usage, the same on both systems (double quotes work in both shells)
+// but where messages go and where the manual is. Every line fits a terminal
+// of 80 columns.
+constexpr char kUsageForm[] =
     "Usage: korvane \"INDIR|OUTDIR|CODE\"\n"
-    "       korvane --help | -h | --version\n"
+    "       korvane --help | -h | /? | --version\n"
     "\n"
     "Converts every .pid file of the directory INDIR to PID version 1.1 and\n"
     "writes it under the same name into the directory OUTDIR, which may be INDIR\n"
-    "itself. CODE is the access code. Each problem is reported in one message.\n"
+    "itself. Neither may be left empty, and OUTDIR must exist. CODE is the\n"
+    "access code.\n"
+    "\n";
+
+constexpr char kLinuxMessages[] =
+    "Each problem is reported as one line on standard error, and the run goes on\n"
+    "with the next file. A message that begins with \"Korvanex:\" tells of a file\n"
+    "or directory that could not be opened, read or written; one that begins\n"
+    "with \"Korvane:\" tells of the command line or of a file's contents. The exit\n"
+    "status is 0 in every case: a run was clean when it wrote nothing to\n"
+    "standard error.\n";
+
+// korvane.exe shows its messages in boxes unless standard error goes to a
+// file or a pipe; its console companion korvane.com, which cmd runs for
+// "korvane", always writes them as lines.
+constexpr char kWindowsMessages[] =
+    "Each problem is reported as one message, and the run goes on with the next\n"
+    "file. korvane.com, which cmd runs for \"korvane\", writes each as one line\n"
+    "on standard error; korvane.exe shows each in a box, or writes it as one\n"
+    "line on standard error when that goes to a file or a pipe. A message that\n"
+    "begins with \"Korvanex:\" tells of a file or folder that could not be\n"
+    "opened, read or written; one that begins with \"Korvane:\" tells of the\n"
+    "command line or of a file's contents. The exit status is 0 in every case:\n"
+    "a run was clean when it showed no message (in a batch file: when its log of\n"
+    "standard error is empty).\n";
+
+constexpr char kOptions[] =
     "\n"
     "  --help, -h, /?   show this text\n"
     "  --version        show the version\n"
     "\n"
-    "The manual tells the rest: " KORVANE_MANUAL;
+    "The manual tells the rest: ";
+
+// The manual page as a new user finds it before installing: in the build
+// folder the README's commands make, named from the source folder.
+constexpr char kLinuxManual[] =
+    "man korvane\n"
+    "(before installing, from the source folder: man -l " KORVANE_MANUAL_PAGE ")";
+
+constexpr char kWindowsManual[] = "korvane.html, beside korvane.exe";
 
 std::string Trim(const std::string& text) {
   size_t begin = 0;
@@ -72,6 +106,12 @@ Request RequestOf(const std::string& text) {
   return Request::Convert;
 }
 
-std::string UsageText() { return kUsage; }
+std::string UsageText(UsageSystem system) {
+  const bool windows = system == UsageSystem::Windows;
+  return std::string(kUsageForm) + (windows ? kWindowsMessages : kLinuxMessages) + kOptions +
+         (windows ? kWindowsManual : kLinuxManual);
+}
+
+std::string UsageText() { return UsageText(KORVANE_WINDOWS_BUILD ? UsageSystem::Windows : UsageSystem::Linux); }
 
 std::string VersionText() { return std::string("korvane ") + KORVANE_VERSION; }

@@ -30,8 +30,16 @@ enum class Request { Convert, ShowUsage, ShowVersion };
 // that converted before changes its meaning.
 Request RequestOf(const std::string& text);
 
-// The usage: the command-line forms, what it does, and where this system's
-// manual is (man korvane, or korvane.html beside korvane.exe).
+// The systems whose usage differs: where messages go, where the manual is.
+enum class UsageSystem { Linux, Windows };
+
+// The usage on `system`: the command-line forms, what the program does,
+// where its messages go and what their prefixes mean, the exit status, the
+// options, and where the manual is (man korvane, or korvane.html beside
+// korvane.exe).
+std::string UsageText(UsageSystem system);
+
+// The usage of the system this build is for.
 std::string UsageText();
 
 // "korvane VERSION", the version set in project() of the build.

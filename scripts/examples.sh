@@ -13,9 +13,17 @@ step "building build/korvane" cmake --build build -j"$(nproc)" --target korvane
 rm -f "$log"
 rm -rf build/examples-out
 mkdir -p build/examples-out
-# R1004.pid is version 2.0, which korvane refuses: its message is meant.
 echo "== build/korvane 'examples|build/examples-out|4721'"
-build/korvane 'examples|build/examples-out|4721'
+messages=$(build/korvane 'examples|build/examples-out|4721' 2>&1)
+printf '%s\n' "$messages"
+# R1004.pid is version 2.0 on purpose: the example of a file korvane refuses.
+expected="Korvane: don't know how to convert examples/R1004.pid"
+if [ "$messages" != "$expected" ]; then
+  echo "== not as expected: the run should print only: $expected"
+  exit 1
+fi
+echo "== as expected: examples/R1004.pid is version 2.0 on purpose, to show a refused file;"
+echo "   the other three are converted (cat -A shows each CR LF line end as ^M\$):"
 for file in build/examples-out/*.pid; do
   echo "== $file"
   cat -A "$file"

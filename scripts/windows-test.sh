@@ -6,6 +6,11 @@
 # standard error of their own, and kept running (keep_wine_services): they
 # then have the display a message box needs, and no test's log gets their
 # output. A test that cannot run here skips with a message.
+#
+# Quietly, as scripts/test.sh: one line per step, then each suite's summary
+# and each skipped test with its reason; a suite of which no test could run
+# here says "not run here" and why. The whole output goes to a log, which
+# is printed when a step or a test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,12 +18,18 @@ if [ -z "${KORVANE_ON_XVFB:-}" ]; then
   bash scripts/windows-deps.sh --test
   # The Linux build is the reference the Windows outputs are compared with.
   bash scripts/deps.sh
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build -j"$(nproc)" --target korvane
-  bash scripts/windows-build.sh
+  log=$(mktemp /tmp/korvane-windows-test.XXXXXX.log)
+  . scripts/step.sh
+  step "configuring build (the Linux reference)" cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+  step "building build/korvane" cmake --build build -j"$(nproc)" --target korvane
+  step "building both Windows executables and their ZIPs (a few minutes the first time)" \
+    bash scripts/windows-build.sh
+  rm -f "$log"
   KORVANE_ON_XVFB=1 exec timeout -k 10 3600 xvfb-run -a bash "$0" "$@"
 fi
 
+log=$(mktemp /tmp/korvane-windows-test.XXXXXX.log)
+. scripts/step.sh
 WINEPREFIX=$(mktemp -d)
 export WINEPREFIX WINEDEBUG=-all
 source tests/windows/wine-services.sh
@@ -29,16 +40,10 @@ timeout 300 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || echo "winebo
 if [ -x /usr/lib/wine/wine64 ]; then keep_wine_services "$services_log"; fi
 echo "wine prefix ready in $(($(date +%s) - start)) s"
 
-bash tests/windows/PackageTest.sh build-windows-i686 build-windows-x86_64
+step "checking both ZIPs" bash tests/windows/PackageTest.sh build-windows-i686 build-windows-x86_64
+# PackageTest.sh's own count, "N passed, 0 failed".
+echo "ZIPs: $(tail -n 1 "$log")"
 for arch in x86_64 i686; do
-  # A build that wine cannot run here is skipped; say why once.
-  status=0
-  # The console companion: korvane.exe would answer in a box, on this display.
-  reason=$(bash tests/windows/wine-run.sh "$arch" "build-windows-$arch/korvane.com" --version 2>/dev/null) || status=$?
-  if [ "$status" -eq 77 ]; then
-    echo "windows-$arch: its tests do not run here: $reason"
-  else
-    echo "windows-$arch: its tests run under wine"
-  fi
-  ctest --preset "windows-$arch" -j1
+  suite "the tests of build-windows-$arch under wine" "build-windows-$arch" --preset "windows-$arch" -j1
 done
+rm -f "$log"

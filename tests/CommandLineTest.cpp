@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "app/CommandLine.h"
 #include "platform/WinApp.h"
 
@@ -73,15 +77,57 @@ TEST(CommandLineTest, RecognisesHelpAndVersionWithWhiteSpaceAround) {
   for (const auto& c : cases) EXPECT_EQ(RequestOf(c.text), c.request) << testing::PrintToString(c.text);
 }
 
-// Whoever asks for help learns every form of asking, and where the manual is.
-TEST(CommandLineTest, TheUsageNamesEveryWayToAskAndTheManual) {
-  const std::string usage = UsageText();
-  for (const char* word : {"--help", "-h", "/?", "--version", "INDIR|OUTDIR|CODE"}) {
-    EXPECT_NE(usage.find(word), std::string::npos) << word;
+// Whoever asks for help learns every form of asking, on one line, and what a
+// script needs to know: where messages go, what their prefixes mean, that
+// the exit status tells nothing, that OUTDIR must exist, and where the manual
+// is. Both systems' texts are checked here, whichever this build is for.
+TEST(CommandLineTest, TheUsageAnswersAScriptsQuestions) {
+  const struct {
+    UsageSystem system;
+    std::vector<std::string> says;
+    std::vector<std::string> saysNot;  // What belongs to the other system only.
+    std::string manual;
+  } cases[] = {
+      {UsageSystem::Linux,
+       {"one line on standard error", "wrote nothing to\nstandard error"},
+       {"korvane.exe", "box"},
+       std::string("man korvane\n(before installing, from the source folder: man -l ") + KORVANE_MANUAL_PAGE + ")"},
+      {UsageSystem::Windows,
+       {"korvane.com, which cmd runs for \"korvane\", writes each as one line\non standard error",
+        "korvane.exe shows each in a box, or writes it as one\nline on standard error when that goes to a file or a pipe",
+        "showed no message"},
+       {"man korvane", "man -l"},
+       "korvane.html, beside korvane.exe"},
+  };
+  for (const auto& c : cases) {
+    const std::string usage = UsageText(c.system);
+    SCOPED_TRACE(usage);
+    EXPECT_EQ(usage.substr(0, usage.find('\n', usage.find('\n') + 1) + 1),
+              "Usage: korvane \"INDIR|OUTDIR|CODE\"\n"
+              "       korvane --help | -h | /? | --version\n");
+    std::vector<std::string> says = {"\"Korvanex:\" tells of a file",  "\"Korvane:\" tells of the\ncommand line",
+                                     "The exit status is 0 in every case", "OUTDIR must exist",
+                                     "--help, -h, /?   show this text",   "--version        show the version"};
+    says.insert(says.end(), c.says.begin(), c.says.end());
+    for (const std::string& text : says) {
+      // The same words whatever line they break onto.
+      std::string flat = usage, wanted = text;
+      for (std::string* s : {&flat, &wanted}) std::replace(s->begin(), s->end(), '\n', ' ');
+      EXPECT_NE(flat.find(wanted), std::string::npos) << text;
+    }
+    for (const std::string& text : c.saysNot) EXPECT_EQ(usage.find(text), std::string::npos) << text;
+    const std::string end = "The manual tells the rest: " + c.manual;
+    ASSERT_GE(usage.size(), end.size());
+    EXPECT_EQ(usage.substr(usage.size() - end.size()), end);
+    // Every line but the manual's (a build folder's path may be long) fits
+    // a terminal of 80 columns.
+    const std::string lines = usage.substr(0, usage.size() - c.manual.size());
+    size_t lineStart = 0;
+    for (size_t lineEnd; (lineEnd = lines.find('\n', lineStart)) != std::string::npos; lineStart = lineEnd + 1) {
+      EXPECT_LE(lineEnd - lineStart, 79u) << lines.substr(lineStart, lineEnd - lineStart);
+    }
   }
-  const std::string end = std::string("The manual tells the rest: ") + KORVANE_MANUAL;
-  ASSERT_GE(usage.size(), end.size());
-  EXPECT_EQ(usage.substr(usage.size() - end.size()), end);
+  EXPECT_EQ(UsageText(), UsageText(KORVANE_WINDOWS_BUILD ? UsageSystem::Windows : UsageSystem::Linux));
 }
 
 TEST(CommandLineTest, JoinsArgumentsAndDropsLeadingControlCharacters) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "TestSupport.h"
+#include "app/CommandLine.h"
 
 namespace {
 
@@ -90,9 +91,13 @@ TEST(EndToEndTest, AnswersHelpAndVersionOnlyForTheExactWords) {
 TEST(EndToEndTest, TheUsageNamesTheFormsAndTheManual) {
   const RunResult result = RunKorvane({"--help"});
   EXPECT_EQ(result.outputText, RunKorvane({"-h"}).outputText);
-  EXPECT_NE(result.outputText.find("korvane --help | -h | --version\n"), std::string::npos) << result.outputText;
-  // And one line feed after the text.
-  const std::string end = "The manual tells the rest: man korvane\n(from a build folder: man -l doc/korvane.1)\n";
+  EXPECT_EQ(result.outputText, RunKorvane({"/?"}).outputText);
+  EXPECT_NE(result.outputText.find("korvane --help | -h | /? | --version\n"), std::string::npos) << result.outputText;
+  // The whole text, with one line feed after it.
+  EXPECT_EQ(result.outputText, UsageText() + "\n");
+  const std::string end = std::string("The manual tells the rest: man korvane\n(before installing, from the source "
+                                      "folder: man -l ") +
+                          KORVANE_MANUAL_PAGE + ")\n";
   EXPECT_EQ(result.outputText.substr(result.outputText.size() - std::min(end.size(), result.outputText.size())), end);
 }
 
@@ -293,10 +298,15 @@ TEST(EndToEndTest, ReportsAnInputDirectoryThatCannotBeSearched) {
       {parent / "new\nline", (parent / "new") + "\\nline"},
       {parent / "locked", parent / "locked"},
   };
+  // Run as nobody when this is root, whom no permission bits stop.
+  const bool root = ::geteuid() == 0;
+  std::string why;
+  const std::string program = root ? ProgramForNobody(why) : "";
+  if (root && program.empty()) GTEST_SKIP() << why;
+  const std::string asNobody = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
   for (const auto& c : cases) {
-    // Run as nobody when this is root, whom no permission bits stop.
-    const std::string asNobody = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    const RunResult result = RunShell("exec " + asNobody + "\"$KORVANE\" '" + c.inputText + "|" + out.path() + "|4721'");
+    const RunResult result =
+        RunShell("exec " + asNobody + "\"$KORVANE\" '" + c.inputText + "|" + out.path() + "|4721'", program);
     EXPECT_EQ(result.errorText, message + c.shown + "\n") << c.inputText;
     EXPECT_EQ(result.outputText, "");
     EXPECT_EQ(result.exitStatus, 0);
@@ -316,12 +326,15 @@ TEST(EndToEndTest, ConvertsIntoADirectoryItsUserMayWriteButNotRead) {
   WriteFile(in + "/abc.pid", kVersion11);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // So that nobody may pass.
   const bool root = ::geteuid() == 0;
+  std::string why;
+  const std::string program = root ? ProgramForNobody(why) : "";
+  if (root && program.empty()) GTEST_SKIP() << why;
   if (root) {
     ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
   }
   ASSERT_EQ(::chmod(out.c_str(), 0300), 0);
   const std::string asNobody = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  const RunResult result = RunShell("exec " + asNobody + "\"$KORVANE\" '" + in + "|" + out + "|4721'");
+  const RunResult result = RunShell("exec " + asNobody + "\"$KORVANE\" '" + in + "|" + out + "|4721'", program);
   ASSERT_EQ(::chmod(out.c_str(), 0755), 0);
   EXPECT_EQ(result.errorText, "");
   EXPECT_EQ(result.exitStatus, 0);

@@ -3,7 +3,8 @@
 # page with groff: no warnings, the project's version, every section. Checks
 # the Windows manual (the build configures it on Linux too) the same way, and
 # that the two manuals cannot drift apart: both list exactly the messages the
-# program has, and both tell the PID file format in the same words.
+# program has, and both tell the PID file format in the same words. Checks
+# that the usage's pointer to the page, from the source folder, leads to it.
 # Exits 77 (a skip for CTest) when groff is not installed.
 # Arguments: cmake, build directory, full man directory, project version.
 set -euo pipefail
@@ -31,6 +32,13 @@ for source in "$page" "$windows"; do
     [ -z "$warnings" ] || fail "groff -ww -man -T$device $source:"$'\n'"$warnings"
   done
 done
+
+# The usage points a new user, before installing, to this very page by a path
+# that works from the source folder, where the README's commands leave them.
+usage_page=$("$build/korvane" --help | sed -n 's/.*man -l \(.*\))$/\1/p')
+[ -n "$usage_page" ] || fail "the usage names no manual page for man -l"
+(cd "$source_dir" && cmp -s "$usage_page" "$build/doc/korvane.1") ||
+  fail "the usage's man -l $usage_page, from $source_dir, is not the page $build/doc/korvane.1"
 
 # Plain text without bold or underlining, one line per paragraph.
 text=$(groff -man -Tascii -P-cbu -rLL=500n "$page")

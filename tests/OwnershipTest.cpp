@@ -72,6 +72,9 @@ TEST(OwnershipTest, AnInPlaceRunKeepsOwnerGroupAndPermissionBits) {
 // one of the user's own; the owner goes to the user, and nothing is reported.
 TEST(OwnershipTest, AnUnprivilegedRunKeepsTheGroupWhereItMay) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up files of another user and run as nobody";
+  std::string why;
+  const std::string program = ProgramForNobody(why);
+  if (program.empty()) GTEST_SKIP() << why;
   constexpr gid_t kOwnGroup = 4721;  // A supplementary group of the run below.
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
@@ -79,7 +82,8 @@ TEST(OwnershipTest, AnUnprivilegedRunKeepsTheGroupWhereItMay) {
   ASSERT_EQ(::chown((dir / "abc.pid").c_str(), 0, kOwnGroup), 0);
   ASSERT_EQ(::chmod((dir / "abc.pid").c_str(), 0644), 0);
   const RunResult result = RunShell("exec setpriv --reuid=65534 --regid=65534 --groups=" + std::to_string(kOwnGroup) +
-                                    " \"$KORVANE\" '" + InPlace(dir.path()) + "'");
+                                        " \"$KORVANE\" '" + InPlace(dir.path()) + "'",
+                                    program);
   EXPECT_EQ(result.errorText, "");
   EXPECT_EQ(ReadFile(dir / "abc.pid"), kConverted10);
   const struct stat info = StatOf(dir / "abc.pid");

@@ -97,8 +97,15 @@ TEST(PidReadTest, RecognisesMarkerLinesAnywhereInALine) {
       // A checksum line before any stored line counts as none.
       {"Robot-Key: abc\r\nPid-Version: 1.1\r\nChecksum: 1\r\n", {""}, "1.1", 0, 1},
       {"Robot-Key: abc\r\nPid-Version: 1.1\r\nx=1\r\nChecksum: 1\r\n", {"x=1", ""}, "1.1", 0, 1},
-      // A checksum line before the version line: the body runs to the end.
+      // A checksum line before the version line with a stored line between
+      // them counts as none: the body runs to the end.
       {"p1\nChecksum: 1\np2\nPid-Version: 1.1\np3", {"p1", "p2", "p3"}, "1.1", 2, 3},
+      // Right before the version line, after a stored line, it ends an empty
+      // body: what follows is trailing. Marker lines between the two count
+      // for nothing; before every stored line it counts as none again.
+      {"a\nChecksum: 1\nPid-Version: 1.1\nb", {"a", "b"}, "1.1", 1, 1},
+      {"a\nChecksum: 1\nRobot-Key: x\nPid-Version: 1.1\nb", {"a", "b"}, "1.1", 1, 1},
+      {"Checksum: 1\nPid-Version: 1.1\nb", {"b"}, "1.1", 0, 1},
   };
   for (const auto& c : cases) {
     const Document document = Read(c.text);

@@ -162,9 +162,46 @@ RunResult RunKorvane(const std::vector<std::string>& arguments, const std::strin
   return Run(KorvaneCommand(arguments), cwd);
 }
 
-RunResult RunShell(const std::string& script) {
-  const std::string withProgram = "KORVANE='" + ProgramPath() + "'\n" + script;
+RunResult RunShell(const std::string& script, const std::string& program) {
+  const std::string withProgram = "KORVANE='" + (program.empty() ? ProgramPath() : program) + "'\n" + script;
   return Run({"/bin/sh", "-c", withProgram}, ".");
+}
+
+std::string ProgramForNobody(std::string& why) {
+  static std::string path;
+  static std::string refusal;
+  static const bool made = [] {
+    static TempDir dir;
+    const fs::perms everyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(dir.path(), everyone);
+    const std::string binary = dir / "korvane";
+    fs::copy_file(fs::absolute(KORVANE_BINARY), binary);
+    fs::permissions(binary, everyone);
+    path = binary;
+    if (Launched()) {
+      path = dir / "korvane-launched";
+      WriteFile(path, "#!/bin/sh\nexec " + std::string(std::getenv("KORVANE_LAUNCHER")) + " '" + binary + "' \"$@\"\n");
+      fs::permissions(path, everyone);
+    }
+    // Asked for real: nobody starts the copy and tells its version. Through
+    // a shell of nobody's: setpriv itself may still hold root's capabilities
+    // when it starts a program, and so reach a path that nobody cannot.
+    const RunResult answer = Run({"/bin/sh", "-c",
+                                  "exec setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c "
+                                  "'exec \"$0\" --version' '" +
+                                      path + "'"},
+                                 "/");
+    if (answer.outputText == std::string("korvane ") + KORVANE_VERSION + "\n") return true;
+    refusal = "user nobody cannot start a copy of the program in " + dir.path() +
+              " (is the temporary directory, $TMPDIR or /tmp, closed to other users or mounted noexec?): " +
+              (answer.errorText.empty() ? "exit status " + std::to_string(answer.exitStatus)
+                                        : answer.errorText.substr(0, answer.errorText.find('\n')));
+    return false;
+  }();
+  if (made) return path;
+  why = refusal;
+  return "";
 }
 
 int SpawnKorvane(const std::vector<std::string>& arguments) {

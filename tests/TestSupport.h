@@ -57,8 +57,18 @@ bool Launched();
 // Runs the built korvane with `arguments` in the working directory `cwd`.
 RunResult RunKorvane(const std::vector<std::string>& arguments, const std::string& cwd = ".");
 
-// Runs `script` with /bin/sh, in which $KORVANE names the built program.
-RunResult RunShell(const std::string& script);
+// Runs `script` with /bin/sh, in which $KORVANE names `program`, by default
+// the built program.
+RunResult RunShell(const std::string& script, const std::string& program = "");
+
+// The built program as user nobody (65534, group 65534) may start it: a copy
+// of it (and of the launcher script, where KORVANE_LAUNCHER asks for one) in
+// a fresh folder of the temporary directory that everybody may enter and
+// read. The build folder itself may lie where no other user can reach it, as
+// a clone does in root's home (mode 0700). Empty, with `why` set, when nobody
+// cannot start even that copy (the temporary directory closed to other
+// users, or mounted noexec); the caller then skips with `why`. Needs root.
+std::string ProgramForNobody(std::string& why);
 
 // Starts the built korvane with `arguments` and returns at once with its
 // process id; its standard error goes to /dev/null. SIGINT, SIGTERM and
