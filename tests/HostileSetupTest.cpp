@@ -257,7 +257,17 @@ TEST(HostileSetupTest, ALinkExchangedAfterTheFolderWasReadIsNotFollowed) {
     for (const std::string& name : ListDirectory(out.path())) {
       EXPECT_EQ(ReadFile(out / name).find("carol"), std::string::npos) << name << " holds carol's text";
     }
-    EXPECT_NE(messages.find("error while opening input-file"), std::string::npos) << messages;
+    // Where the exchange lands decides what is said: the link refused, or
+    // the decoy, renamed while it was read, taken for a changed file; or
+    // nothing, where both names held the decoy by the time each was read.
+    std::istringstream lines(messages);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_TRUE(line == "Korvanex: error while opening input-file: " + (in / "a.pid") ||
+                  line == "Korvanex: error while opening input-file: " + (in / "b.pid") ||
+                  line == "Korvanex: error while reading input-file: " + (in / "a.pid") ||
+                  line == "Korvanex: error while reading input-file: " + (in / "b.pid"))
+          << line;
+    }
   }
   ExpectUntouched(secret);
 }
