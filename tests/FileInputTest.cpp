@@ -38,12 +38,14 @@ TEST(FileInputTest, ReadsFilesWhoseLengthsFallAroundTheReads) {
 }
 
 TEST(FileInputTest, ReadsAFileThatReportsNoLength) {
-  // Files under /proc report a length of 0 and still have content.
-  FileTextInput input("/proc/self/cmdline");
+  // Files under /proc report a length of 0 and still have content. (Not
+  // one of the process's own: under qemu-i386 they differ by the way they
+  // are opened, as qemu answers for its guest only at the whole path.)
+  FileTextInput input("/proc/version");
   std::string text;
   input.ReadRest(text);
   EXPECT_FALSE(input.bad());
-  EXPECT_EQ(text, ReadFile("/proc/self/cmdline"));
+  EXPECT_EQ(text, ReadFile("/proc/version"));
   EXPECT_FALSE(text.empty());
 }
 
