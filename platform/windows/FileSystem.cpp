@@ -82,9 +82,9 @@ bool HasOwnAcl(PSECURITY_DESCRIPTOR descriptor) {
   return false;
 }
 
-// The owner and DACL of the open `file` as a self-relative descriptor, when
-// the DACL is the file's own; empty otherwise, or when they cannot be read.
-std::string OwnSecurity(HANDLE file) {
+// The owner and DACL of the open `file` as a self-relative descriptor;
+// empty when they cannot be read.
+std::string SecurityOf(HANDLE file) {
   std::vector<char> buffer(1024);
   DWORD needed = 0;
   const SECURITY_INFORMATION which = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
@@ -95,8 +95,15 @@ std::string OwnSecurity(HANDLE file) {
       return std::string();
     }
   }
-  if (!HasOwnAcl(buffer.data())) return std::string();
   return std::string(buffer.data(), ::GetSecurityDescriptorLength(buffer.data()));
+}
+
+// The owner and DACL of the open `file`, when the DACL is the file's own;
+// empty otherwise, or when they cannot be read.
+std::string OwnSecurity(HANDLE file) {
+  std::string security = SecurityOf(file);
+  if (security.empty() || !HasOwnAcl(security.data())) return std::string();
+  return security;
 }
 
 // Gives the open `file` the owner and DACL of `descriptor`, as read from
@@ -107,6 +114,9 @@ std::string OwnSecurity(HANDLE file) {
 // (another user's needs the restore privilege); else the output is this
 // user's, as any file this user makes.
 bool GiveSecurity(HANDLE file, std::string& descriptor) {
+  // Where the new file has them already (the same entries come from the
+  // folder), nothing is changed.
+  if (SecurityOf(file) == descriptor) return true;
   return ::SetKernelObjectSecurity(file, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                                    descriptor.data()) ||
          ::SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, descriptor.data());
@@ -225,22 +235,21 @@ class WindowsFileSystem : public FileSystem {
       found.standing = Standing::kNothing;
       return true;
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool looked = ::GetFileInformationByHandle(file, &info) != 0;
-    if (!looked || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+    // The basic information only: what GetFileInformationByHandle tells
+    // besides (the volume's serial number) costs a question to the volume.
+    FILE_BASIC_INFO info;
+    const bool looked = ::GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info) != 0;
+    if (!looked || (info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
       ::CloseHandle(file);
       return false;
     }
     // A link (a reparse point) is replaced, and passes nothing on.
-    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (!(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       found.standing = Standing::kFile;
       auto& kept = found.attributes.extended;
-      const DWORD attributes = info.dwFileAttributes & kKeptAttributes;
+      const DWORD attributes = info.FileAttributes & kKeptAttributes;
       kept.emplace_back(kAttributesEntry, BytesOf(attributes));
-      LARGE_INTEGER created;
-      created.LowPart = info.ftCreationTime.dwLowDateTime;
-      created.HighPart = static_cast<LONG>(info.ftCreationTime.dwHighDateTime);
-      kept.emplace_back(kCreatedEntry, BytesOf(created));
+      kept.emplace_back(kCreatedEntry, BytesOf(info.CreationTime));
       std::string security = OwnSecurity(file);
       if (!security.empty()) kept.emplace_back(kSecurityEntry, std::move(security));
     }
