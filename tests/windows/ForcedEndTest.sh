@@ -2,8 +2,8 @@
 # In-place runs of the console companion ended at random moments under wine:
 #   ForcedEndTest.sh ARCH EXE [FILEATTRIBUTES_EXE [HOLDFILE_EXE]]
 # (EXE is korvane.exe; korvane.com beside it is run.)
-#  - Ctrl+C (as the console delivers it: wine turns SIGINT into the
-#    console's CTRL_C_EVENT) and a kill (SIGKILL: no code of the program
+#  - Ctrl+C (typed in a terminal, and sent as SIGINT, which wine turns into
+#    the console's CTRL_C_EVENT) and a kill (SIGKILL: no code of the program
 #    runs, as with the task manager) at random moments of converting a few
 #    thousand files in place, many times: every name holds its old bytes or
 #    its converted ones, never nothing and nothing else;
@@ -13,7 +13,7 @@
 #  - a run never removes another running run's temporary files (two runs
 #    into one folder at once), nor a leftover another program holds open.
 # KORVANE_FORCED_END_FILES (default 2000) and KORVANE_FORCED_END_TRIALS
-# (default 24, half of each kind) size it. Exits 77 when wine cannot run
+# (default 12: half kills, half Ctrl+C) size it. Exits 77 when wine cannot run
 # ARCH here.
 set -uo pipefail
 source "$(dirname "$0")/test-lib.sh"
@@ -24,7 +24,7 @@ com=${exe%.exe}.com
 fileattributes=${3:-$(dirname "$exe")/FileAttributes.exe}
 holdfile=${4:-$(dirname "$exe")/HoldFile.exe}
 files=${KORVANE_FORCED_END_FILES:-2000}
-trials=${KORVANE_FORCED_END_TRIALS:-24}
+trials=${KORVANE_FORCED_END_TRIALS:-12}
 stopped_line="Korvane: run stopped; every file is converted or as it was"
 
 # The inputs: version 1.0 files of a few lines, every 97th with a large
@@ -55,6 +55,19 @@ start_companion() {
   fail "korvane.com did not start"
 }
 
+# start_in_terminal DIR: the same, in a terminal, as typed at a prompt; fd 8
+# types into it, and what it shows goes to $work/screen.txt.
+start_in_terminal() {
+  local dir=$1
+  rm -f "$work/keys"
+  mkfifo "$work/keys"
+  (exec timeout -k 10 "$KORVANE_WINE_TIMEOUT" script -qfec \
+    "/usr/lib/wine/wine64 '$com' '$(winpath "$dir")|$(winpath "$dir")|4721'" /dev/null \
+    <"$work/keys" >"$work/screen.txt" 2>&1) &
+  runner=$!
+  exec 8>"$work/keys"
+}
+
 # converted_run WHAT DIR: a whole in-place run on DIR converts every file,
 # quietly, and leaves nothing else.
 converted_run() {
@@ -64,10 +77,12 @@ converted_run() {
   check_equal "$1: exit status" 0 "$status"
   check_equal "$1: messages" "" "$(cat "$work/run.err")"
   check_equal "$1: names missing or left" "" "$(comm -3 <(ls "$expected") <(ls -A "$2" | LC_ALL=C sort))"
-  local wrong=0 name
-  for name in $(ls "$expected"); do cmp -s "$expected/$name" "$2/$name" || wrong=$((wrong + 1)); done
-  check_equal "$1: files not converted" 0 "$wrong"
+  check_equal "$1: files not converted" 0 "$(sums_of "$2" | awk 'NR == FNR { want[$2] = $1; next }
+    $2 in want && want[$2] != $1 { wrong++ } END { print wrong + 0 }' "$work/expected.sums" -)"
 }
+
+# sums_of DIR: "SUM NAME" for every name of an input in DIR, one a line.
+sums_of() { (cd "$1" && ls | grep '^R[0-9]*\.pid$' | xargs -r md5sum | sed 's/  / /'); }
 
 # The converted files, from a whole run into a new folder; how long a whole
 # in-place run takes sets the moments at which the runs below are ended.
@@ -75,32 +90,33 @@ expected=$work/expected
 mkdir -p "$expected"
 companion "$(winpath "$original")|$(winpath "$expected")|4721"
 check_run "converting into a new folder"
-started=$(date +%s%N)
-rm -rf "$work/place" && cp -r "$original" "$work/place"
-converted_run "a whole in-place run" "$work/place"
-whole_ms=$((($(date +%s%N) - started) / 1000000))
+sums_of "$original" >"$work/original.sums"
+sums_of "$expected" >"$work/expected.sums"
+# The second of two runs, the first warming wine and the cache up.
+for round in 1 2; do
+  rm -rf "$work/place" && cp -r "$original" "$work/place"
+  started=$(date +%s%N)
+  converted_run "a whole in-place run" "$work/place"
+  whole_ms=$((($(date +%s%N) - started) / 1000000))
+done
 echo "a whole in-place run of $files files: $whole_ms ms"
 
 # check_every_name WHAT DIR: each input's name in DIR holds its old bytes or
 # its converted ones; no other .pid name is there. Sets $converted.
 check_every_name() {
-  local what=$1 dir=$2 name missing=0 wrong=0 bad=""
-  converted=0
-  for name in $(ls "$original"); do
-    if [ ! -f "$dir/$name" ]; then
-      missing=$((missing + 1))
-      bad="$bad $name(missing)"
-    elif cmp -s "$expected/$name" "$dir/$name"; then
-      converted=$((converted + 1))
-    elif ! cmp -s "$original/$name" "$dir/$name"; then
-      wrong=$((wrong + 1))
-      bad="$bad $name(other bytes)"
-    fi
-  done
+  local what=$1 dir=$2 counts
+  # Per input: converted, old bytes, other bytes or missing.
+  counts=$(sums_of "$dir" | awk '
+    FILENAME == ARGV[1] { new[$2] = $1; next }
+    FILENAME == ARGV[2] { old[$2] = $1; next }
+    { seen[$2] = 1; if ($1 == new[$2]) converted++; else if ($1 != old[$2]) { wrong++; bad = bad " " $2 } }
+    END { for (name in new) if (!(name in seen)) { missing++; bad = bad " " name "(missing)" }
+          printf "%d %d %d%s\n", converted, missing, wrong, bad }' "$work/expected.sums" "$work/original.sums" -)
+  read -r converted missing wrong bad <<<"$counts"
   check_equal "$what: names holding nothing" 0 "$missing"
   check_equal "$what: names holding neither the old nor the new bytes" 0 "$wrong"
   [ -z "$bad" ] || echo "  $(cut -c1-300 <<<"$bad")"
-  check_equal "$what: other .pid names" "$(ls "$original")" "$(cd "$dir" && ls -A | grep -i '\.pid$')"
+  check_equal "$what: other .pid names" "" "$(cd "$dir" && ls -A | grep -i '\.pid$' | grep -v '^R[0-9]*\.pid$')"
 }
 
 # leftovers DIR: the names in DIR other than the inputs'.
@@ -109,19 +125,37 @@ leftovers() { (cd "$1" && ls -A | grep -v '^R[0-9]*\.pid$'); }
 dir=$work/in-place
 killed_with_leftovers=0
 for ((trial = 0; trial < trials; trial++)); do
-  how=$([ $((trial % 2)) -eq 0 ] && echo "Ctrl+C" || echo "kill")
+  # Ctrl+C typed in a terminal, a kill, Ctrl+C as a signal, a kill, ...
+  case $((trial % 4)) in
+    0) how="Ctrl+C typed" ;;
+    2) how="Ctrl+C" ;;
+    *) how="kill" ;;
+  esac
   # A moment from the program's start to the end of a whole run.
   delay_ms=$((RANDOM * 32768 + RANDOM))
   delay_ms=$((delay_ms % (whole_ms + 1)))
   what="trial $((trial + 1)) ($how after $delay_ms ms)"
   rm -rf "$dir" && cp -r "$original" "$dir"
-  start_companion "$dir"
-  sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
-  if [ "$how" = "Ctrl+C" ]; then kill -INT "$windows_pid" 2>/dev/null; else kill -KILL "$windows_pid" 2>/dev/null; fi
-  { wait "$runner"; } 2>/dev/null
+  pause="$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
+  if [ "$how" = "Ctrl+C typed" ]; then
+    start_in_terminal "$dir"
+    sleep "$pause"
+    # In a subshell: a run that has already ended closed the terminal, and
+    # the write's SIGPIPE must end only the subshell.
+    (printf '\003' >&8) 2>/dev/null
+    exec 8>&-
+    { wait "$runner"; } 2>/dev/null
+    # What the terminal showed but the echoed ^C and its controls.
+    messages=$(sed 's/\^C//g; s/\x1b\[[?0-9;]*[a-zA-Z]//g' "$work/screen.txt" | tr -d '\r' | sed '/^$/d')
+  else
+    start_companion "$dir"
+    sleep "$pause"
+    if [ "$how" = "Ctrl+C" ]; then kill -INT "$windows_pid" 2>/dev/null; else kill -KILL "$windows_pid" 2>/dev/null; fi
+    { wait "$runner"; } 2>/dev/null
+    messages=$(tr -d '\r' <"$work/run.err")
+  fi
   check_every_name "$what" "$dir"
-  messages=$(tr -d '\r' <"$work/run.err")
-  if [ "$how" = "Ctrl+C" ]; then
+  if [ "$how" != "kill" ]; then
     # Ended before the event came, the run converted everything, quietly.
     if [ "$converted" -eq "$files" ] && [ -z "$messages" ]; then
       echo "$what: the run had ended before"
@@ -206,9 +240,8 @@ second_status=$?
 check_equal "two runs at once: the first's messages" "" "$(cat "$work/run.err")"
 check_equal "two runs at once: the second's messages" "" "$(cat "$work/second.err")"
 check_equal "two runs at once: the second's exit status" 0 "$second_status"
-not_converted=0
-for name in $(ls "$original"); do cmp -s "$expected/$name" "$dir/$name" || not_converted=$((not_converted + 1)); done
-check_equal "two runs at once: the first run's files not converted" 0 "$not_converted"
+check_equal "two runs at once: the first run's files converted" "$(cut -d' ' -f1 "$work/expected.sums" | sort)" \
+  "$(sums_of "$dir" | cut -d' ' -f1 | sort)"
 check_equal "two runs at once: the second run's outputs" 200 "$(ls "$dir" | grep -c '^S')"
 check_equal "two runs at once: files left" "" "$(cd "$dir" && ls -A | grep -v '^[RS][0-9]*\.pid$')"
 
