@@ -257,7 +257,8 @@ BEGIN {
 }' | tee "$work/table.md"
 
 # --- Windows under wine ----------------------------------------------------
-# The Windows build beside the Linux build on 2,000 files of the same fleet.
+# The Windows build against a naive rewriter under the same wine, fresh and
+# in place, on the first files of the same fleet (bench/windows.sh).
 echo
 bash bench/windows.sh "$work/fleet" "$work/fleet-expected" | tee -a "$work/table.md"
 

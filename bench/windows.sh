@@ -1,86 +1,108 @@
 #!/usr/bin/env bash
-# Benchmarks the Windows build under wine beside the Linux build, on the same
-# files in the same run: 2,000 files of the fleet (bench/run.sh), converted
-# into a new folder and in place, by korvane.com (the console companion,
-# which ends with the run) under wine64 and by the Linux program. Prints a
-# Markdown table; bench/run.sh appends it to its own.
+# Benchmarks the Windows build under wine against a naive rewriter under the
+# same wine (bench/NaiveRewriter.cpp: for each file, read it, write NAME.new,
+# flush it, one MoveFileExA with REPLACE_EXISTING and WRITE_THROUGH), on the
+# first files of the fleet (bench/run.sh), 500, 2,000 and 6,000 of them,
+# into a new folder and in place. korvane.com is the console companion,
+# which ends with the run. Prints a Markdown table; bench/run.sh appends it
+# to its own.
 #
 #   bench/windows.sh [FLEET_DIR EXPECTED_DIR]
 #
 # Without the folders it generates them (bench/corpus.cpp, seed 4721). Runs
 # as bench/run.sh does: one warm-up round, then medians of
-# KORVANE_BENCH_RUNS (default 10) rounds in which the two take turns. Every
-# run of either ends with its outputs on disk. Exits 0 with one line saying
-# why when wine64 or the cross compiler is missing.
+# KORVANE_BENCH_RUNS (default 5) rounds in which the two take turns.
+# KORVANE_BENCH_WINDOWS_SIZES (default "500 2000 6000") sets the numbers of
+# files. Every run of either ends with its outputs on disk. Exits 0 with one
+# line saying why when wine64 or the cross compiler is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-runs=${KORVANE_BENCH_RUNS:-10}
-files=2000
+runs=${KORVANE_BENCH_RUNS:-5}
+sizes=${KORVANE_BENCH_WINDOWS_SIZES:-500 2000 6000}
+largest=$(tr ' ' '\n' <<<"$sizes" | sort -n | tail -n 1)
 if [ ! -x /usr/lib/wine/wine64 ] || ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   echo "Windows under wine: not measured here (needs wine64 and mingw-w64: bash scripts/windows-deps.sh --test)"
   exit 0
 fi
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKORVANE_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target korvane korvane_corpus >/dev/null
 cmake --preset windows-x86_64 >/dev/null
-cmake --build --preset windows-x86_64 -j"$(nproc)" --target korvane_console >/dev/null
-korvane=$PWD/build-bench/korvane
+cmake --build --preset windows-x86_64 -j2 --target korvane_console NaiveRewriter >/dev/null
 companion=$PWD/build-windows-x86_64/korvane.com
+rewriter=$PWD/build-windows-x86_64/NaiveRewriter.exe
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvane-bench-windows.XXXXXX")
 WINEPREFIX=$work/prefix
 export WINEPREFIX WINEDEBUG=-all
 source tests/windows/wine-services.sh
 trap 'stop_wine_services; rm -rf "$work"' EXIT
-mkdir -p "$work"/{all,fleet,expected}
 if [ $# -ge 2 ]; then
   fleet=$1 expected=$2
 else
-  build-bench/bench/korvane_corpus fleet "$work/all" "$files" 4721
-  build-bench/bench/korvane_corpus fleet "$work/expected" "$files" 4721 converted
+  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKORVANE_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+  cmake --build build-bench -j2 --target korvane_corpus >/dev/null
+  mkdir -p "$work"/{all,expected}
+  build-bench/bench/korvane_corpus fleet "$work/all" "$largest" 4721
+  build-bench/bench/korvane_corpus fleet "$work/expected" "$largest" 4721 converted
   fleet=$work/all expected=$work/expected
 fi
-# The first files of the fleet, by name (awk reads the whole listing: head
-# would end ls with SIGPIPE, a failure under pipefail).
-ls "$fleet" | awk -v files="$files" 'NR <= files' | while read -r name; do cp "$fleet/$name" "$work/fleet/"; done
 timeout 300 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 keep_wine_services "$work/wine-services.log"
 
 source bench/measure.sh
 wine=/usr/lib/wine/wine64
 windowsPath() { printf 'Z:%s' "${1//\//\\}"; }
-fresh="rm -rf '$work/out' && mkdir '$work/out' && sync"
-copy="rm -rf '$work/inplace' && cp -r '$work/fleet' '$work/inplace' && sync"
-measure windows "$runs" \
-  "$fresh" "timeout 600 $wine '$companion' '$(windowsPath "$work/fleet")|$(windowsPath "$work/out")|4721'" \
-  "$fresh" "'$korvane' '$work/fleet|$work/out|4721'" \
-  "$copy" "timeout 600 $wine '$companion' '$(windowsPath "$work/inplace")|$(windowsPath "$work/inplace")|4721'" \
-  "$copy" "'$korvane' '$work/inplace|$work/inplace|4721'"
+# The names of the fleet, in order (awk reads the whole listing: head would
+# end ls with SIGPIPE, a failure under pipefail).
+ls "$fleet" >"$work/names"
 
-# The bytes: the Windows build's outputs, fresh and in place.
-eval "$fresh"
-"$wine" "$companion" "$(windowsPath "$work/fleet")|$(windowsPath "$work/out")|4721"
-eval "$copy"
-"$wine" "$companion" "$(windowsPath "$work/inplace")|$(windowsPath "$work/inplace")|4721"
-for dir in out inplace; do
-  for name in $(ls "$work/$dir"); do
-    cmp -s "$expected/$name" "$work/$dir/$name" || { echo "bench/windows.sh: WRONG OUTPUT $dir/$name" >&2; exit 1; }
+rows=()
+for files in $sizes; do
+  set="$work/fleet-$files"
+  mkdir -p "$set"
+  awk -v files="$files" 'NR <= files' "$work/names" | while read -r name; do cp "$fleet/$name" "$set/"; done
+  [ "$(ls "$set" | wc -l)" -eq "$files" ] || { echo "bench/windows.sh: the fleet holds fewer than $files files" >&2; exit 1; }
+  fresh="rm -rf '$work/out' && mkdir '$work/out' && sync"
+  copy="rm -rf '$work/inplace' && cp -r '$set' '$work/inplace' && sync"
+  in=$(windowsPath "$set") out=$(windowsPath "$work/out") place=$(windowsPath "$work/inplace")
+  measure "windows-$files" "$runs" \
+    "$fresh" "timeout 900 $wine '$companion' '$in|$out|4721'" \
+    "$fresh" "timeout 900 $wine '$rewriter' '$in' '$out'" \
+    "$copy" "timeout 900 $wine '$companion' '$place|$place|4721'" \
+    "$copy" "timeout 900 $wine '$rewriter' '$place' '$place'"
+
+  # The bytes: korvane.com's outputs, fresh and in place, and nothing else.
+  eval "$fresh"
+  "$wine" "$companion" "$in|$out|4721"
+  eval "$copy"
+  "$wine" "$companion" "$place|$place|4721"
+  for dir in out inplace; do
+    for name in $(ls -A "$work/$dir"); do
+      cmp -s "$expected/$name" "$work/$dir/$name" || { echo "bench/windows.sh: WRONG OUTPUT $dir/$name" >&2; exit 1; }
+    done
+    [ "$(ls -A "$work/$dir" | wc -l)" -eq "$files" ] || { echo "bench/windows.sh: $dir holds other than $files files" >&2; exit 1; }
   done
-  [ "$(ls "$work/$dir" | wc -l)" -eq "$files" ] || { echo "bench/windows.sh: $dir holds other than $files files" >&2; exit 1; }
+  rows+=("$files $(median "windows-$files" 1) $(median "windows-$files" 2) $(median "windows-$files" 3) $(median "windows-$files" 4)")
+  rm -rf "$set"
 done
-echo "checked: the Windows build's outputs, fresh and in place"
+echo "checked: korvane.com's outputs, fresh and in place, at every size"
 
-awk -v files="$files" -v runs="$runs" \
-  -v freshW="$(median windows 1)" -v freshL="$(median windows 2)" \
-  -v placeW="$(median windows 3)" -v placeL="$(median windows 4)" '
-function row(name, w, l) {
-  printf "| %s | %.3f s | %.3f s | %.1f x | <= 3.0 x: %s | %.0f us/file |\n", name, w, l, w / l, w / l <= 3.0 ? "met" : "NOT met", w / files * 1e6
+printf '%s\n' "${rows[@]}" | awk -v runs="$runs" '
+function row(name, files, k, n, target) {
+  printf "| %s, %d files | %.3f s | %.3f s | %.2f x | <= %.1f x: %s | %.0f us | %.0f us |\n", name, files, k, n, k / n,
+    target, k / n <= target ? "met" : "NOT met", k / files * 1e6, n / files * 1e6
 }
-BEGIN {
-  printf "| Windows build under wine64 | korvane.com | Linux build | ratio | target | per file |\n"
-  printf "|---|---|---|---|---|---|\n"
-  row("fresh folder, " files " files", freshW, freshL)
-  row("in place, " files " files", placeW, placeL)
-  printf "\nmedians of %d runs after one warm-up run; the wine times include starting wine64 (its services run throughout)\n", runs
+{ files[NR] = $1; freshK[NR] = $2; freshN[NR] = $3; placeK[NR] = $4; placeN[NR] = $5 }
+END {
+  printf "| under wine64 | korvane.com | naive rewriter | ratio | target | korvane per file | rewriter per file |\n"
+  printf "|---|---|---|---|---|---|---|\n"
+  for (i = 1; i <= NR; i++) row("new folder", files[i], freshK[i], freshN[i], 1.0)
+  for (i = 1; i <= NR; i++) row("in place", files[i], placeK[i], placeN[i], 1.1)
+  if (NR > 1) {
+    # How the cost per file grows from the fewest files to the most.
+    growK = (placeK[NR] / files[NR]) / (placeK[1] / files[1])
+    growN = (placeN[NR] / files[NR]) / (placeN[1] / files[1])
+    printf "\nin place, time per file at %d files against %d: korvane.com %.2f x, the rewriter %.2f x (no faster: %s)\n",
+      files[NR], files[1], growK, growN, growK <= growN * 1.05 ? "met" : "NOT met"
+  }
+  printf "\nmedians of %d runs after one warm-up run, the two taking turns; the times include starting wine64 (its services run throughout)\n", runs
 }'

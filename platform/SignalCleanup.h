@@ -1,8 +1,8 @@
 #pragma once
 // Removes the temporary output files at hand when SIGINT, SIGTERM or SIGHUP
-// ends the process, then lets the signal take its default action. (Windows
-// has no such signals for a program without a console: there the files are
-// only created.)
+// ends the process, then lets the signal take its default action. (Windows:
+// the same on Ctrl+C, Ctrl+Break and closing the console, events that only
+// a console program receives.)
 
 #include <functional>
 #include <string>

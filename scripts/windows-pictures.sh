@@ -16,13 +16,16 @@ WINEPREFIX=$(mktemp -d)
 export WINEPREFIX WINEDEBUG=-all
 trap 'timeout 60 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
 timeout 300 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
-kit=$WINEPREFIX/drive_c/Korvane
+# Where the manual has the ZIP unpacked.
+version=$(sed -n 's/^project(korvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+name=korvane-$version-win32
+kit=$WINEPREFIX/drive_c/$name
 mkdir -p "$kit"
 cp "$build/korvane.exe" "$build/korvane.com" "$build/doc/convert.bat" "$kit/"
 cp -r examples "$kit/"
 mkdir -p "$kit/converted"
 # Standard error leads nowhere a script reads, so the message is a box.
-timeout 120 /usr/lib/wine/wine64 'C:\Korvane\korvane.exe' 'C:\Korvane\examples|C:\Korvane\converted|4721' \
+timeout 120 /usr/lib/wine/wine64 "C:\\$name\\korvane.exe" "C:\\$name\\examples|C:\\$name\\converted|4721" \
   </dev/null >/dev/null 2>&1 &
 box=""
 for ((i = 0; i < 300; i++)); do
@@ -40,8 +43,8 @@ echo "doc/message-box.png: a message box, ${WIDTH}x${HEIGHT}"
 
 # As Explorer starts it for a dropped folder (wine's cmd sets no
 # %cmdcmdline% of its own), so that it waits for a key at the end.
-cmdcmdline='C:\windows\system32\cmd.exe /c ""C:\Korvane\convert.bat" C:\Korvane\examples"' \
-  timeout 120 /usr/lib/wine/wine64 start cmd /c 'C:\Korvane\convert.bat' 'C:\Korvane\examples' &
+cmdcmdline="C:\\windows\\system32\\cmd.exe /c \"\"C:\\$name\\convert.bat\" C:\\$name\\examples\"" \
+  timeout 120 /usr/lib/wine/wine64 start cmd /c "C:\\$name\\convert.bat" "C:\\$name\\examples" &
 window=""
 for ((i = 0; i < 300; i++)); do
   window=$(xdotool search --name 'cmd.exe$' 2>/dev/null | head -n 1) || true

@@ -1,7 +1,28 @@
+// The Windows file system under the safe output file.
+//
+// An output is written to a temporary file beside its target, created
+// hidden and temporary, and held open by this process from its creation
+// until it has taken its path or been removed. Once its bytes are complete
+// it is given what the replaced file keeps (its hidden, system and
+// not-content-indexed attributes, its creation time, and its owner and ACL
+// where they are its own rather than inherited from the folder), all
+// through its handle, then flushed once; one MoveFileExA with
+// REPLACE_EXISTING puts it in place. That move is a single rename in the
+// file system: whenever the process ends, the target holds its old bytes or
+// its new ones, never nothing.
+//
+// Holding each temporary file open tells this run's from an ended run's: a
+// later run removes a temporary file only when it can open it for itself
+// alone, which it cannot while any process (this run, or another program)
+// has it open (RemoveLeftovers).
 #include <windows.h>
 
-#include "output/ReplaceKeepingAttributes.h"
-#include "output/TemporaryName.h"
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "platform/DeleteFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
@@ -12,122 +33,250 @@ namespace {
 
 HANDLE AsHandle(FileSystem::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
-bool MoveWrittenThrough(const std::string& from, const std::string& to, DWORD flags) {
-  return ::MoveFileExA(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH) != 0;
-}
+// What a replaced file passes on to its replacement, carried from MayReplace
+// to Finish as entries of OutputAttributes::extended (the system keeps no
+// permission bits or owners of the POSIX kind here).
+constexpr char kAttributesEntry[] = "windows.attributes";  // DWORD: the kept attribute bits.
+constexpr char kCreatedEntry[] = "windows.created";        // LARGE_INTEGER: the creation time.
+constexpr char kSecurityEntry[] = "windows.security";      // Self-relative descriptor: owner and DACL.
 
-// A temporary name beside `path` that no file has: one is made there
-// exclusively and removed again, so that a backup never replaces a file that
-// stands (another run's temporary file, a leftover), and ReplaceFileA finds
-// the name free, as not every version of it replaces a backup that stands.
-// Empty when no such name could be found.
-std::string FreeBackupName(const std::string& path) {
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = TemporaryPathBeside(path, attempt, MAX_PATH - 1);
-    const HANDLE file = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      ::CloseHandle(file);
-      return name;
-    }
-    if (::GetLastError() != ERROR_FILE_EXISTS) break;
-  }
-  return std::string();
-}
-
-// ReplaceFileA and the moves around it. What each failure of ReplaceFileA
-// leaves is documented per error code; with a backup name given, every code
-// but ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 leaves each file under its own name.
-class SystemReplaceCalls : public ReplaceCalls {
- public:
-  Outcome Replace(const std::string& target, const std::string& replacement, const std::string& backup) override {
-    if (::ReplaceFileA(target.c_str(), replacement.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
-                       nullptr, nullptr)) {
-      return Outcome::kReplaced;
-    }
-    switch (::GetLastError()) {
-      case ERROR_FILE_NOT_FOUND:
-        return Outcome::kNoTarget;
-      case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
-        return Outcome::kTargetAtBackup;
-      default:
-        return Outcome::kNothingChanged;
-    }
-  }
-  bool Move(const std::string& from, const std::string& to) override { return MoveWrittenThrough(from, to, 0); }
-  bool MoveReplacing(const std::string& from, const std::string& to) override {
-    return MoveWrittenThrough(from, to, MOVEFILE_REPLACE_EXISTING);
-  }
-  bool Delete(const std::string& path) override { return DeleteFileA(path); }
-};
-
-// The attributes a replaced file keeps; archive is set whatever it was, as
+// The attributes a replaced file keeps. Archive is set whatever it was, as
 // the bytes changed and a backup program must see that.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// Gives the file at `path`, which has just replaced the file described by
-// `old`, that file's kept attributes and creation time where the system's
-// replace did not (wine's keeps neither), and flushes it: ReplaceFileA has
-// no write-through, and the run must end with every output on disk. Its
-// bytes were on disk before it took the path, so a failure here leaves a
-// whole file either way; it is not reported, as nothing could be undone.
-void KeepAndFlush(const std::string& path, const WIN32_FILE_ATTRIBUTE_DATA& old) {
-  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  FILE_BASIC_INFO now;
-  if (::GetFileInformationByHandleEx(file, FileBasicInfo, &now, sizeof now)) {
-    FILE_BASIC_INFO kept = now;
-    kept.CreationTime.LowPart = old.ftCreationTime.dwLowDateTime;
-    kept.CreationTime.HighPart = static_cast<LONG>(old.ftCreationTime.dwHighDateTime);
-    kept.FileAttributes = (now.FileAttributes & ~kKeptAttributes) | (old.dwFileAttributes & kKeptAttributes) |
-                          FILE_ATTRIBUTE_ARCHIVE;
-    if (kept.FileAttributes != now.FileAttributes || kept.CreationTime.QuadPart != now.CreationTime.QuadPart) {
-      ::SetFileInformationByHandle(file, FileBasicInfo, &kept, sizeof kept);
+// A temporary file is hidden from Explorer and marked as short-lived (the
+// system may keep it in memory until it is flushed) until it is finished.
+constexpr DWORD kTemporaryAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY;
+
+template <typename T>
+std::string BytesOf(const T& value) {
+  return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T>
+bool ValueOf(const std::string& bytes, T& value) {
+  if (bytes.size() != sizeof value) return false;
+  std::memcpy(&value, bytes.data(), sizeof value);
+  return true;
+}
+
+// Whether the DACL of `descriptor` is the file's own: protected from
+// inheritance, or holding an entry that was not inherited from the folder.
+// A DACL made only of inherited entries is what a new file in the same
+// folder gets anyway.
+bool HasOwnAcl(PSECURITY_DESCRIPTOR descriptor) {
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!::GetSecurityDescriptorControl(descriptor, &control, &revision)) return false;
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL acl = nullptr;
+  if (!::GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted) || !present) return false;
+  if (control & SE_DACL_PROTECTED) return true;
+  if (acl == nullptr) return true;  // A null DACL grants everyone everything: the file's own choice.
+  for (DWORD i = 0; i < acl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (::GetAce(acl, i, &ace) && !(static_cast<ACE_HEADER*>(ace)->AceFlags & INHERITED_ACE)) return true;
+  }
+  return false;
+}
+
+// The owner and DACL of the open `file` as a self-relative descriptor;
+// empty when they cannot be read.
+std::string SecurityOf(HANDLE file) {
+  std::vector<char> buffer(1024);
+  DWORD needed = 0;
+  const SECURITY_INFORMATION which = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  if (!::GetKernelObjectSecurity(file, which, buffer.data(), static_cast<DWORD>(buffer.size()), &needed)) {
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::string();
+    buffer.resize(needed);
+    if (!::GetKernelObjectSecurity(file, which, buffer.data(), static_cast<DWORD>(buffer.size()), &needed)) {
+      return std::string();
     }
   }
-  ::FlushFileBuffers(file);
-  ::CloseHandle(file);
+  return std::string(buffer.data(), ::GetSecurityDescriptorLength(buffer.data()));
+}
+
+// The owner and DACL of the open `file`, when the DACL is the file's own;
+// empty otherwise, or when they cannot be read.
+std::string OwnSecurity(HANDLE file) {
+  std::string security = SecurityOf(file);
+  if (security.empty() || !HasOwnAcl(security.data())) return std::string();
+  return security;
+}
+
+// Gives the open `file` the owner and DACL of `descriptor`, as read from
+// the replaced file, inherited entries and protection included: the output
+// is made in the same folder, which would pass it the same entries. The
+// DACL must be given: without it the output could be open to users the
+// replaced file kept out. The owner is given where this user may give it
+// (another user's needs the restore privilege); else the output is this
+// user's, as any file this user makes.
+bool GiveSecurity(HANDLE file, std::string& descriptor) {
+  // Where the new file has them already (the same entries come from the
+  // folder), nothing is changed.
+  if (SecurityOf(file) == descriptor) return true;
+  return ::SetKernelObjectSecurity(file, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                   descriptor.data()) ||
+         ::SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, descriptor.data());
+}
+
+// The temporary files this process holds open, by path, once their writer
+// closed them (Close): they stay held until they have taken their path
+// (Rename) or are removed (Remove).
+class HeldTemporaries {
+ public:
+  void Hold(const std::string& path, HANDLE file) {
+    const std::lock_guard<std::mutex> lock(lock_);
+    held_[path] = file;
+  }
+  // Lets go of the file held at `path`, if any.
+  void LetGo(const std::string& path) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    {
+      const std::lock_guard<std::mutex> lock(lock_);
+      const auto found = held_.find(path);
+      if (found == held_.end()) return;
+      file = found->second;
+      held_.erase(found);
+    }
+    ::CloseHandle(file);
+  }
+
+ private:
+  std::mutex lock_;
+  std::unordered_map<std::string, HANDLE> held_;
+};
+
+// Where a file was created, so that Close can hold it under its path.
+class CreatedPaths {
+ public:
+  void Add(HANDLE file, const std::string& path) {
+    const std::lock_guard<std::mutex> lock(lock_);
+    paths_[file] = path;
+  }
+  // The path `file` was created at (and forgets it); empty if unknown.
+  std::string Take(HANDLE file) {
+    const std::lock_guard<std::mutex> lock(lock_);
+    const auto found = paths_.find(file);
+    if (found == paths_.end()) return std::string();
+    std::string path = std::move(found->second);
+    paths_.erase(found);
+    return path;
+  }
+
+ private:
+  std::mutex lock_;
+  std::unordered_map<HANDLE, std::string> paths_;
+};
+
+// `directory` without a separator at its end, unless it is a drive's root.
+std::string FolderText(const std::string& directory) {
+  return directory.size() > 1 && IsPathSeparator(directory.back()) && directory[directory.size() - 2] != ':'
+             ? directory.substr(0, directory.size() - 1)
+             : directory;
+}
+
+// Removes the temporary files of ended runs from `folder`: files named as
+// this program names them (".korvane-", six letters or digits, ".tmp")
+// that can be opened for this process alone. A running run holds each of
+// its temporary files open from its creation until it has taken its path,
+// so that open fails on them (a sharing violation), and on every file
+// another program has open; opened that way, the file is deleted as the
+// handle closes, and nothing can open it meanwhile.
+void RemoveLeftovers(const std::string& folder, const RunNames& runNames) {
+  const std::string prefix = folder.empty() || IsPathSeparator(folder.back()) || folder.back() == ':'
+                                 ? folder
+                                 : folder + "\\";
+  // The folder's own text must be usable; the pattern's "*" is for the search.
+  const std::string pattern = prefix + ".korvane-*.tmp";
+  if (!IsUsablePath(prefix) || pattern.size() >= MAX_PATH) return;
+  WIN32_FIND_DATAA found;
+  const HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> names;
+  do {
+    if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        runNames.isTemporaryName(found.cFileName)) {
+      names.push_back(found.cFileName);
+    }
+  } while (::FindNextFileA(search, &found));
+  ::FindClose(search);
+  for (const std::string& name : names) {
+    const std::string path = prefix + name;
+    if (!IsUsablePath(path)) continue;
+    const HANDLE file = ::CreateFileA(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  }
 }
 
 class WindowsFileSystem : public FileSystem {
  public:
   size_t LongestPath() const override { return MAX_PATH - 1; }
 
+  // One open of the target, which looks at it and reads what it keeps.
   // Asked before anything is written, so that a target that cannot be
   // replaced gets the open message rather than a written file that cannot be
-  // put in place.
+  // put in place: a directory, a read-only file, or a file another program
+  // holds open without letting it be deleted (the final move would fail).
   // Windows keeps no permission bits: a new file's owner and access come
-  // from its directory, as a file written there would get them; a replaced
-  // file keeps its own (Rename).
+  // from its folder, as a file written there would get them.
   bool MayReplace(const Folder& folder, const std::string& name, const FileFacts&, Target& found) override {
     const std::string target = folder.PathOf(name);
     found = Target();
     found.standing = Standing::kOther;
     if (!IsUsablePath(target)) return false;
-    const DWORD attributes = ::GetFileAttributesA(target.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
-    // Another program that holds the file open without letting it be
-    // deleted would make the final move fail.
-    const HANDLE probe = ::CreateFileA(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) return false;
-    ::CloseHandle(probe);
+    const HANDLE file = ::CreateFileA(target.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      if (::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+      found.standing = Standing::kNothing;
+      return true;
+    }
+    // The basic information only: what GetFileInformationByHandle tells
+    // besides (the volume's serial number) costs a question to the volume.
+    FILE_BASIC_INFO info;
+    const bool looked = ::GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info) != 0;
+    if (!looked || (info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+      ::CloseHandle(file);
+      return false;
+    }
+    // A link (a reparse point) is replaced, and passes nothing on.
+    if (!(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      found.standing = Standing::kFile;
+      auto& kept = found.attributes.extended;
+      const DWORD attributes = info.FileAttributes & kKeptAttributes;
+      kept.emplace_back(kAttributesEntry, BytesOf(attributes));
+      kept.emplace_back(kCreatedEntry, BytesOf(info.CreationTime));
+      std::string security = OwnSecurity(file);
+      if (!security.empty()) kept.emplace_back(kSecurityEntry, std::move(security));
+    }
+    ::CloseHandle(file);
     return true;
   }
 
+  // Created hidden and temporary, shared for reading (a virus scanner's
+  // look) and for the move that puts it in place (MoveFileExA opens it to
+  // rename it), never for writing: nobody else changes its bytes.
   Handle CreateNew(const Folder& folder, const std::string& name, bool& exists) override {
     const std::string path = folder.PathOf(name);
     exists = false;
     if (!IsUsablePath(path)) return kNoFile;
-    const HANDLE file =
-        ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    // WRITE_OWNER is asked for where the folder grants it, to give the
+    // output the replaced file's owner.
+    for (const DWORD owner : {static_cast<DWORD>(WRITE_OWNER), static_cast<DWORD>(0)}) {
+      file = ::CreateFileA(path.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC | owner,
+                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, kTemporaryAttributes, nullptr);
+      if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_ACCESS_DENIED) break;
+    }
     if (file == INVALID_HANDLE_VALUE) {
       exists = ::GetLastError() == ERROR_FILE_EXISTS;
       return kNoFile;
     }
+    created_.Add(file, path);
     return reinterpret_cast<Handle>(file);
   }
 
@@ -138,50 +287,84 @@ class WindowsFileSystem : public FileSystem {
     return WriteAll(AsHandle(file), bytes.data(), bytes.size());
   }
 
-  // Each file is flushed on its own here: there is no call that syncs many.
-  bool Finish(Handle file, const OutputAttributes&) override { return ::FlushFileBuffers(AsHandle(file)) != 0; }
+  // Gives the file what the replaced file keeps (MayReplace), or, for a new
+  // output, ordinary attributes, then flushes it: its one flush, bytes and
+  // all of this together. Failing to give the owner and ACL fails the
+  // output: it must not be open to more users than the file it replaces.
+  bool Finish(Handle file, const OutputAttributes& attributes) override {
+    const HANDLE handle = AsHandle(file);
+    DWORD kept = 0;
+    LARGE_INTEGER created{};
+    std::string security;
+    for (const auto& entry : attributes.extended) {
+      if (entry.first == kAttributesEntry) ValueOf(entry.second, kept);
+      if (entry.first == kCreatedEntry) ValueOf(entry.second, created);
+      if (entry.first == kSecurityEntry) security = entry.second;
+    }
+    FILE_BASIC_INFO basic{};
+    basic.CreationTime = created;  // Zero: left as it is.
+    basic.FileAttributes = (kept & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE;
+    if (!::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic)) return false;
+    if (!security.empty() && !GiveSecurity(handle, security)) return false;
+    return ::FlushFileBuffers(handle) != 0;
+  }
 
-  bool Close(Handle file) override { return ::CloseHandle(AsHandle(file)) != 0; }
+  // Keeps holding a temporary file (see the top): the handle is let go of
+  // once the file has taken its path or has been removed. Closing reports
+  // no failure to write here; FlushFileBuffers in Finish did.
+  bool Close(Handle file) override {
+    const std::string path = created_.Take(AsHandle(file));
+    if (path.empty()) return ::CloseHandle(AsHandle(file)) != 0;
+    held_.Hold(path, AsHandle(file));
+    return true;
+  }
 
-  void Abandon(Handle file) override { ::CloseHandle(AsHandle(file)); }
+  void Abandon(Handle file) override {
+    created_.Take(AsHandle(file));
+    ::CloseHandle(AsHandle(file));
+  }
 
   // No replaced file is ever held (MayReplace).
   void Release(Handle) override {}
 
-  // Nothing to make: every file is flushed, every move written through. No
-  // run can tell whether another writes into the same folder, so none takes
-  // a temporary file there for a leftover. Temporary files go into the
-  // output folder itself, which must be there.
-  std::unique_ptr<Folder> MakeRunFolder(const Folder& output, const RunNames&) override {
+  // The folder must be there. Temporary files that ended runs left in it
+  // are removed (RemoveLeftovers); every file is flushed and every move
+  // written through, so there is nothing to keep open.
+  // Temporary files go into the output folder itself. No run can tell
+  // whether another writes into the same folder.
+  std::unique_ptr<Folder> MakeRunFolder(const Folder& output, const RunNames& names) override {
     auto run = std::make_unique<Folder>(output.text());
-    if (!run->is_open()) run.reset();
+    if (!run->is_open()) return nullptr;
+    RemoveLeftovers(FolderText(output.PathOf("")), names);
     return run;
   }
 
   // Every file was flushed when it was finished.
   bool SyncAll(const Folder&) override { return true; }
 
-  // A new file is moved into place with one call, which with write-through
-  // returns once the move is on disk. A file that stands there is replaced
-  // so that it keeps its security descriptor, attributes, creation time and
-  // named streams, as it would if it had been rewritten
-  // (ReplaceKeepingAttributes), and is then flushed (KeepAndFlush).
-  // Windows tells no file numbers here: `replacing` is not looked at.
+  // One move, which replaces whatever stands at `to` (a new file, or the
+  // replaced file, whose attributes the output took in Finish): a single
+  // rename in the file system, so that `to` holds either file at any
+  // moment. Write-through makes it return only once the move is on disk.
+  // The temporary file is let go of afterwards: until then, no later run
+  // takes it for a leftover. Windows tells no file numbers here:
+  // `replacing` is not looked at.
+  // A file that stands at `to` cannot be replaced while another program has
+  // it open, which a virus scanner or the search indexer does for a moment
+  // after it changed: the move is tried again for a second at most then.
   bool Rename(const Folder& fromFolder, const std::string& fromName, const Folder& toFolder,
               const std::string& toName, const FileFacts*) override {
     const std::string from = fromFolder.PathOf(fromName);
     const std::string to = toFolder.PathOf(toName);
-    WIN32_FILE_ATTRIBUTE_DATA old;
-    if (!::GetFileAttributesExA(to.c_str(), GetFileExInfoStandard, &old)) {
-      if (::GetLastError() == ERROR_FILE_NOT_FOUND) return MoveWrittenThrough(from, to, MOVEFILE_REPLACE_EXISTING);
-      return false;
+    bool moved = false;
+    for (unsigned attempt = 0; attempt < 20 && !moved; ++attempt) {
+      if (attempt > 0) ::Sleep(50);
+      moved = ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      const DWORD error = moved ? ERROR_SUCCESS : ::GetLastError();
+      if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
     }
-    const std::string backup = FreeBackupName(to);
-    if (backup.empty()) return false;
-    SystemReplaceCalls calls;
-    if (!ReplaceKeepingAttributes(calls, to, from, backup)) return false;
-    KeepAndFlush(to, old);
-    return true;
+    if (moved) held_.LetGo(from);
+    return moved;
   }
 
   bool Names(const Folder&, const std::string&, const FileFacts&) override { return true; }
@@ -192,10 +375,21 @@ class WindowsFileSystem : public FileSystem {
   // Every move was written through.
   bool SyncDirectory(const Folder&) override { return true; }
 
-  bool Remove(const Folder& folder, const std::string& name) override { return DeleteFileA(folder.PathOf(name)); }
+  // Deleted while still held, so that no other run can take it meanwhile;
+  // it goes as it is let go of.
+  bool Remove(const Folder& folder, const std::string& name) override {
+    const std::string path = folder.PathOf(name);
+    const bool removed = DeleteFileA(path);
+    held_.LetGo(path);
+    return removed;
+  }
 
   // Windows keeps no permission bits to mask.
   uint32_t CreationMask() override { return 0; }
+
+ private:
+  CreatedPaths created_;
+  HeldTemporaries held_;
 };
 
 }  // namespace

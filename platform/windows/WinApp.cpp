@@ -1,7 +1,12 @@
 #include <windows.h>
 
+#include "platform/SignalCleanup.h"
 #include "platform/WinApp.h"
 
 // The arguments as the C runtime split them are not used: the application
-// gets the process's command line as typed, quotes and all.
-int CWinApp::Run(int, char**) { return RunWith(CommandLineAfterProgramName(::GetCommandLineA())); }
+// gets the process's command line as typed, quotes and all. Ctrl+C and the
+// console's other control events end a run cleanly (SignalCleanup).
+int CWinApp::Run(int, char**) {
+  StartSignalCleanup();
+  return RunWith(CommandLineAfterProgramName(::GetCommandLineA()));
+}

@@ -8,7 +8,8 @@
 #    double-click): its log, its last line, its exit code and its pause;
 #  - every example of the Windows manual (between .EX and .EE), run as its
 #    "example" line says, so that no example in the manual can rot.
-# The kit (korvane.exe, korvane.com and convert.bat) stands in C:\Korvane,
+# The kit (korvane.exe, korvane.com and convert.bat) stands where the manual
+# has the ZIP unpacked, C:\korvane-VERSION-win32,
 # the examples work on C:\PID, both in the wine prefix's drive C:. Exits 77
 # when wine cannot run ARCH here.
 set -uo pipefail
@@ -18,7 +19,10 @@ export LC_ALL=C.UTF-8
 
 win_start "$1" "$2"
 drive_c=$WINEPREFIX/drive_c
-kit=$drive_c/Korvane
+version=$(sed -n 's/^Korvane \([0-9.]*\) for Windows.*/\1/p' "$doc/README.txt" | tr -d '\r')
+[ -n "$version" ] || { echo "no version in $doc/README.txt"; exit 1; }
+kit_name=korvane-$version-win32
+kit=$drive_c/$kit_name
 pid=$drive_c/PID
 rm -rf "$kit" "$pid"
 mkdir -p "$kit"
@@ -34,7 +38,7 @@ linux_path() {
   printf '%s/%s' "$drive_c" "${path//\\//}"
 }
 
-# run_in_cmd ARGUMENT...: runs cmd /c with ARGUMENT... in C:\Korvane, no
+# run_in_cmd ARGUMENT...: runs cmd /c with ARGUMENT... in the kit's folder, no
 # input; sets $status, $out_text (standard output, CR removed) and $err_file.
 run_in_cmd() {
   (cd "$kit" && bash "$windows_dir/wine-run.sh" "$arch" cmd /c "$@" </dev/null >"$work/cmd.out" 2>"$work/cmd.err")
@@ -49,7 +53,7 @@ run_in_cmd() {
 # overrides it in Microsoft's cmd as well, so the test sets it to what
 # Explorer's cmd would hold.
 dropped_on_convert_bat() {
-  local line="C:\\windows\\system32\\cmd.exe /c \"\"C:\\Korvane\\convert.bat\""
+  local line="C:\\windows\\system32\\cmd.exe /c \"\"C:\\$kit_name\\convert.bat\""
   cmdcmdline="$line${*:+ $*}\"" run_in_cmd convert.bat "$@"
 }
 

@@ -205,11 +205,14 @@ for name in R1.pid R2.PID R3.Pid; do check_file "names $name" "$work/names/expec
 check_listing "names" "$out" R1.pid R2.PID R3.Pid
 
 # --- Converting in place ---------------------------------------------------
-# A replaced file keeps its hidden and system attributes. (Windows keeps its
-# not-content-indexed attribute, ACL, creation time and named streams too;
-# wine 8 stores no ACLs, sets no creation times, keeps no not-content-indexed
-# attribute and marks every file for the archive, so only hidden and system
-# can be checked here.)
+# A replaced file keeps its hidden and system attributes. (Its
+# not-content-indexed attribute, creation time, and owner and DACL where they
+# are its own are kept too, but wine 8 cannot show that: it stores only the
+# hidden and system bits (in the user.DOSATTRIB attribute of the Linux file)
+# and reports every file as marked for the archive; its creation time is the
+# Linux file's birth time, which no call can set; and a file's owner and
+# DACL are made up from the Linux owner and permission bits, a DACL it is
+# given being stored nowhere.)
 dir=$work/in-place
 examples_in "$dir"
 # file_attributes NAME [SET]: shows (or sets to SET) the attributes of NAME in $dir.

@@ -1,15 +1,21 @@
 // Sets or shows what Windows keeps of a file beside its bytes: its
-// attributes and its creation time. The end-to-end tests use it to see what
-// an in-place run keeps.
+// attributes, its creation time, and its owner and DACL. The end-to-end
+// tests use it to see what an in-place run keeps.
 //
 //   FileAttributes set PATH ATTRIBUTES CREATED
 //   FileAttributes get PATH
+//   FileAttributes set-security PATH SDDL
+//   FileAttributes get-security PATH
 //
 // ATTRIBUTES is the attribute bits in hexadecimal (0x22: hidden, archive),
 // CREATED the creation time as a FILETIME count in decimal. "get" prints
-// both in the same form, on one line. Exits with 1 and a message on
-// standard error when a call fails.
+// both in the same form, on one line. The security forms take and print
+// the owner and DACL in the security descriptor string format
+// ("O:...D:P(A;;FA;;;...)"). Exits with 1 and a message on standard error
+// when a call fails.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +46,33 @@ int main(int argc, char** argv) {
     std::printf("0x%lx %llu\n", static_cast<unsigned long>(data.dwFileAttributes), created);
     return 0;
   }
-  std::fprintf(stderr, "usage: FileAttributes set PATH ATTRIBUTES CREATED | get PATH\n");
+  const SECURITY_INFORMATION ownerAndDacl = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  if (argc == 4 && std::strcmp(argv[1], "set-security") == 0) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(argv[3], SDDL_REVISION_1, &descriptor, nullptr) ||
+        !::SetFileSecurityA(argv[2], ownerAndDacl, descriptor)) {
+      std::fprintf(stderr, "FileAttributes: cannot set the security of %s (error %lu)\n", argv[2], ::GetLastError());
+      return 1;
+    }
+    ::LocalFree(descriptor);
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "get-security") == 0) {
+    char buffer[8192];
+    DWORD needed = 0;
+    char* text = nullptr;
+    if (!::GetFileSecurityA(argv[2], ownerAndDacl, buffer, sizeof buffer, &needed) ||
+        !::ConvertSecurityDescriptorToStringSecurityDescriptorA(buffer, SDDL_REVISION_1, ownerAndDacl, &text,
+                                                                 nullptr)) {
+      std::fprintf(stderr, "FileAttributes: cannot read the security of %s (error %lu)\n", argv[2], ::GetLastError());
+      return 1;
+    }
+    std::printf("%s\n", text);
+    ::LocalFree(text);
+    return 0;
+  }
+  std::fprintf(stderr,
+               "usage: FileAttributes set PATH ATTRIBUTES CREATED | get PATH | set-security PATH SDDL |"
+               " get-security PATH\n");
   return 2;
 }

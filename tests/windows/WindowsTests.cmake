@@ -37,5 +37,10 @@ add_test(NAME Windows.Differential
 add_test(NAME Windows.MessageBox
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/MessageBoxTest.sh ${CMAKE_SYSTEM_PROCESSOR}
           $<TARGET_FILE:korvane> ${CMAKE_CURRENT_BINARY_DIR}/message-box $<TARGET_FILE:BoxText>)
+# In-place runs ended by Ctrl+C and by a kill at random moments: every name
+# holds its old or its new bytes; what a kill leaves, the next run removes.
+add_test(NAME Windows.ForcedEnd
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/ForcedEndTest.sh ${CMAKE_SYSTEM_PROCESSOR}
+          $<TARGET_FILE:korvane> $<TARGET_FILE:FileAttributes> $<TARGET_FILE:HoldFile>)
 set_tests_properties(Windows.UnitTests Windows.EndToEnd Windows.BatchFiles Windows.Differential Windows.MessageBox
-  PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
+  Windows.ForcedEnd PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)

@@ -1,0 +1,248 @@
+#!/usr/bin/env bash
+# In-place runs of the console companion ended at random moments under wine:
+#   ForcedEndTest.sh ARCH EXE [FILEATTRIBUTES_EXE [HOLDFILE_EXE]]
+# (EXE is korvane.exe; korvane.com beside it is run.)
+#  - Ctrl+C (typed in a terminal, and sent as SIGINT, which wine turns into
+#    the console's CTRL_C_EVENT) and a kill (SIGKILL: no code of the program
+#    runs, as with the task manager) at random moments of converting a few
+#    thousand files in place, many times: every name holds its old bytes or
+#    its converted ones, never nothing and nothing else;
+#  - after Ctrl+C: one line says the run stopped, no temporary file is left;
+#  - after a kill: what was left is hidden and named as the program names
+#    its temporary files, and the next run removes it and converts the rest;
+#  - a run never removes another running run's temporary files (two runs
+#    into one folder at once), nor a leftover another program holds open.
+# KORVANE_FORCED_END_FILES (default 2000) and KORVANE_FORCED_END_TRIALS
+# (default 12: half kills, half Ctrl+C) size it. Exits 77 when wine cannot run
+# ARCH here.
+set -uo pipefail
+source "$(dirname "$0")/test-lib.sh"
+export LC_ALL=C.UTF-8
+
+win_start "$1" "$2"
+com=${exe%.exe}.com
+fileattributes=${3:-$(dirname "$exe")/FileAttributes.exe}
+holdfile=${4:-$(dirname "$exe")/HoldFile.exe}
+files=${KORVANE_FORCED_END_FILES:-2000}
+trials=${KORVANE_FORCED_END_TRIALS:-12}
+stopped_line="Korvane: run stopped; every file is converted or as it was"
+
+# The inputs: version 1.0 files of a few lines, every 97th with a large
+# block of parameters (so that some ends land in the middle of writing one).
+original=$work/original
+mkdir -p "$original"
+for ((i = 0; i < 4000; i++)); do printf 'block.p%d=%d\r\n' "$i" "$((i * 7919 % 100003))"; done >"$work/block"
+for ((i = 0; i < files; i++)); do
+  name=$(printf 'R%05d.pid' "$((10000 + i))")
+  printf 'axis1.speed=%d\r\naxis1.accel=%d\r\ngripper.force=%d\r\n' "$i" "$((i % 400))" "$((i % 97))" >"$original/$name"
+  [ $((i % 97)) -ne 0 ] || cat "$work/block" >>"$original/$name"
+done
+
+# start_companion DIR: starts an in-place run of korvane.com on DIR in the
+# background, its standard error in $work/run.err; $runner is the process
+# that waits for it, $windows_pid the Linux process of the program itself.
+start_companion() {
+  local dir=$1 i
+  (exec timeout -k 10 "$KORVANE_WINE_TIMEOUT" /usr/lib/wine/wine64 "$com" "$(winpath "$dir")|$(winpath "$dir")|4721" \
+    </dev/null >"$work/run.out" 2>"$work/run.err") &
+  runner=$!
+  windows_pid=""
+  for ((i = 0; i < 200; i++)); do
+    windows_pid=$(pgrep -P "$runner" | head -n 1)
+    [ -n "$windows_pid" ] && return 0
+    sleep 0.05
+  done
+  fail "korvane.com did not start"
+}
+
+# start_in_terminal DIR: the same, in a terminal, as typed at a prompt; fd 8
+# types into it, and what it shows goes to $work/screen.txt.
+start_in_terminal() {
+  local dir=$1
+  rm -f "$work/keys"
+  mkfifo "$work/keys"
+  (exec timeout -k 10 "$KORVANE_WINE_TIMEOUT" script -qfec \
+    "/usr/lib/wine/wine64 '$com' '$(winpath "$dir")|$(winpath "$dir")|4721'" /dev/null \
+    <"$work/keys" >"$work/screen.txt" 2>&1) &
+  runner=$!
+  exec 8>"$work/keys"
+}
+
+# converted_run WHAT DIR: a whole in-place run on DIR converts every file,
+# quietly, and leaves nothing else.
+converted_run() {
+  start_companion "$2"
+  { wait "$runner"; } 2>/dev/null
+  status=$?
+  check_equal "$1: exit status" 0 "$status"
+  check_equal "$1: messages" "" "$(cat "$work/run.err")"
+  check_equal "$1: names missing or left" "" "$(comm -3 <(ls "$expected") <(ls -A "$2" | LC_ALL=C sort))"
+  check_equal "$1: files not converted" 0 "$(sums_of "$2" | awk 'NR == FNR { want[$2] = $1; next }
+    $2 in want && want[$2] != $1 { wrong++ } END { print wrong + 0 }' "$work/expected.sums" -)"
+}
+
+# sums_of DIR: "SUM NAME" for every name of an input in DIR, one a line.
+sums_of() { (cd "$1" && ls | grep '^R[0-9]*\.pid$' | xargs -r md5sum | sed 's/  / /'); }
+
+# The converted files, from a whole run into a new folder; how long a whole
+# in-place run takes sets the moments at which the runs below are ended.
+expected=$work/expected
+mkdir -p "$expected"
+companion "$(winpath "$original")|$(winpath "$expected")|4721"
+check_run "converting into a new folder"
+sums_of "$original" >"$work/original.sums"
+sums_of "$expected" >"$work/expected.sums"
+# The second of two runs, the first warming wine and the cache up.
+for round in 1 2; do
+  rm -rf "$work/place" && cp -r "$original" "$work/place"
+  started=$(date +%s%N)
+  converted_run "a whole in-place run" "$work/place"
+  whole_ms=$((($(date +%s%N) - started) / 1000000))
+done
+echo "a whole in-place run of $files files: $whole_ms ms"
+
+# check_every_name WHAT DIR: each input's name in DIR holds its old bytes or
+# its converted ones; no other .pid name is there. Sets $converted.
+check_every_name() {
+  local what=$1 dir=$2 counts
+  # Per input: converted, old bytes, other bytes or missing.
+  counts=$(sums_of "$dir" | awk '
+    FILENAME == ARGV[1] { new[$2] = $1; next }
+    FILENAME == ARGV[2] { old[$2] = $1; next }
+    { seen[$2] = 1; if ($1 == new[$2]) converted++; else if ($1 != old[$2]) { wrong++; bad = bad " " $2 } }
+    END { for (name in new) if (!(name in seen)) { missing++; bad = bad " " name "(missing)" }
+          printf "%d %d %d%s\n", converted, missing, wrong, bad }' "$work/expected.sums" "$work/original.sums" -)
+  read -r converted missing wrong bad <<<"$counts"
+  check_equal "$what: names holding nothing" 0 "$missing"
+  check_equal "$what: names holding neither the old nor the new bytes" 0 "$wrong"
+  [ -z "$bad" ] || echo "  $(cut -c1-300 <<<"$bad")"
+  check_equal "$what: other .pid names" "" "$(cd "$dir" && ls -A | grep -i '\.pid$' | grep -v '^R[0-9]*\.pid$')"
+}
+
+# leftovers DIR: the names in DIR other than the inputs'.
+leftovers() { (cd "$1" && ls -A | grep -v '^R[0-9]*\.pid$'); }
+
+dir=$work/in-place
+killed_with_leftovers=0
+for ((trial = 0; trial < trials; trial++)); do
+  # Ctrl+C typed in a terminal, a kill, Ctrl+C as a signal, a kill, ...
+  case $((trial % 4)) in
+    0) how="Ctrl+C typed" ;;
+    2) how="Ctrl+C" ;;
+    *) how="kill" ;;
+  esac
+  # A moment from the program's start to the end of a whole run.
+  delay_ms=$((RANDOM * 32768 + RANDOM))
+  delay_ms=$((delay_ms % (whole_ms + 1)))
+  what="trial $((trial + 1)) ($how after $delay_ms ms)"
+  rm -rf "$dir" && cp -r "$original" "$dir"
+  pause="$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
+  if [ "$how" = "Ctrl+C typed" ]; then
+    start_in_terminal "$dir"
+    sleep "$pause"
+    # In a subshell: a run that has already ended closed the terminal, and
+    # the write's SIGPIPE must end only the subshell.
+    (printf '\003' >&8) 2>/dev/null
+    exec 8>&-
+    { wait "$runner"; } 2>/dev/null
+    # What the terminal showed but the echoed ^C and its controls.
+    messages=$(sed 's/\^C//g; s/\x1b\[[?0-9;]*[a-zA-Z]//g' "$work/screen.txt" | tr -d '\r' | sed '/^$/d')
+  else
+    start_companion "$dir"
+    sleep "$pause"
+    if [ "$how" = "Ctrl+C" ]; then kill -INT "$windows_pid" 2>/dev/null; else kill -KILL "$windows_pid" 2>/dev/null; fi
+    { wait "$runner"; } 2>/dev/null
+    messages=$(tr -d '\r' <"$work/run.err")
+  fi
+  check_every_name "$what" "$dir"
+  if [ "$how" != "kill" ]; then
+    # Ended before the event came, the run converted everything, quietly.
+    if [ "$converted" -eq "$files" ] && [ -z "$messages" ]; then
+      echo "$what: the run had ended before"
+    else
+      check_equal "$what: messages" "$stopped_line" "$messages"
+    fi
+    check_equal "$what: files left" "" "$(leftovers "$dir")"
+  else
+    left=$(leftovers "$dir")
+    if [ -n "$left" ]; then
+      killed_with_leftovers=$((killed_with_leftovers + 1))
+      check_equal "$what: leftovers named as temporary files" "" "$(grep -v '^\.korvane-[A-Za-z0-9]\{6\}\.tmp$' <<<"$left")"
+    fi
+    # The next run removes what the killed one left and converts the rest.
+    converted_run "$what, then a whole run" "$dir"
+  fi
+  echo "$what: $converted of $files converted"
+done
+[ "$killed_with_leftovers" -gt 0 ] || echo "no kill left a temporary file; their removal was not seen"
+
+# --- What a kill leaves is hidden -------------------------------------------
+# A kill while the first large file is being written leaves its temporary
+# file, not yet finished: hidden (wine keeps the hidden attribute; the
+# temporary one it does not store).
+rm -rf "$dir" && mkdir -p "$dir"
+for ((i = 0; i < 3000; i++)); do cat "$work/block"; done >"$dir/R1.pid"
+start_companion "$dir"
+for ((i = 0; i < 600; i++)); do
+  [ -n "$(leftovers "$dir")" ] && break
+  sleep 0.05
+done
+kill -KILL "$windows_pid" 2>/dev/null
+{ wait "$runner"; } 2>/dev/null
+left=$(leftovers "$dir" | head -n 1)
+if [ -z "$left" ]; then
+  fail "a kill while a large file was written left no temporary file to look at"
+else
+  attributes=$(bash "$windows_dir/wine-run.sh" "$arch" "$fileattributes" get "$(winpath "$dir/$left")" | tr -d '\r' |
+    cut -d' ' -f1)
+  check_equal "a killed run's temporary file is hidden" 2 "$(((attributes & 2)))"
+fi
+
+# --- Leftovers another program holds, and two runs at once -------------------
+# A leftover that another program holds open is not removed (nor is the
+# program's run disturbed); once it is let go of, the next run removes it.
+rm -rf "$dir" && cp -r "$original" "$dir"
+held_leftover=$dir/.korvane-Held01.tmp
+printf 'half a file' >"$held_leftover"
+mkfifo "$work/hold.in"
+bash "$windows_dir/wine-run.sh" "$arch" "$holdfile" "$(winpath "$held_leftover")" 120 <"$work/hold.in" \
+  >"$work/hold.out" 2>&1 &
+holder=$!
+exec 7>"$work/hold.in"
+for ((i = 0; i < 300; i++)); do
+  grep -q '^holding' "$work/hold.out" 2>/dev/null && break
+  sleep 0.1
+done
+start_companion "$dir"
+{ wait "$runner"; } 2>/dev/null
+check_equal "a run beside a held leftover: messages" "" "$(cat "$work/run.err")"
+[ -f "$held_leftover" ] && pass || fail "a leftover another program holds open was removed"
+exec 7>&-
+wait "$holder"
+converted_run "the run after the leftover was let go of" "$dir"
+
+# Two runs into one folder at once, on files of other names: neither removes
+# the other's temporary files, so neither fails, and every file is converted.
+others=$work/others
+mkdir -p "$others"
+for name in $(ls "$original" | head -n 200); do cp "$original/$name" "$others/S${name#R}"; done
+rm -rf "$dir" && cp -r "$original" "$dir"
+start_companion "$dir"
+first=$runner
+for ((i = 0; i < 600; i++)); do
+  [ -n "$(leftovers "$dir")" ] && break
+  sleep 0.02
+done
+(exec timeout -k 10 "$KORVANE_WINE_TIMEOUT" /usr/lib/wine/wine64 "$com" "$(winpath "$others")|$(winpath "$dir")|4721" \
+  </dev/null >"$work/second.out" 2>"$work/second.err")
+second_status=$?
+{ wait "$first"; } 2>/dev/null
+check_equal "two runs at once: the first's messages" "" "$(cat "$work/run.err")"
+check_equal "two runs at once: the second's messages" "" "$(cat "$work/second.err")"
+check_equal "two runs at once: the second's exit status" 0 "$second_status"
+check_equal "two runs at once: the first run's files converted" "$(cut -d' ' -f1 "$work/expected.sums" | sort)" \
+  "$(sums_of "$dir" | cut -d' ' -f1 | sort)"
+check_equal "two runs at once: the second run's outputs" 200 "$(ls "$dir" | grep -c '^S')"
+check_equal "two runs at once: files left" "" "$(cd "$dir" && ls -A | grep -v '^[RS][0-9]*\.pid$')"
+
+win_finish
