@@ -53,7 +53,7 @@ int ReopenForReading(int located, const struct stat& info, int folder, const std
   // A path only the kernel makes: it leads to the file `located` holds,
   // whatever has happened to the names in the folder since.
   const std::string entry = "/proc/self/fd/" + std::to_string(located);
-  int fd = ::open(entry.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = ::open(entry.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // The kernel's own path.
   if (fd >= 0 || errno != ENOENT) return fd;
   // O_NONBLOCK keeps a FIFO put there meanwhile from blocking the open.
   fd = ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <limits>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -133,9 +132,7 @@ class PosixFileSystem : public FileSystem {
         ::lseek(fd, at + static_cast<off_t>(count), SEEK_SET) < 0) {
       return false;
     }
-    const std::lock_guard<std::mutex> lock(mutex_);
-    sparse_.insert(fd);
-    anySparse_ = true;
+    MarkSparse(fd);
     return true;
   }
 
@@ -241,12 +238,16 @@ class PosixFileSystem : public FileSystem {
     if (!MayHoldZeroBlock(data, size)) return WriteAll(fd, data, size);
     bool sought = false;
     const bool written = WriteSparse(fd, data, size, sought);
-    if (sought) {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      sparse_.insert(fd);
-      anySparse_ = true;
-    }
+    if (sought) MarkSparse(fd);
     return written;
+  }
+
+  // Notes that `fd` may end in a hole: its length is set when it is
+  // finished.
+  void MarkSparse(int fd) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    sparse_.insert(fd);
+    anySparse_ = true;
   }
 
   bool Sparse(int fd) {
