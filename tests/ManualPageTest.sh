@@ -76,7 +76,10 @@ program_messages=$( (
   fail "the manual page's messages differ from the program's:"$'\n'"$(diff <(messages_of "$text") - <<<"$program_messages")"
 [ "$(messages_of "$windows_text")" = "$program_messages" ] ||
   fail "the Windows manual's messages differ from the program's:"$'\n'"$(diff <(messages_of "$windows_text") - <<<"$program_messages")"
-format=$(section "$text" "PID FILE FORMAT")
+# In the same words: a justified line spreads its blanks from one side or the
+# other by how many lines came before it in its page, so they count as one.
+format=$(section "$text" "PID FILE FORMAT" | tr -s ' ')
 [ "$(wc -l <<<"$format")" -ge 20 ] || fail "the manual page's PID FILE FORMAT is short:"$'\n'"$format"
-[ "$format" = "$(section "$windows_text" "PID FILE FORMAT")" ] || fail "the two manuals tell the PID file format differently"
+[ "$format" = "$(section "$windows_text" "PID FILE FORMAT" | tr -s ' ')" ] ||
+  fail "the two manuals tell the PID file format differently:"$'\n'"$(diff <(echo "$format") <(section "$windows_text" "PID FILE FORMAT" | tr -s ' '))"
 echo "manual page and Windows manual render without warnings and agree"
