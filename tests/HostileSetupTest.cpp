@@ -607,30 +607,36 @@ void WhereAnOutputLinkLeadsChangesNothing() {
   EXPECT_FALSE(Exists(carols / "missing"));
 }
 
-// A thousand of bob's folders named like run folders cannot hide the folder
-// of root's killed run: the next run removes its temporary files, and the
-// folder where that empties it. A file of another name keeps its folder.
+// Twenty thousand of bob's folders named like run folders cannot hide the
+// folders of root's killed runs: the next run removes their temporary files, and
+// each folder where that empties it. A file of another name keeps its folder.
 void DecoysCannotHideAnEndedRun() {
   TempDir dir;
   MakeFile(dir / "R1.pid", "x=1", kBob, 0644);
-  const std::string ended = dir / ".korvane-ended1.run";
-  const std::string kept = dir / ".korvane-ended2.run";
-  for (const std::string& folder : {ended, kept}) {
+  // Enough decoys that the look at them is spread over threads, and ended
+  // folders among them wherever the listing puts them.
+  constexpr int kDecoys = 20000;
+  std::vector<std::string> ended;
+  for (int i = 0; i < 8; ++i) ended.push_back(dir / (".korvane-ended" + std::to_string(i) + ".run"));
+  const std::string kept = dir / ".korvane-endedK.run";
+  std::vector<std::string> made = ended;
+  made.push_back(kept);
+  for (const std::string& folder : made) {
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     MakeFile(folder + "/.korvane-abcdef.tmp", "half an output", 0, 0600);
   }
   const Untouched notes = MakeFile(kept + "/notes", "root's notes", 0, 0600);
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < kDecoys; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, ".korvane-d%05d.run", i);
     ASSERT_EQ(::mkdir((dir / name).c_str(), 0700), 0);
     Give(dir / name, kBob, 0);
   }
   EXPECT_EQ(RunAsRoot(dir.path(), dir.path()), "");
-  EXPECT_FALSE(Exists(ended)) << "the ended run's folder stayed";
+  for (const std::string& folder : ended) EXPECT_FALSE(Exists(folder)) << "an ended run's folder stayed: " << folder;
   EXPECT_FALSE(Exists(kept + "/.korvane-abcdef.tmp"));
   ExpectUntouched(notes);
-  EXPECT_EQ(ListDirectory(dir.path()).size(), 1000u + 2u);  // bob's folders, the kept one and R1.pid.
+  EXPECT_EQ(ListDirectory(dir.path()).size(), kDecoys + 2u);  // bob's folders, the kept one and R1.pid.
 }
 
 // bob's file of 4 EiB, all of it a hole, takes a few kilobytes on tmpfs:

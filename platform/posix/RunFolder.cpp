@@ -7,8 +7,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <thread>
+#include <vector>
 
 #include "platform/SignalCleanup.h"
 
@@ -90,18 +95,64 @@ void RemoveIfEnded(int folder, const char* name, const struct stat& seen, const 
   ::close(fd);
 }
 
+// Names looked at by one thread before the look is spread over more.
+constexpr size_t kLooksPerThread = 4096;
+
+// Calls `look(i)` for i below `count`, spread over up to as many threads as
+// the machine has cores: a look is one system call, which is most of what
+// many candidates cost, and looks at different names do not wait for each
+// other.
+template <typename Look>
+void SpreadOverCores(size_t count, Look look) {
+  std::atomic<size_t> next{0};
+  const auto take = [&] {
+    for (size_t i = next++; i < count; i = next++) look(i);
+  };
+  const size_t wanted = std::min<size_t>(std::thread::hardware_concurrency(), count / kLooksPerThread);
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < wanted; ++t) {
+    // A thread the system will not start leaves the looks to the others.
+    try {
+      helpers.emplace_back(take);
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  take();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// Candidates gathered before they are looked at: enough to keep every core
+// busy, few enough that a folder of millions costs no more memory than
+// this.
+constexpr size_t kCandidatesAtOnce = 65536;
+
 // Goes once through every entry of `folder`. An entry is looked at only
 // where its name has the form of a run folder, and opened only where one
 // look without following shows this user's private folder: other users'
 // decoys cost a look each, and cannot hide a folder behind them.
 void RemoveEnded(int folder, const RunNames& names) {
-  ForEachEntry(folder, [folder, &names](const dirent& entry) {
+  // The candidates' names, one after another, each ended by a NUL.
+  std::string candidates;
+  std::vector<size_t> starts;
+  const auto lookAtCandidates = [&] {
+    SpreadOverCores(starts.size(), [&](size_t i) {
+      const char* name = candidates.c_str() + starts[i];
+      struct stat info {};
+      if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && IsPrivate(info)) {
+        RemoveIfEnded(folder, name, info, names);
+      }
+    });
+    candidates.clear();
+    starts.clear();
+  };
+  ForEachEntry(folder, [&](const dirent& entry) {
     if ((entry.d_type != DT_DIR && entry.d_type != DT_UNKNOWN) || !names.isFolderName(entry.d_name)) return;
-    struct stat info {};
-    if (::fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && IsPrivate(info)) {
-      RemoveIfEnded(folder, entry.d_name, info, names);
-    }
+    starts.push_back(candidates.size());
+    candidates.append(entry.d_name).push_back('\0');
+    if (starts.size() == kCandidatesAtOnce) lookAtCandidates();
   });
+  lookAtCandidates();
 }
 
 // Whether the folder open as `fd` holds no entry.
