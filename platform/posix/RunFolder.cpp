@@ -11,11 +11,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <thread>
 #include <vector>
 
 #include "platform/SignalCleanup.h"
+#include "platform/Threads.h"
 
 namespace {
 
@@ -108,18 +108,8 @@ void SpreadOverCores(size_t count, Look look) {
   const auto take = [&] {
     for (size_t i = next++; i < count; i = next++) look(i);
   };
-  const size_t wanted = std::min<size_t>(std::thread::hardware_concurrency(), count / kLooksPerThread);
-  std::vector<std::thread> helpers;
-  for (size_t t = 1; t < wanted; ++t) {
-    // A thread the system will not start leaves the looks to the others.
-    try {
-      helpers.emplace_back(take);
-    } catch (const std::exception&) {
-      break;
-    }
-  }
-  take();
-  for (std::thread& helper : helpers) helper.join();
+  RunOnThreads(static_cast<unsigned>(std::min<size_t>(std::thread::hardware_concurrency(), count / kLooksPerThread)),
+               take);
 }
 
 // Candidates gathered before they are looked at: enough to keep every core
