@@ -2,6 +2,7 @@
 
 #include "output/OutputAttributes.h"
 #include "output/TemporaryName.h"
+#include "output/ZeroRuns.h"
 #include "platform/Path.h"
 #include "platform/SignalCleanup.h"
 
@@ -64,7 +65,7 @@ AtomicFile::~AtomicFile() {
 }
 
 bool AtomicFile::Drain(std::string_view bytes) {
-  if (!is_open() || !fileSystem_.Write(file_, bytes)) return false;
+  if (!is_open() || !WriteLeavingHoles(fileSystem_, file_, bytes)) return false;
   written_ += bytes.size();
   return true;
 }

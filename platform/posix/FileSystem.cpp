@@ -16,7 +16,6 @@
 #include "platform/posix/FileAttributes.h"
 #include "platform/posix/HeldFiles.h"
 #include "platform/posix/RunFolder.h"
-#include "platform/posix/SparseWrite.h"
 #include "platform/posix/SyncedDirectory.h"
 #include "platform/posix/WriteAll.h"
 #include "platform/posix/WriteBehind.h"
@@ -103,7 +102,7 @@ class PosixFileSystem : public FileSystem {
 
   bool Write(Handle file, std::string_view bytes) override {
     const int fd = static_cast<int>(file);
-    if (bytes.size() < kEarlyWriteOut) return WriteBytes(fd, bytes.data(), bytes.size());
+    if (bytes.size() < kEarlyWriteOut) return WriteAll(fd, bytes.data(), bytes.size());
     // A large file (one written in large pieces) starts on its way to the
     // disk while the rest of it is still being written, so that the sync
     // after it has less to wait for, and what is on the disk leaves the
@@ -115,7 +114,7 @@ class PosixFileSystem : public FileSystem {
     // that this one goes on converting.
     for (size_t at = 0; at < bytes.size(); at += kWriteOutPiece) {
       const size_t size = std::min(kWriteOutPiece, bytes.size() - at);
-      if (!WriteBytes(fd, bytes.data() + at, size)) return false;
+      if (!WriteAll(fd, bytes.data() + at, size)) return false;
       const off_t piece = static_cast<off_t>(size);
       const off_t end = ::lseek(fd, 0, SEEK_CUR);
       if (end >= piece) behind_.Written(fd, end - piece, piece);
@@ -231,15 +230,6 @@ class PosixFileSystem : public FileSystem {
     struct stat info {};
     return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
            static_cast<uint64_t>(info.st_dev) == file.device && static_cast<uint64_t>(info.st_ino) == file.inode;
-  }
-
-  // Writes bytes at the file position, leaving runs of zero bytes as holes.
-  bool WriteBytes(int fd, const char* data, size_t size) {
-    if (!MayHoldZeroBlock(data, size)) return WriteAll(fd, data, size);
-    bool sought = false;
-    const bool written = WriteSparse(fd, data, size, sought);
-    if (sought) MarkSparse(fd);
-    return written;
   }
 
   // Notes that `fd` may end in a hole: its length is set when it is
