@@ -1,6 +1,7 @@
 #include "output/AtomicFile.h"
 
 #include "output/OutputAttributes.h"
+#include "output/RunFolder.h"
 #include "output/TemporaryName.h"
 #include "output/ZeroRuns.h"
 #include "platform/Path.h"
@@ -26,8 +27,8 @@ AtomicFile::AtomicFile(const std::string& path, const FileFacts& input, FileSyst
       folder_(ownFolder_.get()),
       name_(path.substr(NameStart(path))),
       input_(input) {
-  if (ownFolder_->is_open()) ownRun_ = fileSystem_.MakeRunFolder(*ownFolder_, TemporaryNames());
-  run_ = ownRun_.get();
+  ownRun_ = RunFolder::Make(fileSystem_, *ownFolder_);
+  run_ = ownRun_ ? &ownRun_->folder() : nullptr;
   if (run_ != nullptr) Open();
 }
 

@@ -67,7 +67,7 @@ void StartSignalCleanup() {
   ::SetConsoleCtrlHandler(StopRun, TRUE);
 }
 
-// No folder is made here for a run (FileSystem::MakeRunFolder): every name
+// No folder is made here for a run (FileSystem::PrivateRunFolders): every name
 // registered is a file.
 bool CreateRemovedOnSignal(const Folder& folder, const std::string& name, const std::function<bool()>& create, bool) {
   // The process ends in a moment; this thread waits for that.
