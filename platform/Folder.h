@@ -4,8 +4,9 @@
 // renaming and removing outputs, syncing) takes this object and a name,
 // never the folder's text again. It goes on being the same folder if it is
 // moved; a folder, or any folder above it, swapped for a link meanwhile
-// changes nothing. (Windows holds no folder open: there its text and the
-// name make the path of each call.)
+// changes nothing. (Windows holds the folder open so that no other program
+// can rename or remove it, and its text and the name make the path of each
+// call.)
 
 #include <cstdint>
 #include <string>

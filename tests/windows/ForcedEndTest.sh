@@ -66,6 +66,14 @@ start_in_terminal() {
     <"$work/keys" >"$work/screen.txt" 2>&1) &
   runner=$!
   exec 8>"$work/keys"
+  # The pause is counted from the program's start, as for start_companion:
+  # wine names the process after the program once it has loaded it.
+  local i
+  for ((i = 0; i < 200; i++)); do
+    pgrep -x korvane.com >/dev/null && return 0
+    sleep 0.05
+  done
+  fail "korvane.com did not start in the terminal"
 }
 
 # converted_run WHAT DIR: a whole in-place run on DIR converts every file,
@@ -156,9 +164,14 @@ for ((trial = 0; trial < trials; trial++)); do
   fi
   check_every_name "$what" "$dir"
   if [ "$how" != "kill" ]; then
-    # Ended before the event came, the run converted everything, quietly.
+    # Ended before the event came, the run converted everything, quietly;
+    # an event that came before the program could take it (wine was still
+    # starting it: the handler is set before any file is touched) ends it
+    # before it did anything, as quietly.
     if [ "$converted" -eq "$files" ] && [ -z "$messages" ]; then
       echo "$what: the run had ended before"
+    elif [ "$converted" -eq 0 ] && [ -z "$messages" ] && [ -z "$(leftovers "$dir")" ]; then
+      echo "$what: the program had not started yet"
     else
       check_equal "$what: messages" "$stopped_line" "$messages"
     fi
