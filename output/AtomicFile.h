@@ -115,4 +115,5 @@ class AtomicFile : public TextOutput {
   bool unnamed_ = false;  // The file has no name until Replace links it.
   bool finished_ = false;
   uint64_t written_ = 0;
+  uint64_t position_ = 0;  // Where the next bytes go: the bytes and zeros drained so far.
 };

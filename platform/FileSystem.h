@@ -117,6 +117,19 @@ class FileSystem {
   // that takes no disk (Linux); by default written like any bytes.
   virtual bool WriteZeros(Handle file, uint64_t count);
 
+  // Starts `size` bytes at `from` of `file`, just written, on their way to
+  // the disk without waiting for them: a hint, on this file alone (Linux);
+  // nothing by default.
+  virtual void WriteOut(Handle file, uint64_t from, uint64_t size);
+
+  // Lets `size` bytes at `from` of `file`, written out by then, leave the
+  // page cache: a hint; a page not yet written out stays (Linux). Nothing by
+  // default.
+  virtual void DropCached(Handle file, uint64_t from, uint64_t size);
+
+  // Whether WriteOut and DropCached do anything here.
+  virtual bool TakesWriteOutHints() const { return false; }
+
   // Readies the written `file` to take its name: gives it `attributes`
   // (where the file system keeps them), and puts it on disk by itself where
   // the file system's SyncAll would not (Windows, and Linux file systems not

@@ -26,6 +26,9 @@ class ForwardingFileSystem : public FileSystem {
   Handle CreateUnnamed(const Folder& folder) override { return inner_.CreateUnnamed(folder); }
   bool Write(Handle file, std::string_view bytes) override { return inner_.Write(file, bytes); }
   bool WriteZeros(Handle file, uint64_t count) override { return inner_.WriteZeros(file, count); }
+  void WriteOut(Handle file, uint64_t from, uint64_t size) override { inner_.WriteOut(file, from, size); }
+  void DropCached(Handle file, uint64_t from, uint64_t size) override { inner_.DropCached(file, from, size); }
+  bool TakesWriteOutHints() const override { return inner_.TakesWriteOutHints(); }
   bool Finish(Handle file, const OutputAttributes& attributes) override { return inner_.Finish(file, attributes); }
   bool Close(Handle file) override { return inner_.Close(file); }
   void Abandon(Handle file) override { inner_.Abandon(file); }

@@ -21,7 +21,6 @@
 #include "platform/posix/HeldFiles.h"
 #include "platform/posix/Syncfs.h"
 #include "platform/posix/WriteAll.h"
-#include "platform/posix/WriteBehind.h"
 
 namespace {
 
@@ -47,14 +46,6 @@ bool Fill(const struct stat& info, Entry& found) {
   found.inode = static_cast<uint64_t>(info.st_ino);
   return true;
 }
-
-// Writes of this size and more start the write-out of their file, after
-// every piece of kWriteOutPiece bytes.
-constexpr size_t kEarlyWriteOut = size_t{512} << 10;
-constexpr size_t kWriteOutPiece = size_t{8} << 20;
-// A large file's bytes this far behind its end, written out by then, leave
-// the page cache.
-constexpr off_t kDropBehind = off_t{32} << 20;
 
 // Temporary files are readable by their owner alone until they are complete.
 constexpr mode_t kPrivate = 0600;
@@ -127,26 +118,19 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool Write(Handle file, std::string_view bytes) override {
-    const int fd = static_cast<int>(file);
-    if (bytes.size() < kEarlyWriteOut) return WriteAll(fd, bytes.data(), bytes.size());
-    // A large file (one written in large pieces) starts on its way to the
-    // disk while the rest of it is still being written, so that the sync
-    // after it has less to wait for, and what is on the disk leaves the
-    // page cache a little later. Without that, every byte of a file of
-    // gigabytes would take a page of memory never used before, which costs
-    // more than the writing itself (on a virtual machine, the host
-    // provides each such page as it is first touched); dropped pages are
-    // taken again by the next bytes. The write-behind thread does both, so
-    // that this one goes on converting.
-    for (size_t at = 0; at < bytes.size(); at += kWriteOutPiece) {
-      const size_t size = std::min(kWriteOutPiece, bytes.size() - at);
-      if (!WriteAll(fd, bytes.data() + at, size)) return false;
-      const off_t piece = static_cast<off_t>(size);
-      const off_t end = ::lseek(fd, 0, SEEK_CUR);
-      if (end >= piece) behind_.Written(fd, end - piece, piece);
-    }
-    return true;
+    return WriteAll(static_cast<int>(file), bytes.data(), bytes.size());
   }
+
+  void WriteOut(Handle file, uint64_t from, uint64_t size) override {
+    ::sync_file_range(static_cast<int>(file), static_cast<off_t>(from), static_cast<off_t>(size),
+                      SYNC_FILE_RANGE_WRITE);
+  }
+
+  void DropCached(Handle file, uint64_t from, uint64_t size) override {
+    ::posix_fadvise(static_cast<int>(file), static_cast<off_t>(from), static_cast<off_t>(size), POSIX_FADV_DONTNEED);
+  }
+
+  bool TakesWriteOutHints() const override { return true; }
 
   // Zeros go past as a hole: the file position moves on, and the length is
   // set when the file is finished.
@@ -175,7 +159,6 @@ class PosixFileSystem : public FileSystem {
 
   bool Close(Handle file) override {
     const int fd = static_cast<int>(file);
-    behind_.Forget(fd);
     held_.Closing(fd);
     if (anySparse_) {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -347,14 +330,6 @@ class PosixFileSystem : public FileSystem {
   }
 
   HeldFiles held_;
-  // A piece of a large output starts its write-out, and the piece that lies
-  // kDropBehind before it, written out by then, leaves the page cache. Only
-  // hints, on this file alone: the sync is what makes bytes durable, and a
-  // page not yet written out stays.
-  WriteBehind behind_{[](int fd, off_t from, off_t size) {
-    ::sync_file_range(fd, from, size, SYNC_FILE_RANGE_WRITE);
-    if (from >= kDropBehind) ::posix_fadvise(fd, from - kDropBehind, size, POSIX_FADV_DONTNEED);
-  }};
   std::atomic<bool> directLinkRefused_{false};
   std::mutex mutex_;
   // Outputs that may have skipped a hole, so far: their length is set when
