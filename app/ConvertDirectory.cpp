@@ -19,6 +19,7 @@
 #include "app/ConvertFile.h"
 #include "app/KorvaneApp.h"
 #include "output/RunFolder.h"
+#include "output/Threads.h"
 #include "platform/FileFind.h"
 #include "platform/FileSystem.h"
 #include "platform/Folder.h"
@@ -44,17 +45,7 @@ size_t OnAllThreads(size_t count, Work&& work) {
       if (!work(i)) return;
     }
   };
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < ConversionThreads(); ++t) {
-    // A thread the system will not start leaves the work to the others.
-    try {
-      helpers.emplace_back(take);
-    } catch (const std::exception&) {
-      break;
-    }
-  }
-  take();
-  for (std::thread& helper : helpers) helper.join();
+  RunOnThreads(ConversionThreads(), take);
   return std::min(next.load(), count);
 }
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "output/TemporaryName.h"
+#include "output/Threads.h"
 #include "platform/SignalCleanup.h"
 
 namespace {
@@ -65,18 +65,8 @@ void SpreadOverCores(size_t count, Look look) {
   const auto take = [&] {
     for (size_t i = next++; i < count; i = next++) look(i);
   };
-  const size_t wanted = std::min<size_t>(std::thread::hardware_concurrency(), count / kLooksPerThread);
-  std::vector<std::thread> helpers;
-  for (size_t t = 1; t < wanted; ++t) {
-    // A thread the system will not start leaves the looks to the others.
-    try {
-      helpers.emplace_back(take);
-    } catch (const std::exception&) {
-      break;
-    }
-  }
-  take();
-  for (std::thread& helper : helpers) helper.join();
+  RunOnThreads(static_cast<unsigned>(std::min<size_t>(std::thread::hardware_concurrency(), count / kLooksPerThread)),
+               take);
 }
 
 // Candidates gathered before they are looked at: enough to keep every core
