@@ -2,11 +2,11 @@
 
 #include "output/OutputAttributes.h"
 #include "output/RunFolder.h"
+#include "output/SignalCleanup.h"
 #include "output/TemporaryName.h"
 #include "output/WriteBehind.h"
 #include "output/ZeroRuns.h"
 #include "platform/Path.h"
-#include "platform/SignalCleanup.h"
 
 namespace {
 

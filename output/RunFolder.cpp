@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "output/SignalCleanup.h"
 #include "output/TemporaryName.h"
 #include "output/Threads.h"
-#include "platform/SignalCleanup.h"
 
 namespace {
 

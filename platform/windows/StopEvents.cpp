@@ -1,0 +1,42 @@
+// Ctrl+C, Ctrl+Break and closing the console end a run of the console
+// companion (korvane.com): a console control handler runs the stop action
+// (which removes the run's temporary files), says in one line that the run
+// was stopped and ends the process as Ctrl+C ends a program. korvane.exe, a
+// GUI program without a console, receives no such events: there the
+// handler is installed but never called, and what an end by the task
+// manager leaves is removed by a later run.
+#include <windows.h>
+
+#include <atomic>
+
+#include "platform/MessageBox.h"
+#include "platform/StopEvents.h"
+
+namespace {
+
+std::atomic<void (*)()> stopAction{nullptr};
+
+// Runs on a thread the system starts for the event. The process then ends
+// at once, its other threads with it, running no code of theirs or of the
+// C runtime's exit.
+BOOL WINAPI StopRun(DWORD) {
+  if (void (*action)() = stopAction.load()) action();
+  SystemMessageBox("Korvane: run stopped; every file is converted or as it was");
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+  return TRUE;
+}
+
+}  // namespace
+
+void WatchStopEvents() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  ::SetConsoleCtrlHandler(StopRun, TRUE);
+}
+
+void OnStopEvent(void (*action)()) { stopAction = action; }
+
+void WaitForTheEnd() {
+  for (;;) ::Sleep(INFINITE);
+}
