@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -362,19 +363,20 @@ TEST(HostileSetupTest, DecoysNamedLikeLeftoversCostOneLookEach) {
   }
   const RunResult result = RunShell("strace -f -qq -e trace=openat,newfstatat,unlinkat -o /dev/stdout \"$KORVANE\" '" +
                                     dir.path() + "|" + dir.path() + "|4721' 2>/dev/null");
-  const auto count = [&](const std::string& text) {
-    size_t found = 0;
-    for (size_t at = 0; (at = result.outputText.find(text, at)) != std::string::npos; ++at) ++found;
-    return found;
-  };
-  // Its own run folder's calls, and one look at each decoy folder.
-  EXPECT_LE(count(".korvane-"), 1000u + 40u);
-  EXPECT_EQ(count(".korvane-l"), 0u) << "a link named like a temporary file was looked at";
+  // A call counts against a decoy only by the decoy's exact name: the run's
+  // own folder and temporaries have random names of the same form, and may
+  // start with the same letter.
+  const std::regex folderDecoy(R"("(.*/)?\.korvane-d[0-9]{5}\.run")");
+  const std::regex linkDecoy(R"("(.*/)?\.korvane-l[0-9]{5}\.tmp")");
+  size_t folderLooks = 0;
   std::istringstream calls(result.outputText);
   for (std::string call; std::getline(calls, call);) {
-    EXPECT_FALSE(call.find("openat(") != std::string::npos && call.find(".korvane-d") != std::string::npos)
-        << "bob's folder was opened: " << call;
+    EXPECT_FALSE(std::regex_search(call, linkDecoy)) << "a link named like a temporary file was looked at: " << call;
+    if (!std::regex_search(call, folderDecoy)) continue;
+    ++folderLooks;
+    EXPECT_EQ(call.find("openat("), std::string::npos) << "bob's folder was opened: " << call;
   }
+  EXPECT_EQ(folderLooks, 1000u) << "one look at each of bob's folders";
   EXPECT_EQ(ReadFile(dir / "R1.pid"), ExpectedOutputOfPlainText("R1", "x=1"));
   EXPECT_EQ(ReadFile(dir / "target0"), "bob's");
 }
