@@ -128,12 +128,14 @@ bool AtomicFile::Replace() {
 }
 
 bool AtomicFile::RenameIntoPlace() {
-  if (!fileSystem_.Rename(*run_, temporaryName_, *folder_, name_, target_.isInput ? &input_ : nullptr)) {
+  const bool moved = MoveRemovedOnSignal(*run_, temporaryName_, [&] {
+    return fileSystem_.Rename(*run_, temporaryName_, *folder_, name_, target_.isInput ? &input_ : nullptr);
+  });
+  if (!moved) {
     targetTaken_ = target_.isInput && !fileSystem_.Names(*folder_, name_, input_);
     Discard();
     return false;
   }
-  ForgetRemoveOnSignal(*run_, temporaryName_);
   temporaryName_.clear();
   return true;
 }

@@ -11,17 +11,19 @@
 
 namespace {
 
-// Files are created under a shared hold of this lock, many at a time; the
-// removal takes it whole, so it waits for the creations under way and lets
-// no new one start. Never destroyed: the removal may need it while the
-// process exits.
-std::shared_mutex& CreationLock() {
+// Files are created and moved under a shared hold of this lock, many at a
+// time; the removal takes it whole, so it waits for the creations and moves
+// under way and lets no new one start. (A move cut off by the process's end
+// could leave a file that its removal had found busy: Windows refuses to
+// delete a file while another thread's move has it open.) Never destroyed:
+// the removal may need it while the process exits.
+std::shared_mutex& ChangeLock() {
   static auto* lock = new std::shared_mutex;
   return *lock;
 }
 
-// Set once a stop event has come: no new file is started then, so that the
-// many short shared holds of creating threads cannot keep the removal
+// Set once a stop event has come: no new file is started or moved then, so
+// that the many short shared holds of other threads cannot keep the removal
 // waiting.
 std::atomic<bool> stopping{false};
 
@@ -46,7 +48,7 @@ std::set<Registered>& Registry() {
 // gone.
 void RemoveRegistered() {
   stopping = true;
-  CreationLock().lock();
+  ChangeLock().lock();
   RegistryLock().lock();
   FileSystem& fileSystem = SystemFileSystem();
   for (const auto& [isFolder, folder, name] : Registry()) {
@@ -66,10 +68,18 @@ bool CreateRemovedOnSignal(const Folder& folder, const std::string& name, const 
   (void)acting;
   // The process ends in a moment; this thread waits for that.
   if (stopping) WaitForTheEnd();
-  const std::shared_lock<std::shared_mutex> creating(CreationLock());
+  const std::shared_lock<std::shared_mutex> creating(ChangeLock());
   if (!create()) return false;
   const std::lock_guard<std::mutex> lock(RegistryLock());
   Registry().emplace(isFolder, &folder, name);
+  return true;
+}
+
+bool MoveRemovedOnSignal(const Folder& folder, const std::string& name, const std::function<bool()>& move) {
+  if (stopping) WaitForTheEnd();
+  const std::shared_lock<std::shared_mutex> moving(ChangeLock());
+  if (!move()) return false;
+  ForgetRemoveOnSignal(folder, name);
   return true;
 }
 

@@ -18,5 +18,12 @@
 bool CreateRemovedOnSignal(const Folder& folder, const std::string& name, const std::function<bool()>& create,
                            bool isFolder = false);
 
-// Forgets `name` in `folder`: it was renamed into place or removed.
+// Moves the registered `name` in `folder` with `move` (into place, as a
+// rule), which returns whether it did, and then forgets it. A stop event's
+// removal never runs while a move is under way, so a moved file is whole at
+// its new name and an unmoved one is removed at its old; once a stop event
+// has come no move starts. Returns what `move` returned.
+bool MoveRemovedOnSignal(const Folder& folder, const std::string& name, const std::function<bool()>& move);
+
+// Forgets `name` in `folder`: it was removed.
 void ForgetRemoveOnSignal(const Folder& folder, const std::string& name);

@@ -12,7 +12,10 @@
 void WatchStopEvents();
 
 // Sets what is done when a stop event comes, before the process ends: it
-// runs on the thread that took the event, and may take locks.
+// runs on the thread that took the event, and may take locks. Where an
+// event has come already (and may have found no action yet), it does not
+// return: the process ends in a moment, and the caller must start nothing
+// the action would have undone.
 void OnStopEvent(void (*action)());
 
 // Blocks the calling thread until the process ends: for a thread that must

@@ -13,12 +13,19 @@ const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<void (*)()> stopAction{nullptr};
 
+// Set as an event comes, before the action is looked for. With both stores
+// and both loads in one order (the atomics' default), an event and a new
+// action cannot miss each other: either the event runs the action, or the
+// action's setter sees the event (OnStopEvent).
+std::atomic<bool> stopped{false};
+
 // Waits for one of `handled`, runs the stop action and ends the process
 // with that signal.
 void ActAndDie(sigset_t handled) {
   int signal = 0;
   while (::sigwait(&handled, &signal) != 0) {
   }
+  stopped = true;
   if (void (*action)() = stopAction.load()) action();
   ::signal(signal, SIG_DFL);
   sigset_t one;
@@ -44,7 +51,10 @@ void WatchStopEvents() {
   std::thread(ActAndDie, handled).detach();
 }
 
-void OnStopEvent(void (*action)()) { stopAction = action; }
+void OnStopEvent(void (*action)()) {
+  stopAction = action;
+  if (stopped) WaitForTheEnd();
+}
 
 void WaitForTheEnd() {
   for (;;) ::pause();
