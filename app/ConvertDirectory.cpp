@@ -18,12 +18,12 @@
 #include "app/BatchLimits.h"
 #include "app/ConvertFile.h"
 #include "app/KorvaneApp.h"
-#include "output/TemporaryName.h"
+#include "output/RunFolder.h"
+#include "output/Threads.h"
 #include "platform/FileFind.h"
 #include "platform/FileSystem.h"
 #include "platform/Folder.h"
 #include "platform/MessageBox.h"
-#include "platform/Threads.h"
 
 namespace {
 
@@ -236,14 +236,12 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
   // The run folder is made before the first output is written, so that the
   // syncs see a failure to write back any of them; an output folder that
   // cannot be opened is said once, before any input is read.
-  FileSystem& fileSystem = CurrentFileSystem();
-  const std::unique_ptr<Folder> runFolder =
-      outputFolder.is_open() ? fileSystem.MakeRunFolder(outputFolder, TemporaryNames()) : nullptr;
+  const std::unique_ptr<RunFolder> runFolder = RunFolder::Make(CurrentFileSystem(), outputFolder);
   if (!runFolder) {
     AfxMessageBox(OnOneLine("Korvanex: error while opening output-directory: " + outputDirectory));
     return;
   }
-  DirectoryRun run(RunFolders{inputFolder, outputFolder, *runFolder});
+  DirectoryRun run(RunFolders{inputFolder, outputFolder, runFolder->folder()});
   run.names = std::move(names);
   // While one batch is synced and put in place, the next one is prepared:
   // the sync waits for the disk, the preparing keeps the processors busy.

@@ -16,7 +16,7 @@ struct FileOutcome {
 
 // The folders of a directory run, each opened once: where the inputs are,
 // where the outputs go, and the run folder made there for the temporary
-// files (FileSystem::MakeRunFolder).
+// files (output/RunFolder.h).
 struct RunFolders {
   const Folder& input;
   const Folder& output;

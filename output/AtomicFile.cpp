@@ -1,14 +1,21 @@
 #include "output/AtomicFile.h"
 
 #include "output/OutputAttributes.h"
+#include "output/RunFolder.h"
+#include "output/SignalCleanup.h"
 #include "output/TemporaryName.h"
+#include "output/WriteBehind.h"
+#include "output/ZeroRuns.h"
 #include "platform/Path.h"
-#include "platform/SignalCleanup.h"
 
 namespace {
 
 // Gathered bytes are handed to the file in pieces of this size.
 constexpr size_t kDrainSize = 1 << 20;
+
+// Pieces of this size and more are a large output's: the write-behind
+// starts their write-out.
+constexpr size_t kLargePiece = size_t{512} << 10;
 
 }  // namespace
 
@@ -25,8 +32,8 @@ AtomicFile::AtomicFile(const std::string& path, const FileFacts& input, FileSyst
       folder_(ownFolder_.get()),
       name_(path.substr(NameStart(path))),
       input_(input) {
-  if (ownFolder_->is_open()) ownRun_ = fileSystem_.MakeRunFolder(*ownFolder_, TemporaryNames());
-  run_ = ownRun_.get();
+  ownRun_ = RunFolder::Make(fileSystem_, *ownFolder_);
+  run_ = ownRun_ ? &ownRun_->folder() : nullptr;
   if (run_ != nullptr) Open();
 }
 
@@ -63,16 +70,33 @@ AtomicFile::~AtomicFile() {
   if (replaced != FileSystem::kNoFile) fileSystem_.Release(replaced);
 }
 
+// A large output (one drained in large pieces) starts on its way to the
+// disk while the rest of it is still being written, so that the sync after
+// it has less to wait for, and what is on the disk leaves the page cache a
+// little later. Without that, every byte of a file of gigabytes would take
+// a page of memory never used before, which costs more than the writing
+// itself (on a virtual machine, the host provides each such page as it is
+// first touched); dropped pages are taken again by the next bytes. The
+// write-behind thread does both, so that this one goes on converting.
 bool AtomicFile::Drain(std::string_view bytes) {
-  if (!is_open() || !fileSystem_.Write(file_, bytes)) return false;
+  if (!is_open() || !WriteLeavingHoles(fileSystem_, file_, bytes)) return false;
   written_ += bytes.size();
+  position_ += bytes.size();
+  if (bytes.size() >= kLargePiece) OutputWrittenBehind(fileSystem_, file_, position_ - bytes.size(), bytes.size());
   return true;
 }
 
-bool AtomicFile::DrainZeros(uint64_t count) { return is_open() && fileSystem_.WriteZeros(file_, count); }
+bool AtomicFile::DrainZeros(uint64_t count) {
+  if (!is_open() || !fileSystem_.WriteZeros(file_, count)) return false;
+  position_ += count;
+  return true;
+}
 
 void AtomicFile::Discard() {
-  if (is_open()) fileSystem_.Abandon(file_);
+  if (is_open()) {
+    ForgetOutputWrittenBehind(file_);
+    fileSystem_.Abandon(file_);
+  }
   file_ = FileSystem::kNoFile;
   if (temporaryName_.empty()) return;
   fileSystem_.Remove(*run_, temporaryName_);
@@ -84,6 +108,9 @@ bool AtomicFile::Finish() {
   if (!is_open() || finished_) return false;
   const bool written = Flush();
   ReleaseBuffer();
+  // Nothing more is written to it: no hint may reach another file that
+  // takes its handle once it is closed.
+  ForgetOutputWrittenBehind(file_);
   finished_ = written && fileSystem_.Finish(file_, attributes_);
   // A named file is closed now; an unnamed one stays open to be linked.
   if (finished_ && !unnamed_) {
@@ -101,12 +128,14 @@ bool AtomicFile::Replace() {
 }
 
 bool AtomicFile::RenameIntoPlace() {
-  if (!fileSystem_.Rename(*run_, temporaryName_, *folder_, name_, target_.isInput ? &input_ : nullptr)) {
+  const bool moved = MoveRemovedOnSignal(*run_, temporaryName_, [&] {
+    return fileSystem_.Rename(*run_, temporaryName_, *folder_, name_, target_.isInput ? &input_ : nullptr);
+  });
+  if (!moved) {
     targetTaken_ = target_.isInput && !fileSystem_.Names(*folder_, name_, input_);
     Discard();
     return false;
   }
-  ForgetRemoveOnSignal(*run_, temporaryName_);
   temporaryName_.clear();
   return true;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "output/RunFolder.h"
 #include "platform/FileFacts.h"
 #include "platform/FileSystem.h"
 #include "platform/Folder.h"
@@ -26,7 +27,7 @@ class AtomicFile : public TextOutput {
  public:
   // Looks at `name` in `folder` (FileSystem::MayReplace) and creates the
   // temporary file in `run`, the run folder made in `folder`
-  // (FileSystem::MakeRunFolder): without a name where nothing stands at
+  // (output/RunFolder.h): without a name where nothing stands at
   // `name` and the system has such files (see FileSystem::CreateUnnamed),
   // or else exclusively, under a name that never ends in ".pid" (see
   // TemporaryPathBeside). is_open() tells whether that worked; it fails as
@@ -101,7 +102,7 @@ class AtomicFile : public TextOutput {
   FileSystem& fileSystem_;
   // For a file on its own: the folders it opened itself.
   std::unique_ptr<Folder> ownFolder_;
-  std::unique_ptr<Folder> ownRun_;
+  std::unique_ptr<RunFolder> ownRun_;
   const Folder* folder_;
   const Folder* run_;
   std::string name_;
@@ -114,4 +115,5 @@ class AtomicFile : public TextOutput {
   bool unnamed_ = false;  // The file has no name until Replace links it.
   bool finished_ = false;
   uint64_t written_ = 0;
+  uint64_t position_ = 0;  // Where the next bytes go: the bytes and zeros drained so far.
 };

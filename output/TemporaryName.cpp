@@ -78,8 +78,3 @@ std::string RunFolderName(unsigned attempt) {
 }
 
 bool IsRunFolderName(const std::string& name) { return HasRandomForm(name, kRunSuffix); }
-
-const RunNames& TemporaryNames() {
-  static const RunNames names{RunFolderName, IsRunFolderName, IsTemporaryName};
-  return names;
-}

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/FileSystem.h"
-
 // A path in the directory of `path` (the same directory text, as given) whose
 // name is ".korvane-", six letters or digits and ".tmp". Where that path
 // would be longer than `longest` characters, the name is "~" and as many
@@ -30,6 +28,3 @@ std::string RunFolderName(unsigned attempt);
 
 // Whether `name` has the form of RunFolderName.
 bool IsRunFolderName(const std::string& name);
-
-// The names above, for FileSystem::MakeRunFolder.
-const RunNames& TemporaryNames();

@@ -19,6 +19,10 @@ bool FileSystem::WriteZeros(Handle file, uint64_t count) {
   return true;
 }
 
+void FileSystem::WriteOut(Handle, uint64_t, uint64_t) {}
+
+void FileSystem::DropCached(Handle, uint64_t, uint64_t) {}
+
 FileSystem& CurrentFileSystem() {
   FileSystem* fileSystem = installed.load();
   return fileSystem != nullptr ? *fileSystem : SystemFileSystem();

@@ -38,15 +38,21 @@ struct OutputAttributes {
   bool aclInherited = true;
 };
 
-// The names a run gives what it makes in an output folder (output/
-// TemporaryName.h): the file system only makes and removes them.
-struct RunNames {
-  // A new name for a run's private folder, which no other user can foresee.
-  std::string (*folderName)(unsigned attempt) = nullptr;
-  // Whether a name has the form of a run's private folder.
-  bool (*isFolderName)(const std::string& name) = nullptr;
-  // Whether a name has the form of a run's temporary file.
-  bool (*isTemporaryName)(const std::string& name) = nullptr;
+// What one look at a folder entry, or at an opened folder, found, without
+// following a symbolic link (FileSystem::LookAt, FileSystem::Look).
+struct Entry {
+  bool isFolder = false;
+  bool isFile = false;  // A regular file.
+  // Whether the user this process runs as owns it (Linux; false elsewhere).
+  bool runners = false;
+  // Permission bits, set-user-ID, set-group-ID and sticky bits included.
+  uint32_t mode = 0;
+  uint64_t links = 0;
+  // Which file it is: the file system and the file's number in it.
+  uint64_t device = 0;
+  uint64_t inode = 0;
+
+  bool SameFile(const Entry& other) const { return device == other.device && inode == other.inode; }
 };
 
 // Every call takes an opened folder (platform/Folder.h) and a bare name:
@@ -111,6 +117,19 @@ class FileSystem {
   // that takes no disk (Linux); by default written like any bytes.
   virtual bool WriteZeros(Handle file, uint64_t count);
 
+  // Starts `size` bytes at `from` of `file`, just written, on their way to
+  // the disk without waiting for them: a hint, on this file alone (Linux);
+  // nothing by default.
+  virtual void WriteOut(Handle file, uint64_t from, uint64_t size);
+
+  // Lets `size` bytes at `from` of `file`, written out by then, leave the
+  // page cache: a hint; a page not yet written out stays (Linux). Nothing by
+  // default.
+  virtual void DropCached(Handle file, uint64_t from, uint64_t size);
+
+  // Whether WriteOut and DropCached do anything here.
+  virtual bool TakesWriteOutHints() const { return false; }
+
   // Readies the written `file` to take its name: gives it `attributes`
   // (where the file system keeps them), and puts it on disk by itself where
   // the file system's SyncAll would not (Windows, and Linux file systems not
@@ -126,22 +145,59 @@ class FileSystem {
   // Lets go of a file that MayReplace held.
   virtual void Release(Handle held) = 0;
 
-  // Makes the folder a run's temporary files go into in `output`, where
-  // outputs are about to be written; the run folder given to the calls
-  // below. Where other users may reach the output folder (Linux), it is a
-  // private folder of the run that only this process's user can enter,
-  // named by `names`, checked to be the folder just made before anything is
-  // put in it, and locked to show the run is alive; what this user's ended
-  // runs left there is removed first. Elsewhere (Windows) it is `output`
-  // itself. Made before the first output is written, so that SyncAll sees a
-  // failure to write back any of them. The folder goes, with any temporary
-  // file left in it, when the object does. nullptr when none can be made;
-  // no output can be written to `output` then.
-  virtual std::unique_ptr<Folder> MakeRunFolder(const Folder& output, const RunNames& names) = 0;
+  // Whether a run keeps its temporary files in a private folder of its own
+  // inside the output folder (Linux, where other users may reach the output
+  // folder), made with the calls below (output/RunFolder.h); elsewhere
+  // (Windows) they go into the output folder itself.
+  virtual bool PrivateRunFolders() const = 0;
+
+  // What a listing tells of an entry: a folder, a regular file, anything
+  // else (a link, a FIFO, ...), or nothing (a look at it would tell).
+  enum class Listed { kFolder, kFile, kOther, kUnknown };
+
+  // Calls `visit(name, listed)` for each entry of `folder` but "." and "..".
+  // False where the folder cannot be listed.
+  virtual bool List(const Folder& folder, const std::function<void(const std::string&, Listed)>& visit) = 0;
+
+  // Looks once at `name` in `folder` without following it. False where
+  // nothing can be seen there.
+  virtual bool LookAt(const Folder& folder, const std::string& name, Entry& found) = 0;
+
+  // Looks at the opened `folder` itself.
+  virtual bool Look(const Folder& folder, Entry& found) = 0;
+
+  // Opens the folder `name` of `within` without following a link at that
+  // name; nullptr where it cannot.
+  virtual std::unique_ptr<Folder> OpenFolder(const Folder& within, const std::string& name) = 0;
+
+  // Makes the folder `name` in `within`, that this user alone may enter.
+  enum class Made { kMade, kTaken, kFailed };
+  virtual Made MakeFolder(const Folder& within, const std::string& name) = 0;
+
+  // Takes the opened `folder`'s lock for as long as it stays open, where no
+  // other holds it; false where another does, or it cannot be taken.
+  virtual bool TryLock(const Folder& folder) = 0;
+
+  // Makes the opened `folder` private to its owner: no permission bit for
+  // others, no set-group-ID bit, no ACL (where the file system keeps
+  // either). False where that fails.
+  virtual bool MakePrivate(const Folder& folder) = 0;
+
+  // Removes the empty folder `name` of `within`; false where it is not
+  // empty or cannot be removed.
+  virtual bool RemoveFolder(const Folder& within, const std::string& name) = 0;
+
+  // Removes the file `name` of `folder` only where this system can prove
+  // it a temporary file that an ended run left: Linux, a regular file of
+  // this user with no other link (in a run folder whose lock was taken);
+  // Windows, a file no process holds open (a running run holds each of its
+  // temporary files open so that it cannot be removed).
+  virtual bool RemoveLeftover(const Folder& folder, const std::string& name) = 0;
 
   // Makes everything written so far in the file system that holds the run
-  // folder `run` (MakeRunFolder) durable: the contents of finished files and
-  // the folder entries.
+  // folder `run` (output/RunFolder.h) durable: the contents of finished
+  // files and the folder entries. Reports a failure to write back any file
+  // written since `run` was opened.
   virtual bool SyncAll(const Folder& run) = 0;
 
   // Renames `from` in `fromFolder` onto `to` in `toFolder`, replacing what
@@ -161,7 +217,8 @@ class FileSystem {
   virtual bool Link(Handle file, const Folder& folder, const std::string& name) = 0;
 
   // Makes the entries of the output folder that the run folder `run` was
-  // made in durable: the renames and links in it.
+  // made in (or `run` itself, where it is the output folder) durable: the
+  // renames and links in it.
   virtual bool SyncDirectory(const Folder& run) = 0;
 
   // Removes the file `name` of `folder`; true when it is gone.

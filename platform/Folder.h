@@ -4,8 +4,9 @@
 // renaming and removing outputs, syncing) takes this object and a name,
 // never the folder's text again. It goes on being the same folder if it is
 // moved; a folder, or any folder above it, swapped for a link meanwhile
-// changes nothing. (Windows holds no folder open: there its text and the
-// name make the path of each call.)
+// changes nothing. (Windows holds the folder open so that no other program
+// can rename or remove it, and its text and the name make the path of each
+// call.)
 
 #include <cstdint>
 #include <string>
@@ -15,7 +16,7 @@ class Folder {
   // Opens the folder `text` names, following links in that text: the one
   // look-up of a folder by its text. "" names the root folder.
   explicit Folder(const std::string& text);
-  virtual ~Folder();
+  ~Folder();
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
 
@@ -30,18 +31,17 @@ class Folder {
   // The path of `name` in this folder, as messages show it.
   std::string PathOf(const std::string& name) const;
 
+  // Takes over `handle`, the folder `name` of `within`, opened by the file
+  // system (FileSystem::OpenFolder). `within` stays while this one lives.
+  Folder(intptr_t handle, const Folder& within, const std::string& name);
+
   // The system's handle of the opened folder: a descriptor (Linux); -1
   // where none is held.
   intptr_t handle() const { return handle_; }
 
-  // The folder this one was made in, for a folder a run made itself (its
-  // private folder); nullptr for one opened by its text.
+  // The folder this one was opened in, for a folder opened by its name
+  // there (a run's private folder); nullptr for one opened by its text.
   const Folder* within() const { return within_; }
-
- protected:
-  // Takes over `handle`, the folder named `name` that the run just made in
-  // `within` (and checked to be that folder).
-  Folder(intptr_t handle, const Folder& within, const std::string& name);
 
  private:
   intptr_t handle_ = -1;

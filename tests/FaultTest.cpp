@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,10 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "output/SignalCleanup.h"
+#include "platform/FileSystem.h"
+#include "platform/Folder.h"
+#include "platform/StopEvents.h"
 
 namespace {
 
@@ -163,6 +168,48 @@ TEST(InterruptTest, RemovesEveryTemporaryFileOfABatchThenDies) {
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_TRUE(DirectoryContents(dir.path()) == original) << "signal " << signal;
   }
+}
+
+// A stop that comes while a registered file is being moved lets the move
+// finish before anything is removed: the file is whole at its new name.
+// (Cut off by the process's end, a move on Windows leaves the file at its
+// old name, where the removal had found it busy and could not delete it.)
+TEST(InterruptTest, AMoveUnderWayEndsBeforeTheRemoval) {
+  TempDir dir;
+  WriteFile(dir / "R1.pid", "old");
+  int moving[2];
+  ASSERT_EQ(::pipe(moving), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    WatchStopEvents();
+    const Folder folder(dir.path());
+    const std::string temporary = ".korvane-moving.tmp";
+    CreateRemovedOnSignal(folder, temporary, [&] {
+      const int file = ::openat(folder.handle(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      const bool written = file >= 0 && ::write(file, "new", 3) == 3;
+      return ::close(file) == 0 && written;
+    });
+    MoveRemovedOnSignal(folder, temporary, [&] {
+      const bool told = ::write(moving[1], "m", 1) == 1;
+      // Long enough for the stop to come meanwhile; nothing waits for it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return told && ::renameat(folder.handle(), temporary.c_str(), folder.handle(), "R1.pid") == 0;
+    });
+    // The stop ends the process once it has removed what is left.
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+    ::_exit(3);
+  }
+  char told = 0;
+  const bool moveStarted = ::read(moving[0], &told, 1) == 1;
+  ::kill(child, SIGINT);
+  const int status = WaitForExit(child);
+  ::close(moving[0]);
+  ::close(moving[1]);
+  ASSERT_TRUE(moveStarted);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+  EXPECT_EQ(ReadFile(dir / "R1.pid"), "new");
+  EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"R1.pid"});
 }
 
 }  // namespace

@@ -26,12 +26,32 @@ class ForwardingFileSystem : public FileSystem {
   Handle CreateUnnamed(const Folder& folder) override { return inner_.CreateUnnamed(folder); }
   bool Write(Handle file, std::string_view bytes) override { return inner_.Write(file, bytes); }
   bool WriteZeros(Handle file, uint64_t count) override { return inner_.WriteZeros(file, count); }
+  void WriteOut(Handle file, uint64_t from, uint64_t size) override { inner_.WriteOut(file, from, size); }
+  void DropCached(Handle file, uint64_t from, uint64_t size) override { inner_.DropCached(file, from, size); }
+  bool TakesWriteOutHints() const override { return inner_.TakesWriteOutHints(); }
   bool Finish(Handle file, const OutputAttributes& attributes) override { return inner_.Finish(file, attributes); }
   bool Close(Handle file) override { return inner_.Close(file); }
   void Abandon(Handle file) override { inner_.Abandon(file); }
   void Release(Handle held) override { inner_.Release(held); }
-  std::unique_ptr<Folder> MakeRunFolder(const Folder& output, const RunNames& names) override {
-    return inner_.MakeRunFolder(output, names);
+  bool PrivateRunFolders() const override { return inner_.PrivateRunFolders(); }
+  bool List(const Folder& folder, const std::function<void(const std::string&, Listed)>& visit) override {
+    return inner_.List(folder, visit);
+  }
+  bool LookAt(const Folder& folder, const std::string& name, Entry& found) override {
+    return inner_.LookAt(folder, name, found);
+  }
+  bool Look(const Folder& folder, Entry& found) override { return inner_.Look(folder, found); }
+  std::unique_ptr<Folder> OpenFolder(const Folder& within, const std::string& name) override {
+    return inner_.OpenFolder(within, name);
+  }
+  Made MakeFolder(const Folder& within, const std::string& name) override { return inner_.MakeFolder(within, name); }
+  bool TryLock(const Folder& folder) override { return inner_.TryLock(folder); }
+  bool MakePrivate(const Folder& folder) override { return inner_.MakePrivate(folder); }
+  bool RemoveFolder(const Folder& within, const std::string& name) override {
+    return inner_.RemoveFolder(within, name);
+  }
+  bool RemoveLeftover(const Folder& folder, const std::string& name) override {
+    return inner_.RemoveLeftover(folder, name);
   }
   bool SyncAll(const Folder& run) override { return inner_.SyncAll(run); }
   bool Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder, const std::string& to,

@@ -13,15 +13,16 @@
 #include "output/TemporaryName.h"
 #include "platform/Folder.h"
 #include "output/AtomicFile.h"
+#include "output/RunFolder.h"
 
 namespace {
 
 // The folders of a run into `dir`, as a directory run opens them.
 struct OpenedRun {
   explicit OpenedRun(const std::string& dir)
-      : folder(dir), run(CurrentFileSystem().MakeRunFolder(folder, TemporaryNames())) {}
+      : folder(dir), run(RunFolder::Make(CurrentFileSystem(), folder)) {}
   Folder folder;
-  std::unique_ptr<Folder> run;
+  std::unique_ptr<RunFolder> run;
   // The entries of the folder but the run's own folder.
   std::vector<std::string> Names() const {
     std::vector<std::string> names = ListDirectory(folder.text());
@@ -42,14 +43,14 @@ TEST(UnnamedFileTest, AFreshOutputHasNoNameUntilItIsInPlace) {
 
   const OpenedRun opened(dir.path());
   ASSERT_TRUE(opened.run);
-  AtomicFile output(opened.folder, *opened.run, "R1.pid");
+  AtomicFile output(opened.folder, opened.run->folder(), "R1.pid");
   ASSERT_TRUE(output.is_open());
   EXPECT_EQ(output.TemporaryName(), "");
   output.Write("complete");
   ASSERT_TRUE(output.Finish());
   EXPECT_EQ(opened.Names(), std::vector<std::string>{});
-  EXPECT_EQ(ListDirectory(opened.run->text()), std::vector<std::string>{});
-  ASSERT_TRUE(CurrentFileSystem().SyncAll(*opened.run));
+  EXPECT_EQ(ListDirectory(opened.run->folder().text()), std::vector<std::string>{});
+  ASSERT_TRUE(CurrentFileSystem().SyncAll(opened.run->folder()));
   ASSERT_TRUE(output.Replace());
   EXPECT_EQ(ReadFile(dir / "R1.pid"), "complete");
 }
@@ -62,12 +63,12 @@ TEST(UnnamedFileTest, AFileThatTookThePathMeanwhileIsReplaced) {
   {
     const OpenedRun opened(dir.path());
     ASSERT_TRUE(opened.run);
-    AtomicFile output(opened.folder, *opened.run, "R1.pid");
+    AtomicFile output(opened.folder, opened.run->folder(), "R1.pid");
     ASSERT_TRUE(output.is_open());
     output.Write("converted");
     ASSERT_TRUE(output.Finish());
     WriteFile(dir / "R1.pid", "written by someone else");
-    ASSERT_TRUE(CurrentFileSystem().SyncAll(*opened.run));
+    ASSERT_TRUE(CurrentFileSystem().SyncAll(opened.run->folder()));
     EXPECT_TRUE(output.Replace());
   }
   EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"R1.pid"});

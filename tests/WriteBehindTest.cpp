@@ -10,7 +10,11 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/posix/WriteBehind.h"
+#include "output/WriteBehind.h"
+
+#include "StandInFileSystem.h"
+#include "TestSupport.h"
+#include "output/AtomicFile.h"
 
 namespace {
 
@@ -21,10 +25,10 @@ struct HeldWork {
   std::promise<void> letGo;
   std::shared_future<void> released = letGo.get_future().share();
   std::mutex mutex;
-  std::vector<std::tuple<int, off_t, off_t>> done;
+  std::vector<std::tuple<FileSystem::Handle, uint64_t, uint64_t>> done;
 
   WriteBehind::Work Work() {
-    return [this](int fd, off_t from, off_t size) {
+    return [this](FileSystem*, FileSystem::Handle fd, uint64_t from, uint64_t size) {
       released.wait();
       const std::lock_guard<std::mutex> lock(mutex);
       done.emplace_back(fd, from, size);
@@ -39,8 +43,8 @@ struct HeldWork {
 TEST(WriteBehindTest, ForgettingADescriptorWaitsForItsWorkAndOnlyForIts) {
   HeldWork work;
   WriteBehind behind(work.Work());
-  behind.Written(8, 0, 4096);  // Worked on first, while 7's piece waits.
-  behind.Written(7, 0, 4096);
+  behind.Written(nullptr, 8, 0, 4096);  // Worked on first, while 7's piece waits.
+  behind.Written(nullptr, 7, 0, 4096);
 
   // A descriptor with nothing queued is forgotten at once.
   behind.Forget(9);
@@ -59,14 +63,15 @@ TEST(WriteBehindTest, ForgettingADescriptorWaitsForItsWorkAndOnlyForIts) {
 }
 
 TEST(WriteBehindTest, WorksInQueuedOrderAndFinishesEverythingAtTheEnd) {
-  std::vector<std::tuple<int, off_t, off_t>> queued;
-  std::vector<std::tuple<int, off_t, off_t>> done;
+  std::vector<std::tuple<FileSystem::Handle, uint64_t, uint64_t>> queued;
+  std::vector<std::tuple<FileSystem::Handle, uint64_t, uint64_t>> done;
   {
-    WriteBehind behind([&done](int fd, off_t from, off_t size) { done.emplace_back(fd, from, size); });
-    for (off_t piece = 0; piece < 60; ++piece) {
-      const int fd = 3 + static_cast<int>(piece % 3);
+    WriteBehind behind(
+        [&done](FileSystem*, FileSystem::Handle fd, uint64_t from, uint64_t size) { done.emplace_back(fd, from, size); });
+    for (uint64_t piece = 0; piece < 60; ++piece) {
+      const FileSystem::Handle fd = 3 + static_cast<FileSystem::Handle>(piece % 3);
       queued.emplace_back(fd, piece << 20, 1 << 20);
-      behind.Written(fd, piece << 20, 1 << 20);
+      behind.Written(nullptr, fd, piece << 20, 1 << 20);
     }
   }
   EXPECT_EQ(done, queued);
@@ -83,7 +88,7 @@ TEST(WriteBehindTest, AWriterWaitsWhileTheQueueIsFull) {
   std::atomic<int> queued{0};
   std::thread writer([&] {
     for (int piece = 0; piece < 40; ++piece) {
-      behind.Written(5, off_t{piece} << 20, 1 << 20);
+      behind.Written(nullptr, 5, static_cast<uint64_t>(piece) << 20, 1 << 20);
       ++queued;
     }
   });
@@ -98,6 +103,56 @@ TEST(WriteBehindTest, AWriterWaitsWhileTheQueueIsFull) {
   writer.join();
   behind.Forget(5);
   EXPECT_EQ(work.Done(), 40u);
+}
+
+// A large output starts on its way to the disk a piece at a time, each piece
+// once, in order, and the bytes well behind it leave the page cache; a
+// small one queues nothing.
+TEST(WriteBehindTest, ALargeOutputIsWrittenOutPieceByPiece) {
+  class Hints : public ForwardingFileSystem {
+   public:
+    Hints() : ForwardingFileSystem(SystemFileSystem()) {}
+    void WriteOut(Handle file, uint64_t from, uint64_t size) override {
+      const std::lock_guard<std::mutex> lock(mutex);
+      writtenOut.emplace_back(from, size);
+      ForwardingFileSystem::WriteOut(file, from, size);
+    }
+    void DropCached(Handle file, uint64_t from, uint64_t size) override {
+      const std::lock_guard<std::mutex> lock(mutex);
+      dropped.emplace_back(from, size);
+      ForwardingFileSystem::DropCached(file, from, size);
+    }
+    std::mutex mutex;
+    std::vector<std::pair<uint64_t, uint64_t>> writtenOut;
+    std::vector<std::pair<uint64_t, uint64_t>> dropped;
+  } hints;
+  TempDir dir;
+  const std::string line = std::string(99, 'p') + "\n";
+  {
+    AtomicFile small(dir / "small.pid", FileFacts(), hints);
+    small.Write(line);
+    ASSERT_TRUE(small.Commit());
+  }
+  EXPECT_TRUE(hints.writtenOut.empty());
+  {
+    AtomicFile large(dir / "large.pid", FileFacts(), hints);
+    for (int i = 0; i < 400000; ++i) large.Write(line);  // 40 MB
+    ASSERT_TRUE(large.Commit());
+  }
+  // Every piece from the start, one after another, up to the last large
+  // one; each piece that starts 32 MiB in or later drops the piece as large
+  // that lies 32 MiB before it from the cache.
+  const uint64_t total = 400000 * line.size();
+  uint64_t next = 0;
+  std::vector<std::pair<uint64_t, uint64_t>> behind;
+  for (const auto& [from, size] : hints.writtenOut) {
+    EXPECT_EQ(from, next);
+    next = from + size;
+    if (from >= uint64_t{32} << 20) behind.emplace_back(from - (uint64_t{32} << 20), size);
+  }
+  EXPECT_GE(next, total - (uint64_t{1} << 20));
+  EXPECT_FALSE(behind.empty());
+  EXPECT_EQ(hints.dropped, behind);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -15,21 +19,33 @@
 #include "platform/FileSystem.h"
 #include "platform/posix/FileAttributes.h"
 #include "platform/posix/HeldFiles.h"
-#include "platform/posix/RunFolder.h"
-#include "platform/posix/SparseWrite.h"
-#include "platform/posix/SyncedDirectory.h"
+#include "platform/posix/Syncfs.h"
 #include "platform/posix/WriteAll.h"
-#include "platform/posix/WriteBehind.h"
 
 namespace {
 
-// Writes of this size and more start the write-out of their file, after
-// every piece of kWriteOutPiece bytes.
-constexpr size_t kEarlyWriteOut = size_t{512} << 10;
-constexpr size_t kWriteOutPiece = size_t{8} << 20;
-// A large file's bytes this far behind its end, written out by then, leave
-// the page cache.
-constexpr off_t kDropBehind = off_t{32} << 20;
+// A file system that keeps no permission bits or ACLs (FAT, SMB shares,
+// some FUSE ones) refuses to set them with one of these.
+bool Refused(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP; }
+
+// The user the process runs as, asked once: the clean-up compares it with
+// the owner of every entry named like a run folder.
+uid_t Runner() {
+  static const uid_t runner = ::geteuid();
+  return runner;
+}
+
+// Fills `found` with what `info` tells.
+bool Fill(const struct stat& info, Entry& found) {
+  found.isFolder = S_ISDIR(info.st_mode);
+  found.isFile = S_ISREG(info.st_mode);
+  found.runners = info.st_uid == Runner();
+  found.mode = static_cast<uint32_t>(info.st_mode & 07777);
+  found.links = static_cast<uint64_t>(info.st_nlink);
+  found.device = static_cast<uint64_t>(info.st_dev);
+  found.inode = static_cast<uint64_t>(info.st_ino);
+  return true;
+}
 
 // Temporary files are readable by their owner alone until they are complete.
 constexpr mode_t kPrivate = 0600;
@@ -102,26 +118,19 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool Write(Handle file, std::string_view bytes) override {
-    const int fd = static_cast<int>(file);
-    if (bytes.size() < kEarlyWriteOut) return WriteBytes(fd, bytes.data(), bytes.size());
-    // A large file (one written in large pieces) starts on its way to the
-    // disk while the rest of it is still being written, so that the sync
-    // after it has less to wait for, and what is on the disk leaves the
-    // page cache a little later. Without that, every byte of a file of
-    // gigabytes would take a page of memory never used before, which costs
-    // more than the writing itself (on a virtual machine, the host
-    // provides each such page as it is first touched); dropped pages are
-    // taken again by the next bytes. The write-behind thread does both, so
-    // that this one goes on converting.
-    for (size_t at = 0; at < bytes.size(); at += kWriteOutPiece) {
-      const size_t size = std::min(kWriteOutPiece, bytes.size() - at);
-      if (!WriteBytes(fd, bytes.data() + at, size)) return false;
-      const off_t piece = static_cast<off_t>(size);
-      const off_t end = ::lseek(fd, 0, SEEK_CUR);
-      if (end >= piece) behind_.Written(fd, end - piece, piece);
-    }
-    return true;
+    return WriteAll(static_cast<int>(file), bytes.data(), bytes.size());
   }
+
+  void WriteOut(Handle file, uint64_t from, uint64_t size) override {
+    ::sync_file_range(static_cast<int>(file), static_cast<off_t>(from), static_cast<off_t>(size),
+                      SYNC_FILE_RANGE_WRITE);
+  }
+
+  void DropCached(Handle file, uint64_t from, uint64_t size) override {
+    ::posix_fadvise(static_cast<int>(file), static_cast<off_t>(from), static_cast<off_t>(size), POSIX_FADV_DONTNEED);
+  }
+
+  bool TakesWriteOutHints() const override { return true; }
 
   // Zeros go past as a hole: the file position moves on, and the length is
   // set when the file is finished.
@@ -150,7 +159,6 @@ class PosixFileSystem : public FileSystem {
 
   bool Close(Handle file) override {
     const int fd = static_cast<int>(file);
-    behind_.Forget(fd);
     held_.Closing(fd);
     if (anySparse_) {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -163,16 +171,84 @@ class PosixFileSystem : public FileSystem {
 
   void Release(Handle held) override { Close(held); }
 
-  std::unique_ptr<Folder> MakeRunFolder(const Folder& output, const RunNames& names) override {
-    return RunFolder::Make(output, names);
+  bool PrivateRunFolders() const override { return true; }
+
+  bool List(const Folder& folder, const std::function<void(const std::string&, Listed)>& visit) override {
+    // A descriptor of its own: the listing moves its position.
+    const int listed = ::openat(Descriptor(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return false;
+    DIR* dir = ::fdopendir(listed);
+    if (dir == nullptr) {
+      ::close(listed);
+      return false;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      const Listed kind = entry->d_type == DT_DIR       ? Listed::kFolder
+                          : entry->d_type == DT_REG     ? Listed::kFile
+                          : entry->d_type == DT_UNKNOWN ? Listed::kUnknown
+                                                        : Listed::kOther;
+      visit(entry->d_name, kind);
+    }
+    ::closedir(dir);
+    return true;
+  }
+
+  bool LookAt(const Folder& folder, const std::string& name, Entry& found) override {
+    struct stat info {};
+    return ::fstatat(Descriptor(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && Fill(info, found);
+  }
+
+  bool Look(const Folder& folder, Entry& found) override {
+    struct stat info {};
+    return ::fstat(Descriptor(folder), &info) == 0 && Fill(info, found);
+  }
+
+  std::unique_ptr<Folder> OpenFolder(const Folder& within, const std::string& name) override {
+    const int fd = ::openat(Descriptor(within), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return fd < 0 ? nullptr : std::make_unique<Folder>(fd, within, name);
+  }
+
+  Made MakeFolder(const Folder& within, const std::string& name) override {
+    if (::mkdirat(Descriptor(within), name.c_str(), 0700) == 0) return Made::kMade;
+    return errno == EEXIST ? Made::kTaken : Made::kFailed;
+  }
+
+  bool TryLock(const Folder& folder) override { return ::flock(Descriptor(folder), LOCK_EX | LOCK_NB) == 0; }
+
+  // A file system that keeps no permission bits or ACLs (FAT, SMB shares,
+  // some FUSE ones) refuses to set them; its folders are as private as it
+  // can make them.
+  bool MakePrivate(const Folder& folder) override {
+    const int fd = Descriptor(folder);
+    if (::fchmod(fd, 0700) != 0 && !Refused(errno)) return false;
+    for (const char* acl : {"system.posix_acl_default", "system.posix_acl_access"}) {
+      if (::fremovexattr(fd, acl) != 0 && errno != ENODATA && !Refused(errno)) return false;
+    }
+    return true;
+  }
+
+  bool RemoveFolder(const Folder& within, const std::string& name) override {
+    return ::unlinkat(Descriptor(within), name.c_str(), AT_REMOVEDIR) == 0;
+  }
+
+  // Only a file of this user's, in a folder no other user may enter, with
+  // no other name: removing it takes nothing from anyone.
+  bool RemoveLeftover(const Folder& folder, const std::string& name) override {
+    struct stat info {};
+    return ::fstatat(Descriptor(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid == Runner() && info.st_nlink == 1 && ::unlinkat(Descriptor(folder), name.c_str(), 0) == 0;
   }
 
   // One syncfs() for a whole batch of files costs about as much as one
   // fsync(), where a file's own fsync() before each rename made an in-place
-  // run of 20,000 small files ten times slower.
+  // run of 20,000 small files ten times slower. The run folder was opened
+  // before any output was written, so its syncfs() reports a failure to
+  // write back any of them. Elsewhere each file was synced when it was
+  // finished, and there is nothing left to do.
   bool SyncAll(const Folder& run) override {
-    const RunFolder* made = dynamic_cast<const RunFolder*>(&run);
-    return made != nullptr && made->synced().SyncAll();
+    const int fd = Descriptor(run);
+    return !SyncfsHonoured(fd) || ::syncfs(fd) == 0;
   }
 
   // In place, the input is exchanged for the output in one step, and put
@@ -214,9 +290,15 @@ class PosixFileSystem : public FileSystem {
     return ::linkat(AT_FDCWD, entry.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
   }
 
+  // The output folder's entries: fsync() of the folder, or, where the
+  // process may write into it but not read it, syncfs() where that is
+  // honoured. A file system that cannot sync a directory at all says
+  // EINVAL; its renames are then as durable as it can make them.
   bool SyncDirectory(const Folder& run) override {
-    const RunFolder* made = dynamic_cast<const RunFolder*>(&run);
-    return made != nullptr && made->synced().SyncEntries();
+    const Folder& output = run.within() != nullptr ? *run.within() : run;
+    const int flags = ::fcntl(Descriptor(output), F_GETFL);
+    if (flags >= 0 && (flags & O_PATH) == 0) return ::fsync(Descriptor(output)) == 0 || errno == EINVAL;
+    return SyncfsHonoured(Descriptor(run)) && ::syncfs(Descriptor(run)) == 0;
   }
 
   bool Remove(const Folder& folder, const std::string& name) override {
@@ -231,15 +313,6 @@ class PosixFileSystem : public FileSystem {
     struct stat info {};
     return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
            static_cast<uint64_t>(info.st_dev) == file.device && static_cast<uint64_t>(info.st_ino) == file.inode;
-  }
-
-  // Writes bytes at the file position, leaving runs of zero bytes as holes.
-  bool WriteBytes(int fd, const char* data, size_t size) {
-    if (!MayHoldZeroBlock(data, size)) return WriteAll(fd, data, size);
-    bool sought = false;
-    const bool written = WriteSparse(fd, data, size, sought);
-    if (sought) MarkSparse(fd);
-    return written;
   }
 
   // Notes that `fd` may end in a hole: its length is set when it is
@@ -257,14 +330,6 @@ class PosixFileSystem : public FileSystem {
   }
 
   HeldFiles held_;
-  // A piece of a large output starts its write-out, and the piece that lies
-  // kDropBehind before it, written out by then, leaves the page cache. Only
-  // hints, on this file alone: the sync is what makes bytes durable, and a
-  // page not yet written out stays.
-  WriteBehind behind_{[](int fd, off_t from, off_t size) {
-    ::sync_file_range(fd, from, size, SYNC_FILE_RANGE_WRITE);
-    if (from >= kDropBehind) ::posix_fadvise(fd, from - kDropBehind, size, POSIX_FADV_DONTNEED);
-  }};
   std::atomic<bool> directLinkRefused_{false};
   std::mutex mutex_;
   // Outputs that may have skipped a hole, so far: their length is set when

@@ -14,7 +14,7 @@
 // Holding each temporary file open tells this run's from an ended run's: a
 // later run removes a temporary file only when it can open it for itself
 // alone, which it cannot while any process (this run, or another program)
-// has it open (RemoveLeftovers).
+// has it open (RemoveLeftover).
 #include <windows.h>
 
 #include <cstring>
@@ -170,47 +170,6 @@ class CreatedPaths {
   std::unordered_map<HANDLE, std::string> paths_;
 };
 
-// `directory` without a separator at its end, unless it is a drive's root.
-std::string FolderText(const std::string& directory) {
-  return directory.size() > 1 && IsPathSeparator(directory.back()) && directory[directory.size() - 2] != ':'
-             ? directory.substr(0, directory.size() - 1)
-             : directory;
-}
-
-// Removes the temporary files of ended runs from `folder`: files named as
-// this program names them (".korvane-", six letters or digits, ".tmp")
-// that can be opened for this process alone. A running run holds each of
-// its temporary files open from its creation until it has taken its path,
-// so that open fails on them (a sharing violation), and on every file
-// another program has open; opened that way, the file is deleted as the
-// handle closes, and nothing can open it meanwhile.
-void RemoveLeftovers(const std::string& folder, const RunNames& runNames) {
-  const std::string prefix = folder.empty() || IsPathSeparator(folder.back()) || folder.back() == ':'
-                                 ? folder
-                                 : folder + "\\";
-  // The folder's own text must be usable; the pattern's "*" is for the search.
-  const std::string pattern = prefix + ".korvane-*.tmp";
-  if (!IsUsablePath(prefix) || pattern.size() >= MAX_PATH) return;
-  WIN32_FIND_DATAA found;
-  const HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  std::vector<std::string> names;
-  do {
-    if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
-        runNames.isTemporaryName(found.cFileName)) {
-      names.push_back(found.cFileName);
-    }
-  } while (::FindNextFileA(search, &found));
-  ::FindClose(search);
-  for (const std::string& name : names) {
-    const std::string path = prefix + name;
-    if (!IsUsablePath(path)) continue;
-    const HANDLE file = ::CreateFileA(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
-  }
-}
-
 class WindowsFileSystem : public FileSystem {
  public:
   size_t LongestPath() const override { return MAX_PATH - 1; }
@@ -327,16 +286,52 @@ class WindowsFileSystem : public FileSystem {
   // No replaced file is ever held (MayReplace).
   void Release(Handle) override {}
 
-  // The folder must be there. Temporary files that ended runs left in it
-  // are removed (RemoveLeftovers); every file is flushed and every move
-  // written through, so there is nothing to keep open.
-  // Temporary files go into the output folder itself. No run can tell
-  // whether another writes into the same folder.
-  std::unique_ptr<Folder> MakeRunFolder(const Folder& output, const RunNames& names) override {
-    auto run = std::make_unique<Folder>(output.text());
-    if (!run->is_open()) return nullptr;
-    RemoveLeftovers(FolderText(output.PathOf("")), names);
-    return run;
+  // Temporary files go into the output folder itself; every file is
+  // flushed and every move written through, so there is nothing to keep
+  // open. No run can tell whether another writes into the same folder.
+  bool PrivateRunFolders() const override { return false; }
+
+  // A link (a reparse point) is listed as anything else, never as a file:
+  // it is never removed as a run's leftover.
+  bool List(const Folder& folder, const std::function<void(const std::string&, Listed)>& visit) override {
+    const std::string pattern = folder.PathOf("*");
+    if (!IsUsablePath(folder.PathOf("")) || pattern.size() >= MAX_PATH) return false;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+      if (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0) continue;
+      const DWORD attributes = found.dwFileAttributes;
+      visit(found.cFileName, attributes & FILE_ATTRIBUTE_REPARSE_POINT ? Listed::kOther
+                             : attributes & FILE_ATTRIBUTE_DIRECTORY  ? Listed::kFolder
+                                                                      : Listed::kFile);
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    return true;
+  }
+
+  // No private run folders here (PrivateRunFolders): nothing of these is
+  // asked for.
+  bool LookAt(const Folder&, const std::string&, Entry&) override { return false; }
+  bool Look(const Folder&, Entry&) override { return false; }
+  std::unique_ptr<Folder> OpenFolder(const Folder&, const std::string&) override { return nullptr; }
+  Made MakeFolder(const Folder&, const std::string&) override { return Made::kFailed; }
+  bool TryLock(const Folder&) override { return false; }
+  bool MakePrivate(const Folder&) override { return false; }
+  bool RemoveFolder(const Folder&, const std::string&) override { return false; }
+
+  // A running run holds each of its temporary files open from its creation
+  // until it has taken its path, so that an open for this process alone
+  // fails on them (a sharing violation), as on every file another program
+  // has open; opened that way, the file is deleted as the handle closes,
+  // and nothing can open it meanwhile.
+  bool RemoveLeftover(const Folder& folder, const std::string& name) override {
+    const std::string path = folder.PathOf(name);
+    if (!IsUsablePath(path)) return false;
+    const HANDLE file = ::CreateFileA(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    return ::CloseHandle(file) != 0;
   }
 
   // Every file was flushed when it was finished.

@@ -1,10 +1,6 @@
-#include "platform/posix/SparseWrite.h"
-
-#include <unistd.h>
+#include "output/ZeroRuns.h"
 
 #include <cstring>
-
-#include "platform/posix/WriteAll.h"
 
 namespace {
 
@@ -17,37 +13,34 @@ size_t ZeroRunEnd(const char* data, size_t at, size_t size) {
   return at;
 }
 
-}  // namespace
-
+// Whether `size` bytes at `data` may hold a run of kHoleBlock zero bytes:
+// every kHoleBlock bytes in a row hold one of the bytes looked at.
 bool MayHoldZeroBlock(const char* data, size_t size) {
-  // Every kHoleBlock bytes in a row hold one of these bytes.
   for (size_t at = 0; at < size; at += kHoleBlock) {
     if (data[at] == 0) return true;
   }
   return false;
 }
 
-bool WriteSparse(int fd, const char* data, size_t size, bool& sought) {
-  size_t done = 0;     // The bytes before it are written or sought past.
-  off_t skipped = 0;   // Bytes to seek past before the next write.
+}  // namespace
+
+bool WriteLeavingHoles(FileSystem& fileSystem, FileSystem::Handle file, std::string_view bytes) {
+  const char* data = bytes.data();
+  const size_t size = bytes.size();
+  if (!MayHoldZeroBlock(data, size)) return fileSystem.Write(file, bytes);
+  size_t done = 0;  // The bytes before it are passed on.
   for (size_t sample = 0; sample < size; sample += kHoleBlock) {
     if (data[sample] != 0) continue;
     size_t begin = sample;
     while (begin > done && data[begin - 1] == 0) --begin;
     const size_t end = ZeroRunEnd(data, sample, size);
     if (end - begin >= kHoleBlock || begin == 0 || end == size) {
-      if (begin > done) {
-        if (skipped > 0 && ::lseek(fd, skipped, SEEK_CUR) < 0) return false;
-        skipped = 0;
-        if (!WriteAll(fd, data + done, begin - done)) return false;
-      }
-      skipped += static_cast<off_t>(end - begin);
+      if (begin > done && !fileSystem.Write(file, bytes.substr(done, begin - done))) return false;
+      if (!fileSystem.WriteZeros(file, end - begin)) return false;
       done = end;
-      sought = true;
     }
     // The next sample after the run.
     sample = end / kHoleBlock * kHoleBlock;
   }
-  if (skipped > 0 && ::lseek(fd, skipped, SEEK_CUR) < 0) return false;
-  return WriteAll(fd, data + done, size - done);
+  return done == size || fileSystem.Write(file, bytes.substr(done));
 }

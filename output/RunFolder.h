@@ -1,0 +1,47 @@
+#pragma once
+// The folder a run's temporary files go into, in the output folder.
+//
+// Where other users may reach the output folder (Linux), it is a private
+// folder of the run: owned by the run's user, entered by that user alone,
+// without ACLs, under a name no one can foresee, so that no other user can
+// read, remove, replace or link to a temporary file; its lock, which only
+// the run's user can take, shows the run is alive. Elsewhere (Windows) it is
+// the output folder itself, where a running run holds each temporary file
+// open.
+
+#include <memory>
+
+#include "platform/FileSystem.h"
+#include "platform/Folder.h"
+
+class RunFolder {
+ public:
+  // Removes what ended runs of this user left in `output` (their temporary
+  // files, and their folders where that empties them), then makes this
+  // run's folder there through `fileSystem`: a private folder is checked to
+  // be the folder just made (this user's, the mode it was made with, one
+  // link, empty, its lock free) before anything is changed or put in it,
+  // and one that is not stays exactly as it was found. Made before the
+  // first output is written, so that the syncs see a failure to write back
+  // any of them. nullptr when none can be made: no output can be written
+  // to `output` then.
+  static std::unique_ptr<RunFolder> Make(FileSystem& fileSystem, const Folder& output);
+
+  // Removes the run's temporary files left in a private folder, then the
+  // folder.
+  ~RunFolder();
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+
+  // The folder the run's temporary files go into.
+  const Folder& folder() const { return own_ ? *own_ : output_; }
+
+ private:
+  RunFolder(FileSystem& fileSystem, const Folder& output, std::unique_ptr<Folder> own, const std::string& name)
+      : fileSystem_(fileSystem), output_(output), own_(std::move(own)), name_(name) {}
+
+  FileSystem& fileSystem_;
+  const Folder& output_;
+  std::unique_ptr<Folder> own_;  // The private folder; nullptr where there is none.
+  std::string name_;             // Its name in `output_`.
+};

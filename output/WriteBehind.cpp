@@ -1,0 +1,98 @@
+#include "output/WriteBehind.h"
+
+#include <system_error>
+
+namespace {
+
+// Pieces queued at most: with an output's pieces of a megabyte, the page
+// cache holds at most this many megabytes more than it would without the
+// thread.
+constexpr size_t kQueued = 16;
+
+// A large output's bytes this far behind its end, written out by then,
+// leave the page cache.
+constexpr uint64_t kDropBehind = uint64_t{32} << 20;
+
+}  // namespace
+
+WriteBehind::~WriteBehind() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+  }
+  queued_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void WriteBehind::Written(FileSystem* fileSystem, FileSystem::Handle file, uint64_t from, uint64_t size) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!thread_.joinable() && !threadFailed_) {
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      threadFailed_ = true;
+    }
+  }
+  if (threadFailed_) {
+    lock.unlock();
+    work_(fileSystem, file, from, size);
+    return;
+  }
+  worked_.wait(lock, [this] { return pieces_.size() < kQueued; });
+  pieces_.push_back({fileSystem, file, from, size});
+  ++unfinished_;
+  queued_.notify_one();
+}
+
+void WriteBehind::Forget(FileSystem::Handle file) {
+  // The usual case, a file without large pieces: its own pieces, queued on
+  // this thread, would have been counted.
+  if (unfinished_ == 0) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  worked_.wait(lock, [this, file] { return !Pending(file); });
+}
+
+bool WriteBehind::Pending(FileSystem::Handle file) const {
+  if (working_ == file) return true;
+  for (const Piece& piece : pieces_) {
+    if (piece.file == file) return true;
+  }
+  return false;
+}
+
+void WriteBehind::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    queued_.wait(lock, [this] { return ending_ || !pieces_.empty(); });
+    if (pieces_.empty()) return;
+    const Piece piece = pieces_.front();
+    pieces_.pop_front();
+    working_ = piece.file;
+    lock.unlock();
+    work_(piece.fileSystem, piece.file, piece.from, piece.size);
+    lock.lock();
+    working_ = FileSystem::kNoFile;
+    --unfinished_;
+    worked_.notify_all();
+  }
+}
+
+namespace {
+
+// Only hints, on this file alone: the sync is what makes bytes durable, and
+// a page not yet written out stays.
+WriteBehind& OutputsWriteBehind() {
+  static WriteBehind behind([](FileSystem* fileSystem, FileSystem::Handle file, uint64_t from, uint64_t size) {
+    fileSystem->WriteOut(file, from, size);
+    if (from >= kDropBehind) fileSystem->DropCached(file, from - kDropBehind, size);
+  });
+  return behind;
+}
+
+}  // namespace
+
+void OutputWrittenBehind(FileSystem& fileSystem, FileSystem::Handle file, uint64_t from, uint64_t size) {
+  if (fileSystem.TakesWriteOutHints()) OutputsWriteBehind().Written(&fileSystem, file, from, size);
+}
+
+void ForgetOutputWrittenBehind(FileSystem::Handle file) { OutputsWriteBehind().Forget(file); }

@@ -1,0 +1,74 @@
+#pragma once
+// Work on pieces of files just written, done behind the writing on a thread
+// of its own, so that the writing thread goes on meanwhile: for large
+// outputs, starting their write-out and dropping what is written from the
+// page cache (OutputWrittenBehind). Pieces are worked on in the order they
+// were queued.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/FileSystem.h"
+
+class WriteBehind {
+ public:
+  // What is done with a piece: `size` bytes at `from` of `file`, written
+  // through `fileSystem`.
+  using Work = std::function<void(FileSystem* fileSystem, FileSystem::Handle file, uint64_t from, uint64_t size)>;
+
+  explicit WriteBehind(Work work) : work_(std::move(work)) {}
+  // Waits for the thread, which finishes what is queued first.
+  ~WriteBehind();
+  WriteBehind(const WriteBehind&) = delete;
+  WriteBehind& operator=(const WriteBehind&) = delete;
+
+  // Queues the piece of `size` bytes at `from` of `file`, just written
+  // through `fileSystem`. Waits while many pieces are still queued, so that
+  // the work keeps pace with the writing. Without a thread, does the work
+  // right here.
+  void Written(FileSystem* fileSystem, FileSystem::Handle file, uint64_t from, uint64_t size);
+
+  // Waits until no piece of `file` is queued or being worked on. Call it
+  // before `file` is closed, so that no hint reaches another file that is
+  // given the same handle.
+  void Forget(FileSystem::Handle file);
+
+ private:
+  struct Piece {
+    FileSystem* fileSystem;
+    FileSystem::Handle file;
+    uint64_t from;
+    uint64_t size;
+  };
+
+  void Run();
+  bool Pending(FileSystem::Handle file) const;
+
+  const Work work_;
+  std::mutex mutex_;
+  std::condition_variable queued_;  // A piece was queued, or the end came.
+  std::condition_variable worked_;  // A piece was done.
+  std::deque<Piece> pieces_;
+  std::atomic<size_t> unfinished_{0};  // Pieces queued or being worked on.
+  FileSystem::Handle working_ = FileSystem::kNoFile;  // The file of the piece being worked on.
+  bool ending_ = false;
+  bool threadFailed_ = false;
+  std::thread thread_;
+};
+
+// The outputs' write-behind: where `fileSystem` takes write-out hints
+// (FileSystem::TakesWriteOutHints), a piece of `size` bytes at `from` of a
+// large output `file`, just written, starts on its way to the disk, and the
+// piece that lies some megabytes before it, written out by then, leaves the
+// page cache; on a thread of its own, for the whole process.
+void OutputWrittenBehind(FileSystem& fileSystem, FileSystem::Handle file, uint64_t from, uint64_t size);
+
+// Waits until no work on `file` is left (WriteBehind::Forget). Call it
+// before the file is closed.
+void ForgetOutputWrittenBehind(FileSystem::Handle file);

@@ -1,0 +1,61 @@
+#include "platform/StopEvents.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::atomic<void (*)()> stopAction{nullptr};
+
+// Set as an event comes, before the action is looked for. With both stores
+// and both loads in one order (the atomics' default), an event and a new
+// action cannot miss each other: either the event runs the action, or the
+// action's setter sees the event (OnStopEvent).
+std::atomic<bool> stopped{false};
+
+// Waits for one of `handled`, runs the stop action and ends the process
+// with that signal.
+void ActAndDie(sigset_t handled) {
+  int signal = 0;
+  while (::sigwait(&handled, &signal) != 0) {
+  }
+  stopped = true;
+  if (void (*action)() = stopAction.load()) action();
+  ::signal(signal, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  ::raise(signal);
+}
+
+}  // namespace
+
+void WatchStopEvents() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (const int signal : kSignals) {
+    struct sigaction previous {};
+    if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) sigaddset(&handled, signal);
+  }
+  ::pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+  std::thread(ActAndDie, handled).detach();
+}
+
+void OnStopEvent(void (*action)()) {
+  stopAction = action;
+  if (stopped) WaitForTheEnd();
+}
+
+void WaitForTheEnd() {
+  for (;;) ::pause();
+}

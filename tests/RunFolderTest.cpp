@@ -1,0 +1,173 @@
+// The run folder and the clean-up of ended runs, through a file system that
+// tells some entries to be another user's: which folders a run empties and
+// removes, and which it leaves exactly as found, without root.
+#include "output/RunFolder.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "StandInFileSystem.h"
+#include "TestSupport.h"
+#include "output/TemporaryName.h"
+
+namespace {
+
+// The system's file system, but the entries named in `othersNames` are
+// another user's, wherever they are looked at; `raceOnce` puts a file into
+// the first folder the run makes, as another user quick enough could.
+class OtherUsers : public ForwardingFileSystem {
+ public:
+  OtherUsers() : ForwardingFileSystem(SystemFileSystem()) {}
+  bool LookAt(const Folder& folder, const std::string& name, Entry& found) override {
+    const bool seen = ForwardingFileSystem::LookAt(folder, name, found);
+    if (othersNames.count(name) > 0) found.runners = false;
+    return seen;
+  }
+  bool Look(const Folder& folder, Entry& found) override {
+    const bool seen = ForwardingFileSystem::Look(folder, found);
+    const std::string& text = folder.text();
+    if (othersNames.count(text.substr(text.find_last_of('/') + 1)) > 0) found.runners = false;
+    return seen;
+  }
+  Made MakeFolder(const Folder& within, const std::string& name) override {
+    const Made made = ForwardingFileSystem::MakeFolder(within, name);
+    if (made == Made::kMade && raceOnce) {
+      raceOnce = false;
+      raced = within.PathOf(name);
+      WriteFile(raced + "/planted", "another user's");
+    }
+    return made;
+  }
+  bool PrivateRunFolders() const override { return privateFolders; }
+
+  std::set<std::string> othersNames;
+  bool raceOnce = false;
+  std::string raced;
+  bool privateFolders = true;
+};
+
+void MakeFolder(const std::string& path, mode_t mode) {
+  ASSERT_EQ(::mkdir(path.c_str(), mode), 0);
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+// Folders named like run folders, each with one of a killed run's temporary
+// files: only those this user made private and no run holds goes, and only
+// where nothing else was in it.
+TEST(RunFolderTest, OnlyEndedRunsOfThisUserAreCleanedUp) {
+  TempDir dir;
+  OtherUsers fileSystem;
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool others;
+    const char* extra;  // Another file in it, which keeps it.
+    bool locked;        // A running run holds its lock.
+    bool removed;       // Whether the folder goes.
+    bool emptied;       // Whether its temporary file goes.
+  };
+  const std::vector<Case> cases = {
+      {".korvane-ended1.run", 0700, false, nullptr, false, true, true},
+      {".korvane-notes1.run", 0700, false, "notes", false, false, true},
+      {".korvane-other1.run", 0700, true, nullptr, false, false, false},
+      {".korvane-open01.run", 0755, false, nullptr, false, false, false},
+      {".korvane-alive1.run", 0700, false, nullptr, true, false, false},
+      {"korvane-ended2.run", 0700, false, nullptr, false, false, false},  // not a run folder's name
+  };
+  std::vector<int> locks;
+  for (const Case& c : cases) {
+    const std::string folder = dir / c.name;
+    MakeFolder(folder, c.mode);
+    WriteFile(folder + "/.korvane-abcdef.tmp", "half an output");
+    if (c.extra != nullptr) WriteFile(folder + "/" + c.extra, "kept");
+    if (c.others) fileSystem.othersNames.insert(c.name);
+    if (c.locked) {
+      locks.push_back(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      ASSERT_EQ(::flock(locks.back(), LOCK_EX | LOCK_NB), 0);
+    }
+  }
+  // A link named like a run folder, to a folder of this user's like an
+  // ended run's: never followed.
+  MakeFolder(dir / "target", 0700);
+  WriteFile(dir / "target/.korvane-abcdef.tmp", "not a run's");
+  ASSERT_EQ(::symlink("target", (dir / ".korvane-link01.run").c_str()), 0);
+  {
+    const Folder output(dir.path());
+    const std::unique_ptr<RunFolder> run = RunFolder::Make(fileSystem, output);
+    ASSERT_TRUE(run);
+    EXPECT_NE(run->folder().within(), nullptr);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Exists(dir / c.name), !c.removed);
+    if (!c.removed) {
+      EXPECT_EQ(Exists(dir / c.name + "/.korvane-abcdef.tmp"), !c.emptied);
+    }
+    if (c.extra != nullptr) {
+      EXPECT_EQ(ReadFile(dir / c.name + "/" + c.extra), "kept");
+    }
+    struct stat info {};
+    if (!c.removed) {
+      ASSERT_EQ(::stat((dir / c.name).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, c.mode);
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "target/.korvane-abcdef.tmp"), "not a run's");
+  for (const int lock : locks) ::close(lock);
+  // Nothing of this run is left: its own folder went with it.
+  std::vector<std::string> names = ListDirectory(dir.path());
+  EXPECT_EQ(names.size(), cases.size() - 1 + 2);  // the ended one went; the target and the link stay
+}
+
+// A folder that is not the one just made (another user put a file into it
+// first) is left exactly as found, and the run makes another.
+TEST(RunFolderTest, AFolderThatIsNotTheOneMadeIsLeftAsFound) {
+  TempDir dir;
+  OtherUsers fileSystem;
+  fileSystem.raceOnce = true;
+  const Folder output(dir.path());
+  std::string made;
+  {
+    const std::unique_ptr<RunFolder> run = RunFolder::Make(fileSystem, output);
+    ASSERT_TRUE(run);
+    made = run->folder().text();
+    EXPECT_NE(made, fileSystem.raced);
+    struct stat info {};
+    ASSERT_EQ(::stat(made.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+  }
+  ASSERT_FALSE(fileSystem.raced.empty());
+  EXPECT_EQ(ReadFile(fileSystem.raced + "/planted"), "another user's");
+  EXPECT_FALSE(Exists(made)) << "the run's own folder stayed";
+}
+
+// Without private run folders (as on Windows), the temporary files go into
+// the output folder, and only files named as a run's temporaries that the
+// file system proves left are removed there.
+TEST(RunFolderTest, WithoutPrivateFoldersOnlyLeftoverFilesGo) {
+  TempDir dir;
+  OtherUsers fileSystem;
+  fileSystem.privateFolders = false;
+  WriteFile(dir / ".korvane-abcdef.tmp", "left");
+  WriteFile(dir / "R1.pid", "x=1");
+  WriteFile(dir / ".korvane-abcdef.tmpx", "not a temporary's name");
+  MakeFolder(dir / ".korvane-ghijkl.tmp", 0700);
+  ASSERT_EQ(::link((dir / "R1.pid").c_str(), (dir / ".korvane-linked.tmp").c_str()), 0);
+  const Folder output(dir.path());
+  {
+    const std::unique_ptr<RunFolder> run = RunFolder::Make(fileSystem, output);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(&run->folder(), &output);
+  }
+  EXPECT_EQ(ListDirectory(dir.path()),
+            (std::vector<std::string>{".korvane-abcdef.tmpx", ".korvane-ghijkl.tmp", ".korvane-linked.tmp", "R1.pid"}));
+}
+
+}  // namespace
