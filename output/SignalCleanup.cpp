@@ -1,31 +1,37 @@
 #include "output/SignalCleanup.h"
 
-#include <atomic>
 #include <mutex>
 #include <set>
-#include <shared_mutex>
 #include <tuple>
 
+#include "output/ChangeGate.h"
 #include "platform/FileSystem.h"
 #include "platform/StopEvents.h"
 
 namespace {
 
-// Files are created and moved under a shared hold of this lock, many at a
-// time; the removal takes it whole, so it waits for the creations and moves
-// under way and lets no new one start. (A move cut off by the process's end
-// could leave a file that its removal had found busy: Windows refuses to
-// delete a file while another thread's move has it open.) Never destroyed:
-// the removal may need it while the process exits.
-std::shared_mutex& ChangeLock() {
-  static auto* lock = new std::shared_mutex;
-  return *lock;
+// Files are created and moved through this gate, many at a time; the
+// removal closes it, so it waits for the creations and moves under way and
+// lets no new one through. (A move cut off by the process's end could leave
+// a file that its removal had found busy: Windows refuses to delete a file
+// while another thread's move has it open.) Never destroyed: the removal
+// may need it while the process exits.
+ChangeGate& Gate() {
+  static auto* gate = new ChangeGate;
+  return *gate;
 }
 
-// Set once a stop event has come: no new file is started or moved then, so
-// that the many short shared holds of other threads cannot keep the removal
-// waiting.
-std::atomic<bool> stopping{false};
+// Passes the gate for the rest of the scope; where a stop event has closed
+// it, the thread waits for the process's end, which comes in a moment.
+class Passage {
+ public:
+  Passage() {
+    if (!Gate().Enter()) WaitForTheEnd();
+  }
+  ~Passage() { Gate().Leave(); }
+  Passage(const Passage&) = delete;
+  Passage& operator=(const Passage&) = delete;
+};
 
 // The registered names, each with its folder and whether it is a folder
 // itself, and their own lock.
@@ -41,14 +47,13 @@ std::set<Registered>& Registry() {
   return *names;
 }
 
-// The stop action: removes everything registered. Both locks stay taken
-// until the process is gone, so no file can be created or forgotten past
-// the removal. Through the folders the run holds, never by their texts;
+// The stop action: removes everything registered. The gate stays closed
+// and the registry's lock taken until the process is gone, so no file can
+// be created, moved or forgotten past the removal. Through the folders the run holds, never by their texts;
 // files come first in the set, so a run's private folder goes once they are
 // gone.
 void RemoveRegistered() {
-  stopping = true;
-  ChangeLock().lock();
+  Gate().Close();
   RegistryLock().lock();
   FileSystem& fileSystem = SystemFileSystem();
   for (const auto& [isFolder, folder, name] : Registry()) {
@@ -66,9 +71,7 @@ bool CreateRemovedOnSignal(const Folder& folder, const std::string& name, const 
                            bool isFolder) {
   static const bool acting = (OnStopEvent(RemoveRegistered), true);
   (void)acting;
-  // The process ends in a moment; this thread waits for that.
-  if (stopping) WaitForTheEnd();
-  const std::shared_lock<std::shared_mutex> creating(ChangeLock());
+  const Passage creating;
   if (!create()) return false;
   const std::lock_guard<std::mutex> lock(RegistryLock());
   Registry().emplace(isFolder, &folder, name);
@@ -76,8 +79,7 @@ bool CreateRemovedOnSignal(const Folder& folder, const std::string& name, const 
 }
 
 bool MoveRemovedOnSignal(const Folder& folder, const std::string& name, const std::function<bool()>& move) {
-  if (stopping) WaitForTheEnd();
-  const std::shared_lock<std::shared_mutex> moving(ChangeLock());
+  const Passage moving;
   if (!move()) return false;
   ForgetRemoveOnSignal(folder, name);
   return true;
