@@ -148,7 +148,8 @@ bool AtomicFile::LinkUnnamedFile() {
     const std::string path = TemporaryPathBeside(run_->PathOf(name_), attempt, fileSystem_.LongestPath());
     temporaryName_ = path.substr(NameStart(path));
     bool named = false;
-    CreateRemovedOnSignal(*run_, temporaryName_, [&] { return named = fileSystem_.Link(file_, *run_, temporaryName_); });
+    CreateRemovedOnSignal(*run_, temporaryName_,
+                          [&] { return named = fileSystem_.Link(file_, *run_, temporaryName_); });
     if (named) linked = RenameIntoPlace();
     temporaryName_.clear();
     if (named) break;

@@ -20,8 +20,8 @@ std::string AclOf(const OutputAttributes& attributes) {
 // Whether the replaced file lets in nobody the input keeps out, told
 // without weighing one ACL against another.
 bool LetsInNoMore(const OutputAttributes& replaced, const FileFacts& input) {
-  return replaced.owner == input.owner && replaced.group == input.group && AclOf(replaced).empty() && input.acl.empty() &&
-         (replaced.mode & kPermissionBits & ~input.mode) == 0;
+  return replaced.owner == input.owner && replaced.group == input.group && AclOf(replaced).empty() &&
+         input.acl.empty() && (replaced.mode & kPermissionBits & ~input.mode) == 0;
 }
 
 }  // namespace

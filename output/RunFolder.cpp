@@ -21,9 +21,9 @@ bool IsPrivate(const Entry& entry) { return entry.isFolder && entry.runners && (
 // Anything else stays, and in a run folder keeps the folder.
 void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder) {
   std::vector<std::string> names;
-  fileSystem.List(folder, [&](const std::string& name, FileSystem::Listed listed) {
+  fileSystem.List(folder, [&](std::string_view name, FileSystem::Listed listed) {
     if ((listed == FileSystem::Listed::kFile || listed == FileSystem::Listed::kUnknown) && IsTemporaryName(name)) {
-      names.push_back(name);
+      names.emplace_back(name);
     }
   });
   for (const std::string& name : names) fileSystem.RemoveLeftover(folder, name);
@@ -89,11 +89,11 @@ void RemoveEndedRuns(FileSystem& fileSystem, const Folder& output) {
     });
     candidates.clear();
   };
-  fileSystem.List(output, [&](const std::string& name, FileSystem::Listed listed) {
+  fileSystem.List(output, [&](std::string_view name, FileSystem::Listed listed) {
     if ((listed != FileSystem::Listed::kFolder && listed != FileSystem::Listed::kUnknown) || !IsRunFolderName(name)) {
       return;
     }
-    candidates.push_back(name);
+    candidates.emplace_back(name);
     if (candidates.size() == kCandidatesAtOnce) lookAtCandidates();
   });
   lookAtCandidates();
@@ -114,8 +114,8 @@ std::unique_ptr<Folder> OpenMade(FileSystem& fileSystem, const Folder& output, c
   // The mode asked for was 0700; a default ACL of the parent may have taken
   // bits of the owner's away, never given any to others.
   bool ok = fileSystem.Look(*folder, made) && made.isFolder && made.runners && (made.mode & 05077) == 0 &&
-            made.links == 2 && fileSystem.List(*folder, [&](const std::string&, FileSystem::Listed) { empty = false; }) && empty &&
-            fileSystem.TryLock(*folder) && fileSystem.MakePrivate(*folder);
+            made.links == 2 && fileSystem.List(*folder, [&](std::string_view, FileSystem::Listed) { empty = false; }) &&
+            empty && fileSystem.TryLock(*folder) && fileSystem.MakePrivate(*folder);
   // A folder removed between its making and its lock has no links left.
   ok = ok && fileSystem.Look(*folder, made) && made.links > 0;
   return ok ? std::move(folder) : nullptr;

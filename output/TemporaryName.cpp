@@ -21,7 +21,8 @@ std::string RandomLettersAndDigits(size_t count, unsigned attempt) {
   static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   // Time, thread, where the program lies in memory (which differs from run
   // to run) and a counter: runs beside each other start apart.
-  unsigned long long seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  unsigned long long seed =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   seed ^= static_cast<unsigned long long>(std::hash<std::thread::id>()(std::this_thread::get_id())) << 17;
   seed ^= static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&counter)) << 5;
   seed += (counter++ * 7919ULL) + attempt;
@@ -34,7 +35,7 @@ std::string RandomLettersAndDigits(size_t count, unsigned attempt) {
 }
 
 // Whether `name` is kPrefix, kRandomLength letters or digits and `suffix`.
-bool HasRandomForm(const std::string& name, const char* suffix) {
+bool HasRandomForm(std::string_view name, const char* suffix) {
   const size_t prefix = sizeof kPrefix - 1;
   const size_t suffixSize = std::char_traits<char>::length(suffix);
   if (name.size() != prefix + kRandomLength + suffixSize || name.compare(0, prefix, kPrefix) != 0 ||
@@ -60,7 +61,7 @@ std::string TemporaryPathBeside(const std::string& path, unsigned attempt, size_
   return directory + "~" + RandomLettersAndDigits(nameSize > 1 ? nameSize - 1 : 1, attempt);
 }
 
-bool IsTemporaryName(const std::string& name) { return HasRandomForm(name, kSuffix); }
+bool IsTemporaryName(std::string_view name) { return HasRandomForm(name, kSuffix); }
 
 // The system's random source: a run folder's name stands in a folder other
 // users may write, and none of them may foresee it. Made once per run.
@@ -77,4 +78,4 @@ std::string RunFolderName(unsigned attempt) {
   return kPrefix + letters + kRunSuffix;
 }
 
-bool IsRunFolderName(const std::string& name) { return HasRandomForm(name, kRunSuffix); }
+bool IsRunFolderName(std::string_view name) { return HasRandomForm(name, kRunSuffix); }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // A path in the directory of `path` (the same directory text, as given) whose
 // name is ".korvane-", six letters or digits and ".tmp". Where that path
@@ -18,7 +19,7 @@ std::string TemporaryPathBeside(const std::string& path, unsigned attempt, size_
 
 // Whether `name` (without its directory) has the usual form above:
 // ".korvane-", six letters or digits, ".tmp".
-bool IsTemporaryName(const std::string& name);
+bool IsTemporaryName(std::string_view name);
 
 // A name for a run's private folder: ".korvane-", six letters or digits
 // drawn from the system's random source, and ".run". Each call gives
@@ -27,4 +28,4 @@ bool IsTemporaryName(const std::string& name);
 std::string RunFolderName(unsigned attempt);
 
 // Whether `name` has the form of RunFolderName.
-bool IsRunFolderName(const std::string& name);
+bool IsRunFolderName(std::string_view name);

@@ -157,7 +157,7 @@ class FileSystem {
 
   // Calls `visit(name, listed)` for each entry of `folder` but "." and "..".
   // False where the folder cannot be listed.
-  virtual bool List(const Folder& folder, const std::function<void(const std::string&, Listed)>& visit) = 0;
+  virtual bool List(const Folder& folder, const std::function<void(std::string_view, Listed)>& visit) = 0;
 
   // Looks once at `name` in `folder` without following it. False where
   // nothing can be seen there.

@@ -34,7 +34,7 @@ class ForwardingFileSystem : public FileSystem {
   void Abandon(Handle file) override { inner_.Abandon(file); }
   void Release(Handle held) override { inner_.Release(held); }
   bool PrivateRunFolders() const override { return inner_.PrivateRunFolders(); }
-  bool List(const Folder& folder, const std::function<void(const std::string&, Listed)>& visit) override {
+  bool List(const Folder& folder, const std::function<void(std::string_view, Listed)>& visit) override {
     return inner_.List(folder, visit);
   }
   bool LookAt(const Folder& folder, const std::string& name, Entry& found) override {

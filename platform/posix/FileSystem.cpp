@@ -173,7 +173,7 @@ class PosixFileSystem : public FileSystem {
 
   bool PrivateRunFolders() const override { return true; }
 
-  bool List(const Folder& folder, const std::function<void(const std::string&, Listed)>& visit) override {
+  bool List(const Folder& folder, const std::function<void(std::string_view, Listed)>& visit) override {
     // A descriptor of its own: the listing moves its position.
     const int listed = ::openat(Descriptor(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listed < 0) return false;

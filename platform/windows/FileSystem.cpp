@@ -293,7 +293,7 @@ class WindowsFileSystem : public FileSystem {
 
   // A link (a reparse point) is listed as anything else, never as a file:
   // it is never removed as a run's leftover.
-  bool List(const Folder& folder, const std::function<void(const std::string&, Listed)>& visit) override {
+  bool List(const Folder& folder, const std::function<void(std::string_view, Listed)>& visit) override {
     const std::string pattern = folder.PathOf("*");
     if (!IsUsablePath(folder.PathOf("")) || pattern.size() >= MAX_PATH) return false;
     WIN32_FIND_DATAA found;
