@@ -18,6 +18,10 @@ void WatchStopEvents();
 // the action would have undone.
 void OnStopEvent(void (*action)());
 
+// Runs the action set by OnStopEvent, if any: for the system's watcher,
+// once a stop event has come, before it ends the process.
+void RunStopAction();
+
 // Blocks the calling thread until the process ends: for a thread that must
 // start nothing more once a stop event has come.
 [[noreturn]] void WaitForTheEnd();

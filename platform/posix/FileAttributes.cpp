@@ -17,12 +17,6 @@ constexpr mode_t kPermissionBits = 0777;
 
 bool IsCarried(const std::string& name) { return name == kAccessAcl || name.compare(0, 5, "user.") == 0; }
 
-// A file system that keeps no Unix owners, permission bits or extended
-// attributes (FAT and exFAT, SMB shares) refuses to set them with one of
-// these, whoever asks; so does the system when the process may not give a
-// file away.
-bool IsRefused(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP; }
-
 bool KeptOrRefused(int result) { return result == 0 || IsRefused(errno); }
 
 // Reads the extended attribute `name` of `path` into `value`; false when it
@@ -76,6 +70,8 @@ bool ReadCarried(const char* path, OutputAttributes& attributes) {
 std::string ProcessFdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 }  // namespace
+
+bool IsRefused(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP; }
 
 bool ReplacedFileAttributes(int fd, const struct stat& info, OutputAttributes& attributes) {
   attributes = OutputAttributes();

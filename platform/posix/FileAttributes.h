@@ -26,3 +26,9 @@ bool ReplacedFileAttributes(int fd, const struct stat& info, OutputAttributes& a
 // takes `modeWithoutAcl`, so that it lets in nobody that the attributes keep
 // out. False on any other failure.
 bool GiveAttributes(int fd, const OutputAttributes& attributes);
+
+// Whether `error` is how a file system that keeps no Unix owners,
+// permission bits or extended attributes (FAT and exFAT, SMB shares, some
+// FUSE ones) refuses to set them, whoever asks; the system says the same
+// when the process may not give a file away.
+bool IsRefused(int error);

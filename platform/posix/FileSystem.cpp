@@ -24,10 +24,6 @@
 
 namespace {
 
-// A file system that keeps no permission bits or ACLs (FAT, SMB shares,
-// some FUSE ones) refuses to set them with one of these.
-bool Refused(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP; }
-
 // The user the process runs as, asked once: the clean-up compares it with
 // the owner of every entry named like a run folder.
 uid_t Runner() {
@@ -221,9 +217,9 @@ class PosixFileSystem : public FileSystem {
   // can make them.
   bool MakePrivate(const Folder& folder) override {
     const int fd = Descriptor(folder);
-    if (::fchmod(fd, 0700) != 0 && !Refused(errno)) return false;
+    if (::fchmod(fd, 0700) != 0 && !IsRefused(errno)) return false;
     for (const char* acl : {"system.posix_acl_default", "system.posix_acl_access"}) {
-      if (::fremovexattr(fd, acl) != 0 && errno != ENODATA && !Refused(errno)) return false;
+      if (::fremovexattr(fd, acl) != 0 && errno != ENODATA && !IsRefused(errno)) return false;
     }
     return true;
   }

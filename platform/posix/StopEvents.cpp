@@ -4,20 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <thread>
 
 namespace {
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-std::atomic<void (*)()> stopAction{nullptr};
-
-// Set as an event comes, before the action is looked for. With both stores
-// and both loads in one order (the atomics' default), an event and a new
-// action cannot miss each other: either the event runs the action, or the
-// action's setter sees the event (OnStopEvent).
-std::atomic<bool> stopped{false};
 
 // Waits for one of `handled`, runs the stop action and ends the process
 // with that signal.
@@ -25,8 +16,7 @@ void ActAndDie(sigset_t handled) {
   int signal = 0;
   while (::sigwait(&handled, &signal) != 0) {
   }
-  stopped = true;
-  if (void (*action)() = stopAction.load()) action();
+  RunStopAction();
   ::signal(signal, SIG_DFL);
   sigset_t one;
   sigemptyset(&one);
@@ -49,11 +39,6 @@ void WatchStopEvents() {
   }
   ::pthread_sigmask(SIG_BLOCK, &handled, nullptr);
   std::thread(ActAndDie, handled).detach();
-}
-
-void OnStopEvent(void (*action)()) {
-  stopAction = action;
-  if (stopped) WaitForTheEnd();
 }
 
 void WaitForTheEnd() {

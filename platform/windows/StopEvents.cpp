@@ -7,27 +7,16 @@
 // manager leaves is removed by a later run.
 #include <windows.h>
 
-#include <atomic>
-
 #include "platform/MessageBox.h"
 #include "platform/StopEvents.h"
 
 namespace {
 
-std::atomic<void (*)()> stopAction{nullptr};
-
-// Set as an event comes, before the action is looked for. With both stores
-// and both loads in one order (the atomics' default), an event and a new
-// action cannot miss each other: either the event runs the action, or the
-// action's setter sees the event (OnStopEvent).
-std::atomic<bool> stopped{false};
-
 // Runs on a thread the system starts for the event. The process then ends
 // at once, its other threads with it, running no code of theirs or of the
 // C runtime's exit.
 BOOL WINAPI StopRun(DWORD) {
-  stopped = true;
-  if (void (*action)() = stopAction.load()) action();
+  RunStopAction();
   SystemMessageBox("Korvane: run stopped; every file is converted or as it was");
   ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
   return TRUE;
@@ -40,11 +29,6 @@ void WatchStopEvents() {
   if (started) return;
   started = true;
   ::SetConsoleCtrlHandler(StopRun, TRUE);
-}
-
-void OnStopEvent(void (*action)()) {
-  stopAction = action;
-  if (stopped) WaitForTheEnd();
 }
 
 void WaitForTheEnd() {
