@@ -14,11 +14,12 @@ constexpr char kPrefix[] = ".korvane-";
 constexpr char kSuffix[] = ".tmp";
 constexpr char kRunSuffix[] = ".run";
 constexpr size_t kRandomLength = 6;
+// The letters and digits the random part of a name is drawn from.
+constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 // `count` letters or digits, different at every call.
 std::string RandomLettersAndDigits(size_t count, unsigned attempt) {
   static std::atomic<unsigned> counter{0};
-  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   // Time, thread, where the program lies in memory (which differs from run
   // to run) and a counter: runs beside each other start apart.
   unsigned long long seed =
@@ -66,7 +67,6 @@ bool IsTemporaryName(std::string_view name) { return HasRandomForm(name, kSuffix
 // The system's random source: a run folder's name stands in a folder other
 // users may write, and none of them may foresee it. Made once per run.
 std::string RunFolderName(unsigned attempt) {
-  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string letters;
   try {
     std::random_device random;
