@@ -122,10 +122,11 @@ void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outc
   const auto fail = [&](size_t i) {
     outcomes[i].message = WritingMessage(run.folders.output.PathOf(run.names[begin + i]));
   };
-  // In place, another file that took the input's name stays, and no output
-  // of the input is put there.
-  const auto taken = [&](size_t i) {
-    outcomes[i].message = ReadingMessage(run.folders.input.PathOf(run.names[begin + i]));
+  // In place, an input changed since it was read, or another file that
+  // took its name, stays, and no output of it is put there; the message
+  // says where that file is when it could not stay at its name.
+  const auto changed = [&](size_t i, const Renamed& placed) {
+    outcomes[i].message = ChangedInputMessage(run.folders, run.names[begin + i], placed);
   };
   const auto failFinished = [&] {
     for (size_t i = 0; i < outcomes.size(); ++i) {
@@ -142,8 +143,9 @@ void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outc
   // look-up of the path, the file's own change time) goes on beside it.
   OnAllThreads(outcomes.size(), [&](size_t i) {
     if (outcomes[i].output && !outcomes[i].output->Replace()) {
-      if (outcomes[i].output->TargetTaken()) {
-        taken(i);
+      const Renamed& placed = outcomes[i].output->Placed();
+      if (placed.outcome == Renamed::Outcome::kChanged) {
+        changed(i, placed);
       } else {
         fail(i);
       }

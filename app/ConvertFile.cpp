@@ -45,6 +45,20 @@ std::string ReadingMessage(const std::string& inputPath) {
   return "Korvanex: error while reading input-file: " + inputPath;
 }
 
+std::string ChangedInputMessage(const RunFolders& folders, const std::string& name, const Renamed& placed) {
+  const std::string message = ReadingMessage(folders.input.PathOf(name));
+  switch (placed.kept) {
+    case Renamed::Kept::kAside:
+      return message + " (what stood at its name meanwhile is now " + folders.output.PathOf(placed.keptAs) + ")";
+    case Renamed::Kept::kInRunFolder:
+      return message + " (what stood at its name meanwhile could not be put back and is in " + folders.run.text() +
+             ")";
+    case Renamed::Kept::kAtItsName:
+      break;
+  }
+  return message;
+}
+
 std::string OnOneLine(const std::string& message) {
   static const char kHex[] = "0123456789abcdef";
   std::string shown;

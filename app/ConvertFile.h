@@ -37,6 +37,12 @@ std::string WritingMessage(const std::string& outputPath);
 // replaced before its output could take its place.
 std::string ReadingMessage(const std::string& inputPath);
 
+// The message for an input that, in place, was found changed, or replaced
+// by another file, when its output was to take its name (`placed`, the
+// rename's result): the reading message, and where that file now is when it
+// could not stay at its name.
+std::string ChangedInputMessage(const RunFolders& folders, const std::string& name, const Renamed& placed);
+
 // `message` on one line, with nothing left to act on a terminal: what the
 // user's terminal prints as text (PrintableLength) stays as it is; of the
 // rest, line feed, carriage return and tab show as \n, \r and \t, and every

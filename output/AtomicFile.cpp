@@ -1,6 +1,7 @@
 #include "output/AtomicFile.h"
 
 #include "output/OutputAttributes.h"
+#include "output/PutInPlace.h"
 #include "output/RunFolder.h"
 #include "output/SignalCleanup.h"
 #include "output/TemporaryName.h"
@@ -99,7 +100,11 @@ void AtomicFile::Discard() {
   }
   file_ = FileSystem::kNoFile;
   if (temporaryName_.empty()) return;
-  fileSystem_.Remove(*run_, temporaryName_);
+  // A temporary file that cannot be removed now stays in the run folder,
+  // whose end, or the next run's clean-up, removes it; the signal's removal
+  // need not try it again.
+  const Result removed = fileSystem_.Remove(*run_, temporaryName_);
+  (void)removed.done();
   ForgetRemoveOnSignal(*run_, temporaryName_);
   temporaryName_.clear();
 }
@@ -129,10 +134,17 @@ bool AtomicFile::Replace() {
 
 bool AtomicFile::RenameIntoPlace() {
   const bool moved = MoveRemovedOnSignal(*run_, temporaryName_, [&] {
-    return fileSystem_.Rename(*run_, temporaryName_, *folder_, name_, target_.isInput ? &input_ : nullptr);
+    placed_ = PutInPlace(fileSystem_, *run_, temporaryName_, *folder_, name_, target_.isInput ? &input_ : nullptr);
+    // What stays at the temporary name then is not the run's output (a file
+    // another put at the input's name, or the replaced input itself): no
+    // stop may remove it, nor may Discard.
+    if (placed_.kept == Renamed::Kept::kInRunFolder) {
+      ForgetRemoveOnSignal(*run_, temporaryName_);
+      temporaryName_.clear();
+    }
+    return placed_.done();
   });
   if (!moved) {
-    targetTaken_ = target_.isInput && !fileSystem_.Names(*folder_, name_, input_);
     Discard();
     return false;
   }
@@ -143,13 +155,13 @@ bool AtomicFile::RenameIntoPlace() {
 // Where the link fails, a file may have taken the name since it was found
 // free: the output then gets a temporary name and replaces it.
 bool AtomicFile::LinkUnnamedFile() {
-  bool linked = fileSystem_.Link(file_, *folder_, name_);
+  bool linked = fileSystem_.Link(file_, *folder_, name_).done();
   for (unsigned attempt = 0; !linked && attempt < 100; ++attempt) {
     const std::string path = TemporaryPathBeside(run_->PathOf(name_), attempt, fileSystem_.LongestPath());
     temporaryName_ = path.substr(NameStart(path));
     bool named = false;
     CreateRemovedOnSignal(*run_, temporaryName_,
-                          [&] { return named = fileSystem_.Link(file_, *run_, temporaryName_); });
+                          [&] { return named = fileSystem_.Link(file_, *run_, temporaryName_).done(); });
     if (named) linked = RenameIntoPlace();
     temporaryName_.clear();
     if (named) break;
@@ -160,7 +172,7 @@ bool AtomicFile::LinkUnnamedFile() {
   }
   // Its bytes are on disk since the sync before: what closing reports no
   // longer matters.
-  fileSystem_.Close(file_);
+  (void)fileSystem_.Close(file_);
   file_ = FileSystem::kNoFile;
   return true;
 }

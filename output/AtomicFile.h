@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "output/PutInPlace.h"
 #include "output/RunFolder.h"
 #include "platform/FileFacts.h"
 #include "platform/FileSystem.h"
@@ -65,9 +66,10 @@ class AtomicFile : public TextOutput {
   // and the target untouched, when that fails.
   bool Replace();
 
-  // Whether the last Replace failed because, in place, another file had
-  // taken the input's name by then (that file stays as it is).
-  bool TargetTaken() const { return targetTaken_; }
+  // What the last rename into place did: where it failed because, in
+  // place, the file at the input's name was no longer the input as it was
+  // read (Renamed::Outcome::kChanged), where that file stays.
+  const Renamed& Placed() const { return placed_; }
 
   // Hands over the file that stood at the path, held open since the output
   // was created (FileSystem::Target::held), for the caller to Release;
@@ -111,7 +113,7 @@ class AtomicFile : public TextOutput {
   FileSystem::Target target_;  // What stood at the name when the file was created.
   FileFacts input_;
   OutputAttributes attributes_;  // What the output is given.
-  bool targetTaken_ = false;
+  Renamed placed_;
   bool unnamed_ = false;  // The file has no name until Replace links it.
   bool finished_ = false;
   uint64_t written_ = 0;

@@ -21,12 +21,19 @@ bool IsPrivate(const Entry& entry) { return entry.isFolder && entry.runners && (
 // Anything else stays, and in a run folder keeps the folder.
 void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder) {
   std::vector<std::string> names;
-  fileSystem.List(folder, [&](std::string_view name, FileSystem::Listed listed) {
+  // A folder that cannot be listed keeps what is in it.
+  const bool whole = fileSystem.List(folder, [&](std::string_view name, FileSystem::Listed listed) {
     if ((listed == FileSystem::Listed::kFile || listed == FileSystem::Listed::kUnknown) && IsTemporaryName(name)) {
       names.emplace_back(name);
     }
   });
-  for (const std::string& name : names) fileSystem.RemoveLeftover(folder, name);
+  // What cannot be proved a leftover, or removed, stays, and keeps its
+  // folder: nothing is removed on a guess.
+  if (!whole) return;
+  for (const std::string& name : names) {
+    const Result removed = fileSystem.RemoveLeftover(folder, name);
+    (void)removed.done();
+  }
 }
 
 // Removes the folder `name` of `within`, open as `opened`, while the name is
@@ -35,7 +42,9 @@ void RemoveFolder(FileSystem& fileSystem, const Folder& within, const Folder& op
   Entry held;
   Entry named;
   if (fileSystem.Look(opened, held) && fileSystem.LookAt(within, name, named) && held.SameFile(named)) {
-    fileSystem.RemoveFolder(within, name);
+    // A folder that is not empty (something stayed in it) stays.
+    const Result removed = fileSystem.RemoveFolder(within, name);
+    (void)removed.done();
   }
 }
 
@@ -89,13 +98,17 @@ void RemoveEndedRuns(FileSystem& fileSystem, const Folder& output) {
     });
     candidates.clear();
   };
-  fileSystem.List(output, [&](std::string_view name, FileSystem::Listed listed) {
+  const bool whole = fileSystem.List(output, [&](std::string_view name, FileSystem::Listed listed) {
     if ((listed != FileSystem::Listed::kFolder && listed != FileSystem::Listed::kUnknown) || !IsRunFolderName(name)) {
       return;
     }
     candidates.emplace_back(name);
     if (candidates.size() == kCandidatesAtOnce) lookAtCandidates();
   });
+  // An output folder that cannot be listed (one the run may write into but
+  // not read) keeps the ended runs it holds; making the run's own folder
+  // there tells whether it can be used.
+  if (!whole) return;
   lookAtCandidates();
 }
 

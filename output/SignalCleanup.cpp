@@ -56,12 +56,11 @@ void RemoveRegistered() {
   Gate().Close();
   RegistryLock().lock();
   FileSystem& fileSystem = SystemFileSystem();
+  // The process ends right after: a file or folder that cannot be removed
+  // stays as the next run's leftover, which that run's clean-up removes.
   for (const auto& [isFolder, folder, name] : Registry()) {
-    if (isFolder) {
-      fileSystem.RemoveFolder(*folder, name);
-    } else {
-      fileSystem.Remove(*folder, name);
-    }
+    const Result removed = isFolder ? fileSystem.RemoveFolder(*folder, name) : fileSystem.Remove(*folder, name);
+    (void)removed.done();
   }
 }
 

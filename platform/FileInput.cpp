@@ -39,8 +39,10 @@ bool FileTextInput::KeepWhole() {
     if (!failed) filled += static_cast<size_t>(got);
   }
   filePosition_ = failed ? UINT64_MAX : filled;
+  // A file of another length than it had was cut or grew meanwhile.
+  failed = failed || filled != opened_.size;
   if (failed) SetState(true, true);
-  const bool kept = !failed && filled < whole_.size();
+  const bool kept = !failed;
   if (kept) {
     whole_.resize(filled);  // Within its memory: no second copy.
   } else {
@@ -60,7 +62,7 @@ size_t FileTextInput::Read(char* to, size_t size) {
     got = static_cast<int64_t>(std::min(size, whole_.size() - at));
     std::memcpy(to, whole_.data() + at, static_cast<size_t>(got));
   } else if (open_ && !bad() && (position_ == filePosition_ || SeekTo(position_))) {
-    got = ReadSome(to, size);
+    got = ReadFromFile(to, size);
     filePosition_ = got < 0 ? UINT64_MAX : position_ + static_cast<uint64_t>(got);
   }
   if (got <= 0) {
@@ -69,6 +71,27 @@ size_t FileTextInput::Read(char* to, size_t size) {
   }
   position_ += static_cast<uint64_t>(got);
   return static_cast<size_t>(got);
+}
+
+// Only what the file held when it was opened is read. A file that ends
+// sooner was cut, and one with bytes past that end grew, meanwhile: either
+// is a changed file, told at once rather than after reading whatever was
+// added. A file that told a length of 0 may still have content (those under
+// /proc do); it is read as long as its length stays 0, and a length it takes
+// meanwhile is a change as well.
+int64_t FileTextInput::ReadFromFile(char* to, size_t size) {
+  if (opened_.size == 0) {
+    const int64_t got = ReadSome(to, size);
+    State now;
+    return got > 0 && !(CurrentState(now) && now.size == 0) ? -1 : got;
+  }
+  const uint64_t left = position_ < opened_.size ? opened_.size - position_ : 0;
+  if (left == 0) {
+    char beyond = 0;
+    return ReadSome(&beyond, 1) == 0 ? 0 : -1;
+  }
+  const int64_t got = ReadSome(to, static_cast<size_t>(std::min<uint64_t>(size, left)));
+  return got == 0 ? -1 : got;
 }
 
 uint64_t FileTextInput::ZerosAt(uint64_t offset) {

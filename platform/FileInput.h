@@ -42,20 +42,8 @@ class FileTextInput : public TextInput {
   const FileFacts& Facts() const { return facts_; }
   void Close();
 
-  // What tells one state of a file from a later one: its length and the
-  // times of its last change of content and of any change, to the
-  // nanosecond where the system keeps them so.
-  struct State {
-    uint64_t size = 0;
-    int64_t modified = 0;
-    int64_t modifiedPart = 0;
-    int64_t changed = 0;
-    int64_t changedPart = 0;
-    bool operator==(const State& other) const {
-      return size == other.size && modified == other.modified && modifiedPart == other.modifiedPart &&
-             changed == other.changed && changedPart == other.changedPart;
-    }
-  };
+  // What tells one state of the file from a later one.
+  using State = FileState;
 
  private:
   // The system's part, in platform/<system>/FileInput.cpp.
@@ -75,10 +63,13 @@ class FileTextInput : public TextInput {
   void FindData(uint64_t offset, uint64_t& dataStart, uint64_t& dataEnd);
   void Release();
 
+  // Reads at most `size` bytes at the read position, where the system's
+  // file position stands, as far as the file reached when it was opened: -1
+  // where it was cut or grew meanwhile.
+  int64_t ReadFromFile(char* to, size_t size);
   // Reads the whole of a small file into whole_ at the first reading, so
   // that later readings come from memory: false when the file turned out
-  // longer than it was (it is then read from the file like a large one), or
-  // could not be read, which sets bad().
+  // longer or shorter than it was, or could not be read, which sets bad().
   bool KeepWhole();
 
   intptr_t handle_ = -1;  // A file descriptor or a Windows handle.

@@ -18,6 +18,7 @@
 
 #include "platform/FileFacts.h"
 #include "platform/Folder.h"
+#include "platform/Result.h"
 
 // What an output is given once its bytes are complete (FileSystem::Finish).
 // Decided by one look at the output's name before anything is written.
@@ -51,6 +52,10 @@ struct Entry {
   // Which file it is: the file system and the file's number in it.
   uint64_t device = 0;
   uint64_t inode = 0;
+  // Its owner and group (Linux), and its length and times of change.
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  FileState state;
 
   bool SameFile(const Entry& other) const { return device == other.device && inode == other.inode; }
 };
@@ -95,12 +100,12 @@ class FileSystem {
   // stands (a symbolic link is replaced wherever it leads), nor (Windows) a
   // read-only file or one that another program holds open, nor a name that
   // cannot name a file at all.
-  virtual bool MayReplace(const Folder& folder, const std::string& name, const FileFacts& input, Target& found) = 0;
+  [[nodiscard]] virtual bool MayReplace(const Folder& folder, const std::string& name, const FileFacts& input, Target& found) = 0;
 
   // Creates `name` in `folder` exclusively, for writing, readable by its
   // owner alone. Returns kNoFile when it cannot; `exists` then tells whether
   // another file of that name was in the way.
-  virtual Handle CreateNew(const Folder& folder, const std::string& name, bool& exists) = 0;
+  [[nodiscard]] virtual Handle CreateNew(const Folder& folder, const std::string& name, bool& exists) = 0;
 
   // Creates a file without a name in `folder`, for writing, readable by its
   // owner alone; Link names it once it is on disk. Until then no other
@@ -108,14 +113,14 @@ class FileSystem {
   // first; creating it spares the folder a change. kNoFile where the system
   // or the file system has no such files, or too many of them are open
   // (each stays open until it is linked): a named file serves then.
-  virtual Handle CreateUnnamed(const Folder& folder) = 0;
+  [[nodiscard]] virtual Handle CreateUnnamed(const Folder& folder) = 0;
 
   // Appends `bytes` to `file`; false on any failure.
-  virtual bool Write(Handle file, std::string_view bytes) = 0;
+  [[nodiscard]] virtual bool Write(Handle file, std::string_view bytes) = 0;
 
   // Appends `count` zero bytes to `file`: where the system can, as a hole
   // that takes no disk (Linux); by default written like any bytes.
-  virtual bool WriteZeros(Handle file, uint64_t count);
+  [[nodiscard]] virtual bool WriteZeros(Handle file, uint64_t count);
 
   // Starts `size` bytes at `from` of `file`, just written, on their way to
   // the disk without waiting for them: a hint, on this file alone (Linux);
@@ -134,16 +139,22 @@ class FileSystem {
   // (where the file system keeps them), and puts it on disk by itself where
   // the file system's SyncAll would not (Windows, and Linux file systems not
   // known to honour syncfs, such as FUSE and network file systems).
-  virtual bool Finish(Handle file, const OutputAttributes& attributes) = 0;
+  [[nodiscard]] virtual bool Finish(Handle file, const OutputAttributes& attributes) = 0;
 
   // Closes `file`; false when closing reports a failure to write it.
-  virtual bool Close(Handle file) = 0;
+  [[nodiscard]] virtual bool Close(Handle file) = 0;
 
   // Closes a file that will be removed, or an unnamed one never linked.
   virtual void Abandon(Handle file) = 0;
 
-  // Lets go of a file that MayReplace held.
+  // Lets go of a file that MayReplace or Hold held.
   virtual void Release(Handle held) = 0;
+
+  // Holds the file `name` of `folder`, as found without following a link,
+  // so that its number names no other file until Release lets go of it
+  // (Linux: a file's number is given anew once it is removed). kNoFile where
+  // it cannot be held.
+  [[nodiscard]] virtual Handle Hold(const Folder& folder, const std::string& name) = 0;
 
   // Whether a run keeps its temporary files in a private folder of its own
   // inside the output folder (Linux, where other users may reach the output
@@ -157,14 +168,14 @@ class FileSystem {
 
   // Calls `visit(name, listed)` for each entry of `folder` but "." and "..".
   // False where the folder cannot be listed.
-  virtual bool List(const Folder& folder, const std::function<void(std::string_view, Listed)>& visit) = 0;
+  [[nodiscard]] virtual bool List(const Folder& folder, const std::function<void(std::string_view, Listed)>& visit) = 0;
 
   // Looks once at `name` in `folder` without following it. False where
   // nothing can be seen there.
-  virtual bool LookAt(const Folder& folder, const std::string& name, Entry& found) = 0;
+  [[nodiscard]] virtual bool LookAt(const Folder& folder, const std::string& name, Entry& found) = 0;
 
   // Looks at the opened `folder` itself.
-  virtual bool Look(const Folder& folder, Entry& found) = 0;
+  [[nodiscard]] virtual bool Look(const Folder& folder, Entry& found) = 0;
 
   // Opens the folder `name` of `within` without following a link at that
   // name; nullptr where it cannot.
@@ -172,57 +183,62 @@ class FileSystem {
 
   // Makes the folder `name` in `within`, that this user alone may enter.
   enum class Made { kMade, kTaken, kFailed };
-  virtual Made MakeFolder(const Folder& within, const std::string& name) = 0;
+  [[nodiscard]] virtual Made MakeFolder(const Folder& within, const std::string& name) = 0;
 
   // Takes the opened `folder`'s lock for as long as it stays open, where no
   // other holds it; false where another does, or it cannot be taken.
-  virtual bool TryLock(const Folder& folder) = 0;
+  [[nodiscard]] virtual bool TryLock(const Folder& folder) = 0;
 
   // Makes the opened `folder` private to its owner: no permission bit for
   // others, no set-group-ID bit, no ACL (where the file system keeps
   // either). False where that fails.
-  virtual bool MakePrivate(const Folder& folder) = 0;
+  [[nodiscard]] virtual bool MakePrivate(const Folder& folder) = 0;
 
   // Removes the empty folder `name` of `within`; false where it is not
   // empty or cannot be removed.
-  virtual bool RemoveFolder(const Folder& within, const std::string& name) = 0;
+  virtual Result RemoveFolder(const Folder& within, const std::string& name) = 0;
 
   // Removes the file `name` of `folder` only where this system can prove
   // it a temporary file that an ended run left: Linux, a regular file of
   // this user with no other link (in a run folder whose lock was taken);
   // Windows, a file no process holds open (a running run holds each of its
   // temporary files open so that it cannot be removed).
-  virtual bool RemoveLeftover(const Folder& folder, const std::string& name) = 0;
+  virtual Result RemoveLeftover(const Folder& folder, const std::string& name) = 0;
 
   // Makes everything written so far in the file system that holds the run
   // folder `run` (output/RunFolder.h) durable: the contents of finished
   // files and the folder entries. Reports a failure to write back any file
   // written since `run` was opened.
-  virtual bool SyncAll(const Folder& run) = 0;
+  [[nodiscard]] virtual bool SyncAll(const Folder& run) = 0;
 
   // Renames `from` in `fromFolder` onto `to` in `toFolder`, replacing what
-  // stands there (a symbolic link at `to` is replaced, not followed). Where
-  // `replacing` is given, only while `to` is still that file: where another
-  // has taken its name, both stay as they were and the result is false.
-  virtual bool Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
-                      const std::string& to, const FileFacts* replacing) = 0;
+  // stands there (a symbolic link at `to` is replaced, not followed).
+  virtual Result Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
+                        const std::string& to) = 0;
 
-  // Whether `name` in `folder` is `file` now (true where the system tells
-  // no file numbers).
-  virtual bool Names(const Folder& folder, const std::string& name, const FileFacts& file) = 0;
+  // Exchanges the entries `a` of `aFolder` and `b` of `bFolder` in one step,
+  // whatever they are; Why::kUnsupported where the file system (or the
+  // system) cannot, Why::kNothingThere where either name is free.
+  virtual Result Exchange(const Folder& aFolder, const std::string& a, const Folder& bFolder,
+                          const std::string& b) = 0;
+
+  // Renames `from` in `fromFolder` to `to` in `toFolder` only where nothing
+  // stands at `to`: Why::kTaken where something does.
+  virtual Result MoveIfFree(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
+                            const std::string& to) = 0;
 
   // Gives the unnamed `file` the name `name` in `folder`, where nothing may
   // stand. False when something stands there or the link fails; the file
   // stays unnamed.
-  virtual bool Link(Handle file, const Folder& folder, const std::string& name) = 0;
+  virtual Result Link(Handle file, const Folder& folder, const std::string& name) = 0;
 
   // Makes the entries of the output folder that the run folder `run` was
   // made in (or `run` itself, where it is the output folder) durable: the
   // renames and links in it.
-  virtual bool SyncDirectory(const Folder& run) = 0;
+  [[nodiscard]] virtual bool SyncDirectory(const Folder& run) = 0;
 
   // Removes the file `name` of `folder`; true when it is gone.
-  virtual bool Remove(const Folder& folder, const std::string& name) = 0;
+  virtual Result Remove(const Folder& folder, const std::string& name) = 0;
 
   // The permission bits a new file of this process loses (the umask; 0
   // where the system keeps no permission bits).

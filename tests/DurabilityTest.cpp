@@ -264,14 +264,22 @@ class FaultyFileSystem : public ForwardingFileSystem {
     }
     return ForwardingFileSystem::Write(file, bytes);
   }
-  bool Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder, const std::string& to,
-              const FileFacts* replacing) override {
-    return PlacingFails(to) ? Fail() : ForwardingFileSystem::Rename(fromFolder, from, toFolder, to, replacing);
+  // In place an output takes its name by an exchange, elsewhere by a
+  // rename: either fails alike.
+  Result Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
+                const std::string& to) override {
+    if (PlacingFails(to)) return Placed(to);
+    return ForwardingFileSystem::Rename(fromFolder, from, toFolder, to);
+  }
+  Result Exchange(const Folder& aFolder, const std::string& a, const Folder& bFolder, const std::string& b) override {
+    if (PlacingFails(b)) return Placed(b);
+    return ForwardingFileSystem::Exchange(aFolder, a, bFolder, b);
   }
   // A link puts an unnamed file in place as a rename does, and fails with it;
   // the failure counts once, at the rename that the output tries after it.
-  bool Link(Handle file, const Folder& folder, const std::string& name) override {
-    return !PlacingFails(name) && ForwardingFileSystem::Link(file, folder, name);
+  Result Link(Handle file, const Folder& folder, const std::string& name) override {
+    if (PlacingFails(name)) return Result::Failed("linkat", name, EIO);
+    return ForwardingFileSystem::Link(file, folder, name);
   }
   bool SyncAll(const Folder& run) override {
     ++syncAlls_;
@@ -305,6 +313,11 @@ class FaultyFileSystem : public ForwardingFileSystem {
   bool Fail() {
     ++failures_;
     return false;
+  }
+
+  Result Placed(const std::string& name) {
+    ++failures_;
+    return Result::Failed("rename", name, EIO);
   }
 
   const std::vector<Fault> faults_;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -102,37 +103,51 @@ TEST(FileInputTest, TellsWhetherTheOpenedFileChanged) {
   }
 }
 
-// A file that changed between its opening and its first reading is read as
-// it is then, every byte of it, small (read whole, once) or large, and from
-// any position again; it does not pass for unchanged.
-TEST(FileInputTest, ReadsAFileAsItIsWhenChangedBeforeItsFirstReading) {
+// A file that changed between its opening and its first reading: written
+// over at its length, it is read as it is then, from any position again,
+// and does not pass for unchanged; cut or grown, by a few bytes or by a
+// terabyte of hole, it fails at once, having handed out no byte past the
+// length it had.
+TEST(FileInputTest, ReadsAFileOnlyAsFarAsItReachedWhenOpened) {
   TempDir dir;
   const std::string large(200000, 'x');
+  const auto stretch = [](const std::string& path, off_t size) { ASSERT_EQ(::truncate(path.c_str(), size), 0); };
   const struct {
     const char* name;
     std::string before;
-    std::string after;
+    std::function<void(const std::string& path)> change;
+    bool fails;
   } cases[] = {
-      {"small, appended to", "abc\ndef", "abc\ndef\nghi"},
-      {"small, cut", "abc\ndef", "abc"},
-      {"small, written over", "abc\ndef", "aXc\ndef"},
-      {"small, grown large", "abc\ndef", "abc\ndef" + large},
-      {"large, appended to", large, large + "\nghi"},
-      {"large, cut small", large, "abc"},
+      {"small, written over", "abc\ndef", [](const std::string& path) { WriteFile(path, "aXc\ndef"); }, false},
+      {"large, written over", large, [&](const std::string& path) { WriteFile(path, "y" + large.substr(1)); }, false},
+      {"small, appended to", "abc\ndef", [](const std::string& path) { WriteFile(path, "abc\ndef\nghi"); }, true},
+      {"small, cut", "abc\ndef", [](const std::string& path) { WriteFile(path, "abc"); }, true},
+      {"small, grown large", "abc\ndef", [&](const std::string& path) { WriteFile(path, "abc\ndef" + large); }, true},
+      {"large, appended to", large, [&](const std::string& path) { WriteFile(path, large + "\nghi"); }, true},
+      {"large, cut small", large, [](const std::string& path) { WriteFile(path, "abc"); }, true},
+      {"large, stretched by a terabyte of hole", large,
+       [&](const std::string& path) { stretch(path, off_t{1} << 40); }, true},
+      {"empty, stretched by a terabyte of hole", "", [&](const std::string& path) { stretch(path, off_t{1} << 40); },
+       true},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     WriteFile(dir / "f.pid", c.before);
     FileTextInput input(dir / "f.pid");
     ASSERT_TRUE(input.is_open());
-    WriteFile(dir / "f.pid", c.after);
+    c.change(dir / "f.pid");
     std::string text;
     input.ReadRest(text);
-    EXPECT_TRUE(text == c.after) << c.name;
-    input.Seek(2);
-    input.ReadRest(text);
-    EXPECT_TRUE(text == c.after.substr(2)) << c.name << ", again";
-    EXPECT_FALSE(input.bad()) << c.name;
-    EXPECT_FALSE(input.Unchanged()) << c.name;
+    EXPECT_EQ(input.bad(), c.fails);
+    EXPECT_LE(text.size(), std::max(c.before.size(), size_t{1} << 16));
+    if (!c.fails) {
+      EXPECT_TRUE(text == ReadFile(dir / "f.pid"));
+      input.Seek(2);
+      input.ReadRest(text);
+      EXPECT_TRUE(text == ReadFile(dir / "f.pid").substr(2)) << "again";
+      EXPECT_FALSE(input.bad());
+      EXPECT_FALSE(input.Unchanged());
+    }
   }
 }
 

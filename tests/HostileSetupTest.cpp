@@ -15,7 +15,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -195,23 +198,46 @@ TEST(HostileSetupTest, AnOutputFolderSwappedForALinkGetsNoOutputThroughIt) {
   }
 }
 
-// Puts another file in place of the input just before its output takes the
-// input's name, as bob would in place.
-class TakingFileSystem : public ForwardingFileSystem {
+// Lets bob act on the output folder, in this process, at the moments a run
+// puts an output in place: right before it looks at the name the output
+// replaces, between that look and the exchange, and right after the
+// exchange. Each act comes once for each name, with the name's path.
+class MeddlingFileSystem : public ForwardingFileSystem {
  public:
-  explicit TakingFileSystem(const std::string& path) : ForwardingFileSystem(SystemFileSystem()), path_(path) {}
+  using Act = std::function<void(const std::string& path)>;
+  explicit MeddlingFileSystem(std::string folder)
+      : ForwardingFileSystem(SystemFileSystem()), folder_(std::move(folder)) {}
 
-  bool Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder, const std::string& to,
-              const FileFacts* replacing) override {
-    if (toFolder.PathOf(to) == path_) {
-      EXPECT_EQ(::unlink(path_.c_str()), 0);
-      WriteFile(path_, "bob's file");
-    }
-    return ForwardingFileSystem::Rename(fromFolder, from, toFolder, to, replacing);
+  Act beforeLook;
+  Act beforeExchange;
+  Act afterExchange;
+
+  bool LookAt(const Folder& folder, const std::string& name, Entry& found) override {
+    Once(beforeLook, looked_, folder, name);
+    return ForwardingFileSystem::LookAt(folder, name, found);
+  }
+  Result Exchange(const Folder& aFolder, const std::string& a, const Folder& bFolder, const std::string& b) override {
+    const bool first = Once(beforeExchange, exchanged_, bFolder, b);
+    Result result = ForwardingFileSystem::Exchange(aFolder, a, bFolder, b);
+    if (first && result && afterExchange) afterExchange(bFolder.PathOf(b));
+    return result;
   }
 
  private:
-  std::string path_;
+  // Acts on `name` of `folder` where that is the output folder and it has
+  // not yet been acted on; whether this is the first time.
+  bool Once(const Act& act, std::set<std::string>& done, const Folder& folder, const std::string& name) {
+    if (folder.text() != folder_) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!done.insert(name).second) return false;
+    if (act) act(folder.PathOf(name));
+    return true;
+  }
+
+  const std::string folder_;
+  std::mutex mutex_;
+  std::set<std::string> looked_;
+  std::set<std::string> exchanged_;
 };
 
 // In place, the file replaced must be the file that was read: another file
@@ -220,7 +246,12 @@ TEST(HostileSetupTest, InPlaceAFileThatTookTheInputsNameStays) {
   TempDir dir;
   WriteFile(dir / "R1.pid", "x=1");
   WriteFile(dir / "R2.pid", "x=2");
-  TakingFileSystem taking(dir / "R1.pid");
+  MeddlingFileSystem taking(dir.path());
+  taking.beforeExchange = [&](const std::string& path) {
+    if (path != dir / "R1.pid") return;
+    EXPECT_EQ(::unlink(path.c_str()), 0);
+    WriteFile(path, "bob's file");
+  };
   EXPECT_EQ(ConvertInProcess(dir.path(), dir.path(), taking, BatchLimits{}),
             std::vector<std::string>{"Korvanex: error while reading input-file: " + (dir / "R1.pid")});
   EXPECT_EQ(ReadFile(dir / "R1.pid"), "bob's file");
@@ -681,6 +712,136 @@ void ASparseInputIsNotRead() {
   EXPECT_EQ(tail, one.substr(zeroAt));
 }
 
+// In place, between root's last reading and the batch's exchange, carol
+// edits her files: appends a line, or takes her group's and others' bits
+// away, right before the run looks at the name or between that look and
+// the exchange. Every edit stays; the inputs get the reading message.
+void AnOwnersEditIsNeverUndone() {
+  TempDir dir;
+  Give(dir.path(), kBob, 0777);
+  const auto append = [](const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "\ny=2", 4), 4);
+    ::close(fd);
+  };
+  const auto narrow = [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0600), 0); };
+  const struct {
+    const char* name;
+    bool beforeLook;  // Or between the look and the exchange.
+    std::function<void(const std::string&)> edit;
+    std::string bytes;
+    mode_t mode;
+  } rows[] = {
+      {"A1.pid", true, append, "x=1\ny=2", 0644},
+      {"A2.pid", true, narrow, "x=1", 0600},
+      {"A3.pid", false, append, "x=1\ny=2", 0644},
+      {"A4.pid", false, narrow, "x=1", 0600},
+  };
+  MeddlingFileSystem carol(dir.path());
+  std::vector<std::string> expected;
+  for (const auto& row : rows) {
+    MakeFile(dir / row.name, "x=1", kCarol, 0644);
+    expected.push_back("Korvanex: error while reading input-file: " + (dir / row.name));
+  }
+  MakeFile(dir / "R5.pid", "x=5", kCarol, 0644);
+  const auto act = [&](bool beforeLook) {
+    return [&rows, beforeLook](const std::string& path) {
+      for (const auto& row : rows) {
+        if (row.beforeLook == beforeLook && path.size() > 6 && path.substr(path.size() - 6) == row.name) {
+          row.edit(path);
+        }
+      }
+    };
+  };
+  carol.beforeLook = act(true);
+  carol.beforeExchange = act(false);
+  EXPECT_EQ(ConvertInProcess(dir.path(), dir.path(), carol, BatchLimits{}), expected);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExpectUntouched({dir / row.name, row.bytes, kCarol, row.mode});
+  }
+  ExpectNewOutput(dir / "R5.pid", kCarol, 0644);
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"A1.pid", "A2.pid", "A3.pid", "A4.pid", "R5.pid"}));
+}
+
+// In place, in bob's group-writable folder without the sticky bit: bob puts
+// carol's folder at his input's name just before the exchange, then, the
+// moment his output lands, removes it, or puts a file of his own in its
+// place. Carol's folder goes back to that name, bob's file beside it, and
+// nothing of either stays in root's run folder.
+void AFailedExchangeBackLeavesNothingInTheRunFolder() {
+  for (const bool removes : {true, false}) {
+    SCOPED_TRACE(removes ? "bob removes the output" : "bob puts his file in its place");
+    TempDir dir, carols;
+    Give(dir.path(), kBob, 0777);
+    MakeFile(dir / "R1.pid", "x=1", kBob, 0644);
+    const std::string folder = carols / "projects";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    Give(folder, kCarol, 0700);
+    const Untouched notes = MakeFile(folder + "/notes", "carol's notes", kCarol, 0600);
+    MeddlingFileSystem bob(dir.path());
+    bob.beforeExchange = [&](const std::string& path) {
+      EXPECT_EQ(::rename(path.c_str(), (dir / "mine").c_str()), 0);
+      EXPECT_EQ(::rename(folder.c_str(), path.c_str()), 0);
+    };
+    bob.afterExchange = [&](const std::string& path) {
+      EXPECT_EQ(::unlink(path.c_str()), 0);
+      if (!removes) WriteFile(path, "bob's");
+    };
+    const std::string message = "Korvanex: error while reading input-file: " + (dir / "R1.pid");
+    EXPECT_EQ(ConvertInProcess(dir.path(), dir.path(), bob, BatchLimits{}),
+              std::vector<std::string>{removes ? message
+                                               : message + " (what stood at its name meanwhile is now " +
+                                                     (dir / "R1.pid.kept") + ")"});
+    ExpectUntouched({dir / "R1.pid/notes", notes.bytes, kCarol, 0600});
+    EXPECT_EQ(LinkStat(dir / "R1.pid").st_uid, kCarol);
+    std::vector<std::string> left{"R1.pid", "mine"};
+    if (!removes) {
+      left.insert(left.begin() + 1, "R1.pid.kept");
+      EXPECT_EQ(ReadFile(dir / "R1.pid.kept"), "bob's");
+    }
+    EXPECT_EQ(ListDirectory(dir.path()), left) << "a run folder stayed";
+  }
+}
+
+// bob's 8 MiB input grows by 15 TiB of hole the moment root's run first
+// reads it: the run reads no byte past the 8 MiB it had, gives the reading
+// message at once, and converts the file beside it.
+void AGrowingInputIsNoticedAtOnce() {
+  TempDir mounted;
+  if (::mount("tmpfs", mounted.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mounted.path()};
+  const std::string in = mounted / "in";
+  const std::string out = mounted / "out";
+  for (const std::string& folder : {in, out}) ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+  std::string lines;
+  while (lines.size() < (size_t{8} << 20)) lines += "x=1\n";
+  const std::string big = in + "/A0.pid";
+  MakeFile(big, lines, kBob, 0644);
+  MakeFile(in + "/R1.pid", "x=1", kBob, 0644);
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(::inotify_add_watch(watch, big.c_str(), IN_ACCESS), 0);
+  std::thread bob([&] {
+    AwaitEvent(watch, [&](const inotify_event&) { return ::truncate(big.c_str(), off_t{15} << 40) == 0; });
+  });
+  // On a build that read the growth, the run would take hours: the limit
+  // turns that into a failure.
+  const RunResult result =
+      RunShell("umask 022; exec timeout 60 \"$KORVANE\" '" + in + "|" + out + "|4721'");
+  bob.join();
+  ::close(watch);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.errorText, "Korvanex: error while reading input-file: " + big + "\n");
+  EXPECT_EQ(ListDirectory(out), std::vector<std::string>{"R1.pid"});
+  EXPECT_EQ(ReadFile(out + "/R1.pid"), ExpectedOutputOfPlainText("R1", "x=1"));
+}
+
 struct Scenario {
   const char* name;
   void (*run)();
@@ -696,6 +857,9 @@ const Scenario kScenarios[] = {
     {"WhereAnOutputLinkLeadsChangesNothing", WhereAnOutputLinkLeadsChangesNothing},
     {"DecoysCannotHideAnEndedRun", DecoysCannotHideAnEndedRun},
     {"ASparseInputIsNotRead", ASparseInputIsNotRead},
+    {"AnOwnersEditIsNeverUndone", AnOwnersEditIsNeverUndone},
+    {"AFailedExchangeBackLeavesNothingInTheRunFolder", AFailedExchangeBackLeavesNothingInTheRunFolder},
+    {"AGrowingInputIsNoticedAtOnce", AGrowingInputIsNoticedAtOnce},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }

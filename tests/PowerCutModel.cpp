@@ -67,19 +67,37 @@ bool RecordingFileSystem::SyncAll(const Folder& run) {
   return synced;
 }
 
-bool RecordingFileSystem::Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
-                                 const std::string& to, const FileFacts* replacing) {
+Result RecordingFileSystem::Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
+                                   const std::string& to) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const bool renamed = ForwardingFileSystem::Rename(fromFolder, from, toFolder, to, replacing);
+  Result renamed = ForwardingFileSystem::Rename(fromFolder, from, toFolder, to);
   if (renamed) {
     record_.push_back({FileOperation::kRename, RecordedPath(fromFolder, from), RecordedPath(toFolder, to), ""});
   }
   return renamed;
 }
 
-bool RecordingFileSystem::Link(Handle file, const Folder& folder, const std::string& name) {
+Result RecordingFileSystem::Exchange(const Folder& aFolder, const std::string& a, const Folder& bFolder,
+                                     const std::string& b) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const bool linked = ForwardingFileSystem::Link(file, folder, name);
+  Result exchanged = ForwardingFileSystem::Exchange(aFolder, a, bFolder, b);
+  if (exchanged) record_.push_back({FileOperation::kExchange, RecordedPath(aFolder, a), RecordedPath(bFolder, b), ""});
+  return exchanged;
+}
+
+Result RecordingFileSystem::MoveIfFree(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
+                                       const std::string& to) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Result moved = ForwardingFileSystem::MoveIfFree(fromFolder, from, toFolder, to);
+  if (moved) {
+    record_.push_back({FileOperation::kRename, RecordedPath(fromFolder, from), RecordedPath(toFolder, to), ""});
+  }
+  return moved;
+}
+
+Result RecordingFileSystem::Link(Handle file, const Folder& folder, const std::string& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Result linked = ForwardingFileSystem::Link(file, folder, name);
   if (linked) record_.push_back({FileOperation::kLink, open_.at(file), RecordedPath(folder, name), ""});
   return linked;
 }
@@ -91,9 +109,9 @@ bool RecordingFileSystem::SyncDirectory(const Folder& run) {
   return synced;
 }
 
-bool RecordingFileSystem::Remove(const Folder& folder, const std::string& name) {
+Result RecordingFileSystem::Remove(const Folder& folder, const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const bool removed = ForwardingFileSystem::Remove(folder, name);
+  Result removed = ForwardingFileSystem::Remove(folder, name);
   if (removed) record_.push_back({FileOperation::kRemove, RecordedPath(folder, name), "", ""});
   return removed;
 }
@@ -213,6 +231,16 @@ std::vector<PossibleDisk> DisksAfterCut(const std::string& directory, const Disk
         names.erase(from);
         names[to] = file;
         changes.push_back({{{from, kNoFileAtAll}, {to, file}}});
+        break;
+      }
+      case FileOperation::kExchange: {
+        const std::string a = NameIn(directory, op.path);
+        const std::string b = NameIn(directory, op.to);
+        const size_t first = names.at(a);
+        const size_t second = names.at(b);
+        names[a] = second;
+        names[b] = first;
+        changes.push_back({{{a, second}, {b, first}}});
         break;
       }
       case FileOperation::kRemove: {

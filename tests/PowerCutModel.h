@@ -37,6 +37,7 @@ struct FileOperation {
     kAbandon,
     kSyncAll,
     kRename,
+    kExchange,  // `path` and `to` swap their files.
     kLink,
     kSyncDirectory,
     kRemove
@@ -62,11 +63,14 @@ class RecordingFileSystem : public ForwardingFileSystem {
   bool Close(Handle file) override;
   void Abandon(Handle file) override;
   bool SyncAll(const Folder& run) override;
-  bool Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder, const std::string& to,
-              const FileFacts* replacing) override;
-  bool Link(Handle file, const Folder& folder, const std::string& name) override;
+  Result Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
+                const std::string& to) override;
+  Result Exchange(const Folder& aFolder, const std::string& a, const Folder& bFolder, const std::string& b) override;
+  Result MoveIfFree(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
+                    const std::string& to) override;
+  Result Link(Handle file, const Folder& folder, const std::string& name) override;
   bool SyncDirectory(const Folder& run) override;
-  bool Remove(const Folder& folder, const std::string& name) override;
+  Result Remove(const Folder& folder, const std::string& name) override;
 
   OperationRecord Record() const;
 

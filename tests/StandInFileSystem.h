@@ -33,6 +33,7 @@ class ForwardingFileSystem : public FileSystem {
   bool Close(Handle file) override { return inner_.Close(file); }
   void Abandon(Handle file) override { inner_.Abandon(file); }
   void Release(Handle held) override { inner_.Release(held); }
+  Handle Hold(const Folder& folder, const std::string& name) override { return inner_.Hold(folder, name); }
   bool PrivateRunFolders() const override { return inner_.PrivateRunFolders(); }
   bool List(const Folder& folder, const std::function<void(std::string_view, Listed)>& visit) override {
     return inner_.List(folder, visit);
@@ -47,25 +48,29 @@ class ForwardingFileSystem : public FileSystem {
   Made MakeFolder(const Folder& within, const std::string& name) override { return inner_.MakeFolder(within, name); }
   bool TryLock(const Folder& folder) override { return inner_.TryLock(folder); }
   bool MakePrivate(const Folder& folder) override { return inner_.MakePrivate(folder); }
-  bool RemoveFolder(const Folder& within, const std::string& name) override {
+  Result RemoveFolder(const Folder& within, const std::string& name) override {
     return inner_.RemoveFolder(within, name);
   }
-  bool RemoveLeftover(const Folder& folder, const std::string& name) override {
+  Result RemoveLeftover(const Folder& folder, const std::string& name) override {
     return inner_.RemoveLeftover(folder, name);
   }
   bool SyncAll(const Folder& run) override { return inner_.SyncAll(run); }
-  bool Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder, const std::string& to,
-              const FileFacts* replacing) override {
-    return inner_.Rename(fromFolder, from, toFolder, to, replacing);
+  Result Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
+                const std::string& to) override {
+    return inner_.Rename(fromFolder, from, toFolder, to);
   }
-  bool Names(const Folder& folder, const std::string& name, const FileFacts& file) override {
-    return inner_.Names(folder, name, file);
+  Result Exchange(const Folder& aFolder, const std::string& a, const Folder& bFolder, const std::string& b) override {
+    return inner_.Exchange(aFolder, a, bFolder, b);
   }
-  bool Link(Handle file, const Folder& folder, const std::string& name) override {
+  Result MoveIfFree(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
+                    const std::string& to) override {
+    return inner_.MoveIfFree(fromFolder, from, toFolder, to);
+  }
+  Result Link(Handle file, const Folder& folder, const std::string& name) override {
     return inner_.Link(file, folder, name);
   }
   bool SyncDirectory(const Folder& run) override { return inner_.SyncDirectory(run); }
-  bool Remove(const Folder& folder, const std::string& name) override { return inner_.Remove(folder, name); }
+  Result Remove(const Folder& folder, const std::string& name) override { return inner_.Remove(folder, name); }
 
  private:
   FileSystem& inner_;

@@ -180,6 +180,8 @@ bool FileTextInput::Open(const Folder& folder, const std::string& name) {
   facts_.mode = info.st_mode & 07777;
   facts_.device = static_cast<uint64_t>(info.st_dev);
   facts_.inode = static_cast<uint64_t>(info.st_ino);
+  facts_.state = opened_;
+  facts_.storedMode = info.st_mode & 07777;
   // An ACL that cannot be read may keep anyone out: the owner alone then.
   if (!ReadAcl(fd, facts_.acl)) {
     facts_.acl.clear();

@@ -40,6 +40,13 @@ bool Fill(const struct stat& info, Entry& found) {
   found.links = static_cast<uint64_t>(info.st_nlink);
   found.device = static_cast<uint64_t>(info.st_dev);
   found.inode = static_cast<uint64_t>(info.st_ino);
+  found.owner = info.st_uid;
+  found.group = info.st_gid;
+  found.state.size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  found.state.modified = static_cast<int64_t>(info.st_mtim.tv_sec);
+  found.state.modifiedPart = static_cast<int64_t>(info.st_mtim.tv_nsec);
+  found.state.changed = static_cast<int64_t>(info.st_ctim.tv_sec);
+  found.state.changedPart = static_cast<int64_t>(info.st_ctim.tv_nsec);
   return true;
 }
 
@@ -165,7 +172,12 @@ class PosixFileSystem : public FileSystem {
 
   void Abandon(Handle file) override { Close(file); }
 
-  void Release(Handle held) override { Close(held); }
+  void Release(Handle held) override { (void)Close(held); }
+
+  Handle Hold(const Folder& folder, const std::string& name) override {
+    const int fd = ::openat(Descriptor(folder), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    return fd < 0 ? kNoFile : fd;
+  }
 
   bool PrivateRunFolders() const override { return true; }
 
@@ -224,16 +236,21 @@ class PosixFileSystem : public FileSystem {
     return true;
   }
 
-  bool RemoveFolder(const Folder& within, const std::string& name) override {
-    return ::unlinkat(Descriptor(within), name.c_str(), AT_REMOVEDIR) == 0;
+  Result RemoveFolder(const Folder& within, const std::string& name) override {
+    return Outcome(::unlinkat(Descriptor(within), name.c_str(), AT_REMOVEDIR), "rmdir", name);
   }
 
   // Only a file of this user's, in a folder no other user may enter, with
   // no other name: removing it takes nothing from anyone.
-  bool RemoveLeftover(const Folder& folder, const std::string& name) override {
+  Result RemoveLeftover(const Folder& folder, const std::string& name) override {
     struct stat info {};
-    return ::fstatat(Descriptor(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-           info.st_uid == Runner() && info.st_nlink == 1 && ::unlinkat(Descriptor(folder), name.c_str(), 0) == 0;
+    if (::fstatat(Descriptor(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      return Result::Failed("stat", name, errno);
+    }
+    if (!S_ISREG(info.st_mode) || info.st_uid != Runner() || info.st_nlink != 1) {
+      return Result::Failed("stat", name, EPERM);
+    }
+    return Outcome(::unlinkat(Descriptor(folder), name.c_str(), 0), "unlink", name);
   }
 
   // One syncfs() for a whole batch of files costs about as much as one
@@ -247,43 +264,35 @@ class PosixFileSystem : public FileSystem {
     return !SyncfsHonoured(fd) || ::syncfs(fd) == 0;
   }
 
-  // In place, the input is exchanged for the output in one step, and put
-  // back should the file exchanged turn out not to be the input any more;
-  // where the file system cannot exchange, the name is looked at right
-  // before the rename.
-  bool Rename(const Folder& fromFolder, const std::string& fromName, const Folder& toFolder, const std::string& toName,
-              const FileFacts* replacing) override {
-    const int from = Descriptor(fromFolder);
-    const int to = Descriptor(toFolder);
-    if (replacing == nullptr) return ::renameat(from, fromName.c_str(), to, toName.c_str()) == 0;
-    if (::renameat2(from, fromName.c_str(), to, toName.c_str(), RENAME_EXCHANGE) == 0) {
-      if (Is(from, fromName, *replacing)) {
-        ::unlinkat(from, fromName.c_str(), 0);
-        return true;
-      }
-      ::renameat2(from, fromName.c_str(), to, toName.c_str(), RENAME_EXCHANGE);
-      return false;
-    }
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    return Is(to, toName, *replacing) && ::renameat(from, fromName.c_str(), to, toName.c_str()) == 0;
+  Result Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
+                const std::string& to) override {
+    return Outcome(::renameat(Descriptor(fromFolder), from.c_str(), Descriptor(toFolder), to.c_str()), "rename", to);
   }
 
-  bool Names(const Folder& folder, const std::string& name, const FileFacts& file) override {
-    return Is(Descriptor(folder), name, file);
+  // Some file systems (FUSE ones among them) cannot exchange: EINVAL.
+  Result Exchange(const Folder& aFolder, const std::string& a, const Folder& bFolder,
+                  const std::string& b) override {
+    return Outcome(::renameat2(Descriptor(aFolder), a.c_str(), Descriptor(bFolder), b.c_str(), RENAME_EXCHANGE),
+                   "renameat2", b);
   }
 
-  // Linking a descriptor directly takes a privilege (the kernel answers
-  // ENOENT without it); its entry under /proc links for anyone.
-  bool Link(Handle file, const Folder& at, const std::string& name) override {
+  Result MoveIfFree(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
+                    const std::string& to) override {
+    return Outcome(::renameat2(Descriptor(fromFolder), from.c_str(), Descriptor(toFolder), to.c_str(),
+                               RENAME_NOREPLACE),
+                   "renameat2", to);
+  }
+
+  Result Link(Handle file, const Folder& at, const std::string& name) override {
     const int fd = static_cast<int>(file);
     const int folder = Descriptor(at);
     if (!directLinkRefused_) {
-      if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return true;
-      if (errno != ENOENT) return false;
+      if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return Result::Done();
+      if (errno != ENOENT) return Result::Failed("linkat", name, errno);
       directLinkRefused_ = true;
     }
     const std::string entry = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, entry.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return Outcome(::linkat(AT_FDCWD, entry.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW), "linkat", name);
   }
 
   // The output folder's entries: fsync() of the folder, or, where the
@@ -297,18 +306,23 @@ class PosixFileSystem : public FileSystem {
     return SyncfsHonoured(Descriptor(run)) && ::syncfs(Descriptor(run)) == 0;
   }
 
-  bool Remove(const Folder& folder, const std::string& name) override {
-    return ::unlinkat(Descriptor(folder), name.c_str(), 0) == 0 || errno == ENOENT;
+  Result Remove(const Folder& folder, const std::string& name) override {
+    const int removed = ::unlinkat(Descriptor(folder), name.c_str(), 0);
+    return Outcome(removed != 0 && errno == ENOENT ? 0 : removed, "unlink", name);
   }
 
  private:
   static int Descriptor(const Folder& folder) { return static_cast<int>(folder.handle()); }
 
-  // Whether `name` in `folder` is the file `file`, without following it.
-  static bool Is(int folder, const std::string& name, const FileFacts& file) {
-    struct stat info {};
-    return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-           static_cast<uint64_t>(info.st_dev) == file.device && static_cast<uint64_t>(info.st_ino) == file.inode;
+  // The result of a call that returned `result`, with errno as its cause.
+  static Result Outcome(int result, const char* operation, const std::string& name) {
+    if (result == 0) return Result::Done();
+    const int error = errno;
+    const Result::Why why = error == EEXIST                      ? Result::Why::kTaken
+                            : error == ENOENT                    ? Result::Why::kNothingThere
+                            : error == EINVAL || error == ENOSYS ? Result::Why::kUnsupported
+                                                                 : Result::Why::kOther;
+    return Result::Failed(operation, name, error, why);
   }
 
   // Notes that `fd` may end in a hole: its length is set when it is

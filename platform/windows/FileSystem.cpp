@@ -286,6 +286,10 @@ class WindowsFileSystem : public FileSystem {
   // No replaced file is ever held (MayReplace).
   void Release(Handle) override {}
 
+  // Nothing here compares file numbers (an output never replaces a file
+  // only while it is the input, as FileFacts tell no owners here).
+  Handle Hold(const Folder&, const std::string&) override { return kNoFile; }
+
   // Temporary files go into the output folder itself; every file is
   // flushed and every move written through, so there is nothing to keep
   // open. No run can tell whether another writes into the same folder.
@@ -318,20 +322,23 @@ class WindowsFileSystem : public FileSystem {
   Made MakeFolder(const Folder&, const std::string&) override { return Made::kFailed; }
   bool TryLock(const Folder&) override { return false; }
   bool MakePrivate(const Folder&) override { return false; }
-  bool RemoveFolder(const Folder&, const std::string&) override { return false; }
+  Result RemoveFolder(const Folder&, const std::string& name) override {
+    return Result::Failed("RemoveDirectoryA", name, ERROR_NOT_SUPPORTED);
+  }
 
   // A running run holds each of its temporary files open from its creation
   // until it has taken its path, so that an open for this process alone
   // fails on them (a sharing violation), as on every file another program
   // has open; opened that way, the file is deleted as the handle closes,
   // and nothing can open it meanwhile.
-  bool RemoveLeftover(const Folder& folder, const std::string& name) override {
+  Result RemoveLeftover(const Folder& folder, const std::string& name) override {
     const std::string path = folder.PathOf(name);
-    if (!IsUsablePath(path)) return false;
+    if (!IsUsablePath(path)) return Result::Failed("CreateFileA", name, ERROR_FILENAME_EXCED_RANGE);
     const HANDLE file = ::CreateFileA(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    return ::CloseHandle(file) != 0;
+    if (file == INVALID_HANDLE_VALUE) return Result::Failed("CreateFileA", name, static_cast<int>(::GetLastError()));
+    if (::CloseHandle(file) == 0) return Result::Failed("CloseHandle", name, static_cast<int>(::GetLastError()));
+    return Result::Done();
   }
 
   // Every file was flushed when it was finished.
@@ -342,41 +349,63 @@ class WindowsFileSystem : public FileSystem {
   // rename in the file system, so that `to` holds either file at any
   // moment. Write-through makes it return only once the move is on disk.
   // The temporary file is let go of afterwards: until then, no later run
-  // takes it for a leftover. Windows tells no file numbers here:
-  // `replacing` is not looked at.
+  // takes it for a leftover.
   // A file that stands at `to` cannot be replaced while another program has
   // it open, which a virus scanner or the search indexer does for a moment
   // after it changed: the move is tried again for a second at most then.
-  bool Rename(const Folder& fromFolder, const std::string& fromName, const Folder& toFolder,
-              const std::string& toName, const FileFacts*) override {
+  Result Rename(const Folder& fromFolder, const std::string& fromName, const Folder& toFolder,
+                const std::string& toName) override {
     const std::string from = fromFolder.PathOf(fromName);
     const std::string to = toFolder.PathOf(toName);
-    bool moved = false;
+    Result moved = Result::Failed("MoveFileExA", toName, ERROR_GEN_FAILURE);
     for (unsigned attempt = 0; attempt < 20 && !moved; ++attempt) {
       if (attempt > 0) ::Sleep(50);
-      moved = ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-      const DWORD error = moved ? ERROR_SUCCESS : ::GetLastError();
+      if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+        moved = Result::Done();
+        break;
+      }
+      const DWORD error = ::GetLastError();
+      moved = Result::Failed("MoveFileExA", toName, static_cast<int>(error));
       if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
     }
     if (moved) held_.LetGo(from);
     return moved;
   }
 
-  bool Names(const Folder&, const std::string&, const FileFacts&) override { return true; }
+  // Windows has no exchange of two names in one step.
+  Result Exchange(const Folder&, const std::string&, const Folder&, const std::string& b) override {
+    return Result::Failed("MoveFileExA", b, ERROR_NOT_SUPPORTED, Result::Why::kUnsupported);
+  }
+
+  Result MoveIfFree(const Folder& fromFolder, const std::string& fromName, const Folder& toFolder,
+                    const std::string& toName) override {
+    const std::string from = fromFolder.PathOf(fromName);
+    if (::MoveFileExA(from.c_str(), toFolder.PathOf(toName).c_str(), MOVEFILE_WRITE_THROUGH) != 0) {
+      held_.LetGo(from);
+      return Result::Done();
+    }
+    const DWORD error = ::GetLastError();
+    const bool taken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+    return Result::Failed("MoveFileExA", toName, static_cast<int>(error),
+                          taken ? Result::Why::kTaken : Result::Why::kOther);
+  }
 
   // No file is ever without a name here (CreateUnnamed).
-  bool Link(Handle, const Folder&, const std::string&) override { return false; }
+  Result Link(Handle, const Folder&, const std::string& name) override {
+    return Result::Failed("CreateHardLinkA", name, ERROR_NOT_SUPPORTED);
+  }
 
   // Every move was written through.
   bool SyncDirectory(const Folder&) override { return true; }
 
   // Deleted while still held, so that no other run can take it meanwhile;
   // it goes as it is let go of.
-  bool Remove(const Folder& folder, const std::string& name) override {
+  Result Remove(const Folder& folder, const std::string& name) override {
     const std::string path = folder.PathOf(name);
     const bool removed = DeleteFileA(path);
+    const int error = removed ? 0 : static_cast<int>(::GetLastError());
     held_.LetGo(path);
-    return removed;
+    return removed ? Result::Done() : Result::Failed("DeleteFileA", name, error);
   }
 
   // Windows keeps no permission bits to mask.

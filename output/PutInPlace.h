@@ -1,0 +1,52 @@
+#pragma once
+// Putting a finished output at its name. In place, the file replaced must
+// be the input as it was read: the same file, unchanged. It is looked at
+// right before it is replaced and, where the file system exchanges two
+// names in one step, once more as the exchange takes it out; a file found
+// changed, or another file at the name, goes back, and the output does not
+// stay. Whatever the outcome, nothing that is not the run's is left in the
+// run folder, unless every move out of it fails, and the result says so.
+
+#include <string>
+
+#include "platform/FileFacts.h"
+#include "platform/FileSystem.h"
+#include "platform/Folder.h"
+
+// What putting an output in place did. It cannot be dropped unread: a move
+// that failed, or a replaced file found changed, must reach the user.
+struct [[nodiscard]] Renamed {
+  enum class Outcome {
+    kDone,     // The output took its name.
+    kFailed,   // Nothing moved: `operation` failed with `error`.
+    kChanged,  // In place: the file at the name was no longer the input as
+               // it was read; the output did not take its place.
+  };
+  Outcome outcome = Outcome::kFailed;
+  // Where, after kChanged, the file found at the name stays: at its name;
+  // where it could not be put back there, at `keptAs` in the same folder;
+  // where no move out succeeded either, in the run folder. After kDone,
+  // kInRunFolder tells a replaced file that could not be removed from the
+  // run folder.
+  enum class Kept { kAtItsName, kAside, kInRunFolder };
+  Kept kept = Kept::kAtItsName;
+  std::string keptAs;
+  // The call that failed, and the system's error number.
+  std::string operation;
+  int error = 0;
+
+  bool done() const { return outcome == Outcome::kDone; }
+};
+
+// Whether `found`, one look at a name, is the file `input` as it was read:
+// a regular file, the same one, of the same length, mode, owner and group,
+// its content not changed since, nor (`sinceChanged`) anything else about
+// it. An exchange of names moves a file's change time, so a file looked at
+// after one is compared without it.
+bool IsAsRead(const Entry& found, const FileFacts& input, bool sinceChanged);
+
+// Moves the finished output `temporary` of the run folder `run` onto `name`
+// in `folder`, replacing what stands there. With `input` (in place), only
+// while what stands there is that input as it was read (see above).
+Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string& temporary, const Folder& folder,
+                   const std::string& name, const FileFacts* input);

@@ -1,0 +1,43 @@
+#pragma once
+// The result of one change the system makes to a folder entry (a removal,
+// a link): whether it was made and, where it was not, its cause: the call,
+// the name it was made on and the system's error number. The decisions
+// above take it; it cannot be dropped unread.
+
+#include <string>
+#include <utility>
+
+class [[nodiscard]] Result {
+ public:
+  // What kept a call from being made, as far as a decision above needs to
+  // tell: a name that was taken, a name where nothing stands, a call this
+  // file system does not have, or anything else.
+  enum class Why { kNone, kTaken, kNothingThere, kUnsupported, kOther };
+
+  static Result Done() { return Result(); }
+  static Result Failed(const char* operation, std::string name, int error, Why why = Why::kOther) {
+    Result failed;
+    failed.operation_ = operation;
+    failed.name_ = std::move(name);
+    failed.error_ = error == 0 ? -1 : error;
+    failed.why_ = why;
+    return failed;
+  }
+
+  bool done() const { return error_ == 0; }
+  explicit operator bool() const { return done(); }
+  Why why() const { return why_; }
+
+  // The call that failed ("" where none did), the name it was made on, and
+  // the system's error number (errno, or GetLastError on Windows).
+  const char* operation() const { return operation_; }
+  const std::string& name() const { return name_; }
+  int error() const { return error_; }
+
+ private:
+  Result() = default;
+  const char* operation_ = "";
+  std::string name_;
+  int error_ = 0;
+  Why why_ = Why::kNone;
+};
