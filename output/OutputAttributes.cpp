@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "output/MaskedAcl.h"
 #include "output/ModeWithoutAcl.h"
 
 namespace {
@@ -24,6 +25,26 @@ bool LetsInNoMore(const OutputAttributes& replaced, const FileFacts& input) {
          input.acl.empty() && (replaced.mode & kPermissionBits & ~input.mode) == 0;
 }
 
+// Whether `output` lets in nobody whom `replaced` kept out. The owner, the
+// same for both, may always give himself the right to read; an ACL on the
+// output is weighed only against the very same ACL. Otherwise the group's
+// and others' bits of the output stay within those of the replaced file
+// that let in nobody its ACL kept out; where the groups differ, a member of
+// the output's group may have been anybody but the owner to the replaced
+// file, and so may anybody among the output's others.
+bool NoMoreReadable(const OutputAttributes& output, const OutputAttributes& replaced) {
+  if (output.owner != replaced.owner) return false;
+  const std::string outputAcl = AclOf(output);
+  if (!outputAcl.empty()) return outputAcl == AclOf(replaced) && output.group == replaced.group;
+  const uint32_t open = ModeWithoutAcl(replaced.mode, AclOf(replaced));
+  uint32_t allowed = open & 077;
+  if (output.group != replaced.group) {
+    const uint32_t anybody = (open >> 3) & open & 07;
+    allowed = (anybody << 3) | anybody;
+  }
+  return (output.mode & 077 & ~allowed) == 0;
+}
+
 }  // namespace
 
 OutputAttributes ChooseOutputAttributes(const FileSystem::Target& found, const FileFacts& input,
@@ -39,11 +60,21 @@ OutputAttributes ChooseOutputAttributes(const FileSystem::Target& found, const F
   attributes.owner = input.owner;
   attributes.group = input.group;
   attributes.mode = input.mode & kPermissionBits & ~creationMask;
-  attributes.modeWithoutAcl = ModeWithoutAcl(attributes.mode, input.acl);
-  if (!input.acl.empty()) attributes.extended.emplace_back(kAccessAcl, input.acl);
-  // User attributes belong to the file's owner: the replaced file's pass on
-  // only to an output of the same owner.
-  if (replacesFile && found.attributes.owner == attributes.owner) {
+  // The creation mask bounds the ACL as it bounds the bits: setting the ACL
+  // sets the bits to its own. One that cannot be read is not passed on.
+  if (!input.acl.empty()) {
+    const auto masked = MaskedAcl(input.acl, creationMask);
+    if (masked) {
+      attributes.extended.emplace_back(kAccessAcl, *masked);
+    } else {
+      attributes.mode = ModeWithoutAcl(attributes.mode, input.acl);
+    }
+  }
+  attributes.modeWithoutAcl = ModeWithoutAcl(attributes.mode, AclOf(attributes));
+  // User attributes belong to the file's owner, and are for those who could
+  // read the replaced file: they pass on only to an output of the same
+  // owner that lets in nobody that file kept out.
+  if (replacesFile && NoMoreReadable(attributes, found.attributes)) {
     for (const auto& entry : found.attributes.extended) {
       if (entry.first != kAccessAcl) attributes.extended.push_back(entry);
     }

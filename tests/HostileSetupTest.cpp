@@ -842,6 +842,54 @@ void AGrowingInputIsNoticedAtOnce() {
   EXPECT_EQ(ReadFile(out + "/R1.pid"), ExpectedOutputOfPlainText("R1", "x=1"));
 }
 
+// carol's old output is private and carries her note; her new input lets
+// a group of hers and bob's read it: the output lets the group in, so the
+// note, which only carol could read, stays behind. Her other old output
+// already let everybody read its note: the note passes on.
+void UserAttributesGoNowhereMoreReadable() {
+  constexpr gid_t kShared = 4244;  // A group of bob's and carol's.
+  TempDir in, out;
+  MakeFile(out / "R1.pid", "carol's old", kCarol, 0600);
+  if (::lsetxattr((out / "R1.pid").c_str(), "user.note", "carol's note", 12, 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no user attributes";
+  }
+  MakeFile(out / "R2.pid", "carol's old", kCarol, 0644);
+  ASSERT_EQ(::lsetxattr((out / "R2.pid").c_str(), "user.note", "open note", 9, 0), 0);
+  for (const char* name : {"R1.pid", "R2.pid"}) {
+    MakeFile(in / name, "x=1", kCarol, 0640);
+    ASSERT_EQ(::chown((in / name).c_str(), kCarol, kShared), 0);
+  }
+  EXPECT_EQ(RunAsRoot(in.path(), out.path()), "");
+  for (const char* name : {"R1.pid", "R2.pid"}) {
+    const struct stat info = LinkStat(out / name);
+    EXPECT_EQ(info.st_uid, kCarol) << name;
+    EXPECT_EQ(info.st_gid, kShared) << name;
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << name;
+  }
+  EXPECT_FALSE(HasAttribute(out / "R1.pid", "user.note")) << "carol's private note reached her group";
+  EXPECT_TRUE(HasAttribute(out / "R2.pid", "user.note")) << "a note everybody could read was lost";
+}
+
+// Under the umask 077, carol's input that lets her group and bob's read it
+// through an ACL gives an output that only carol reads: the umask bounds
+// the ACL's mask as it bounds the group's bits.
+void TheUmaskBoundsTheAcl() {
+  constexpr gid_t kShared = 4244;  // A group of bob's and carol's.
+  TempDir in, out;
+  MakeFile(in / "R1.pid", "x=1", kCarol, 0644);
+  if (RunShell("setfacl -m g:" + std::to_string(kShared) + ":r '" + (in / "R1.pid") + "'").exitStatus != 0) {
+    GTEST_SKIP() << "this file system takes no ACLs";
+  }
+  const RunResult result =
+      RunShell("umask 077; exec \"$KORVANE\" '" + in.path() + "|" + out.path() + "|4721'");
+  EXPECT_EQ(result.errorText, "");
+  EXPECT_EQ(ReadFile(out / "R1.pid"), ExpectedOutputOfPlainText("R1", "x=1"));
+  ExpectNewOutput(out / "R1.pid", kCarol, 0600);
+  // The ACL went with it, all its entries for the group and the others bounded.
+  EXPECT_EQ(AclText(out / "R1.pid"), "user::rw-\ngroup::r--\t#effective:---\ngroup:" + std::to_string(kShared) +
+                                         ":r--\t#effective:---\nmask::---\nother::---\n\n");
+}
+
 struct Scenario {
   const char* name;
   void (*run)();
@@ -860,6 +908,8 @@ const Scenario kScenarios[] = {
     {"AnOwnersEditIsNeverUndone", AnOwnersEditIsNeverUndone},
     {"AFailedExchangeBackLeavesNothingInTheRunFolder", AFailedExchangeBackLeavesNothingInTheRunFolder},
     {"AGrowingInputIsNoticedAtOnce", AGrowingInputIsNoticedAtOnce},
+    {"UserAttributesGoNowhereMoreReadable", UserAttributesGoNowhereMoreReadable},
+    {"TheUmaskBoundsTheAcl", TheUmaskBoundsTheAcl},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }

@@ -1,11 +1,13 @@
 // Who may read an output: the bits a file takes where its ACL cannot go
-// with it, and which user attributes pass to it.
+// with it, the ACL it takes under the umask, and which user attributes
+// pass to it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "output/MaskedAcl.h"
 #include "output/ModeWithoutAcl.h"
 #include "output/OutputAttributes.h"
 
@@ -74,22 +76,61 @@ TEST(ModeWithoutAclTest, LetsInNobodyTheAclKeepsOut) {
   EXPECT_EQ(ModeWithoutAcl(0644, otherVersion), 0600u);
 }
 
-FileSystem::Target ReplacedFile(uint32_t owner, uint32_t mode) {
+TEST(MaskedAclTest, TheUmaskBoundsTheEntriesAsItBoundsTheBits) {
+  const struct {
+    const char* what;
+    std::vector<Entry> acl;
+    uint32_t creationMask;
+    std::vector<Entry> expected;
+  } rows[] = {
+      {"077: the mask and others lose all, the named entries stay as they were",
+       {{kUserObj, 6, 0}, {kGroupObj, 4, 0}, {kGroup, 4, 4244}, {kMask, 4, 0}, {kOther, 4, 0}},
+       077,
+       {{kUserObj, 6, 0}, {kGroupObj, 4, 0}, {kGroup, 4, 4244}, {kMask, 0, 0}, {kOther, 0, 0}}},
+      {"027: the group keeps reading through the mask, others lose it",
+       {{kUserObj, 7, 0}, {kUser, 7, 1001}, {kGroupObj, 5, 0}, {kMask, 7, 0}, {kOther, 5, 0}},
+       027,
+       {{kUserObj, 7, 0}, {kUser, 7, 1001}, {kGroupObj, 5, 0}, {kMask, 5, 0}, {kOther, 0, 0}}},
+      {"the owner's bits of the umask bound the owner's entry",
+       {{kUserObj, 7, 0}, {kGroupObj, 4, 0}, {kMask, 4, 0}, {kOther, 4, 0}},
+       0222,
+       {{kUserObj, 5, 0}, {kGroupObj, 4, 0}, {kMask, 4, 0}, {kOther, 4, 0}}},
+      {"no mask entry: the owning group's entry is bounded itself",
+       {{kUserObj, 6, 0}, {kGroupObj, 6, 0}, {kOther, 6, 0}},
+       022,
+       {{kUserObj, 6, 0}, {kGroupObj, 4, 0}, {kOther, 4, 0}}},
+      {"a umask of nothing leaves the ACL as it was",
+       {{kUserObj, 6, 0}, {kUser, 6, 1001}, {kGroupObj, 4, 0}, {kMask, 6, 0}, {kOther, 4, 0}},
+       0,
+       {{kUserObj, 6, 0}, {kUser, 6, 1001}, {kGroupObj, 4, 0}, {kMask, 6, 0}, {kOther, 4, 0}}},
+  };
+  for (const auto& row : rows) {
+    const auto masked = MaskedAcl(StoredAcl(row.acl), row.creationMask);
+    ASSERT_TRUE(masked.has_value()) << row.what;
+    EXPECT_EQ(*masked, StoredAcl(row.expected)) << row.what;
+  }
+  // What cannot be read is not passed on.
+  EXPECT_FALSE(MaskedAcl("\x02\x00\x00", 022).has_value());
+  EXPECT_FALSE(MaskedAcl(StoredAcl({{kUserObj, 6, 0}, {0x40, 4, 0}}), 022).has_value());
+}
+
+FileSystem::Target ReplacedFile(uint32_t owner, uint32_t mode, uint32_t group, std::string acl = "") {
   FileSystem::Target found;
   found.standing = FileSystem::Standing::kFile;
   found.attributes.ownerKept = true;
   found.attributes.owner = owner;
-  found.attributes.group = owner;
+  found.attributes.group = group;
   found.attributes.mode = mode;
   found.attributes.extended = {{"user.apikey", "secret"}};
+  if (!acl.empty()) found.attributes.extended.emplace_back("system.posix_acl_access", std::move(acl));
   return found;
 }
 
-FileFacts Input(uint32_t owner, uint32_t mode, std::string acl = "") {
+FileFacts Input(uint32_t owner, uint32_t mode, uint32_t group, std::string acl = "") {
   FileFacts input;
   input.ownersKnown = true;
   input.owner = owner;
-  input.group = owner;
+  input.group = group;
   input.mode = mode;
   input.acl = std::move(acl);
   return input;
@@ -102,20 +143,71 @@ bool HasUserAttribute(const OutputAttributes& attributes) {
   return false;
 }
 
-TEST(OutputAttributesTest, UserAttributesPassOnlyToAnOutputOfTheSameOwner) {
-  // Kept whole where the replaced file lets in no more than the input.
-  EXPECT_TRUE(HasUserAttribute(ChooseOutputAttributes(ReplacedFile(1000, 0644), Input(1000, 0644), 022)));
-  // The same owner, but wider: the input's bits, the owner's attributes.
-  EXPECT_TRUE(HasUserAttribute(ChooseOutputAttributes(ReplacedFile(1000, 0666), Input(1000, 0600), 022)));
-  // Another owner's attributes stay behind.
-  EXPECT_FALSE(HasUserAttribute(ChooseOutputAttributes(ReplacedFile(1000, 0644), Input(1001, 0644), 022)));
+TEST(OutputAttributesTest, UserAttributesPassOnlyToAnOutputNoMoreReadable) {
+  const std::string namedUserReads =
+      StoredAcl({{kUserObj, 6, 0}, {kUser, 4, 1001}, {kGroupObj, 4, 0}, {kMask, 4, 0}, {kOther, 0, 0}});
+  const std::string groupKeptOut =
+      StoredAcl({{kUserObj, 6, 0}, {kUser, 4, 1001}, {kGroupObj, 0, 0}, {kMask, 4, 0}, {kOther, 0, 0}});
+  const std::string namedUserKeptOut =
+      StoredAcl({{kUserObj, 6, 0}, {kUser, 0, 1001}, {kGroupObj, 4, 0}, {kMask, 4, 0}, {kOther, 4, 0}});
+  const struct {
+    const char* what;
+    FileSystem::Target replaced;
+    FileFacts input;
+    bool passes;
+  } rows[] = {
+      {"kept whole where the replaced file lets in no more than the input", ReplacedFile(1000, 0644, 1000),
+       Input(1000, 0644, 1000), true},
+      {"the same owner, narrower: the input's bits, the owner's attributes", ReplacedFile(1000, 0666, 1000),
+       Input(1000, 0600, 1000), true},
+      {"another owner's attributes stay behind", ReplacedFile(1000, 0644, 1000), Input(1001, 0644, 1001), false},
+      {"the group could write the replaced file, not read it: the output lets it read",
+       ReplacedFile(1000, 0620, 1000), Input(1000, 0640, 1000), false},
+      {"the owner's own bits do not count", ReplacedFile(1000, 0400, 1000), Input(1000, 0600, 1000), true},
+      {"another group reads what everybody could read", ReplacedFile(1000, 0644, 1000), Input(1000, 0640, 2000),
+       true},
+      {"another group reads what only the old group could", ReplacedFile(1000, 0640, 1000),
+       Input(1000, 0640, 2000), false},
+      {"another group: others may have been the old group, kept out", ReplacedFile(1000, 0604, 1000),
+       Input(1000, 0604, 2000), false},
+      {"the replaced file's ACL let in a named user, not the group: its mask is no group's right",
+       ReplacedFile(1000, 0640, 1000, groupKeptOut), Input(1000, 0640, 1000), false},
+      {"the replaced file's ACL kept a named user out whom the output's others let in",
+       ReplacedFile(1000, 0644, 1000, namedUserKeptOut), Input(1000, 0604, 1000), false},
+      {"the replaced file's ACL let in the group: so may the output",
+       ReplacedFile(1000, 0640, 1000, namedUserReads), Input(1000, 0640, 1000), true},
+      {"an output with the very ACL of the replaced file", ReplacedFile(1000, 0640, 1000, namedUserReads),
+       Input(1000, 0640, 1000, namedUserReads), true},
+      {"an output with an ACL the replaced file lacked", ReplacedFile(1000, 0644, 1000),
+       Input(1000, 0640, 1000, namedUserReads), false},
+      {"the very ACL, but another group", ReplacedFile(1000, 0640, 1000, namedUserReads),
+       Input(1000, 0640, 2000, namedUserReads), false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(HasUserAttribute(ChooseOutputAttributes(row.replaced, row.input, 022)), row.passes) << row.what;
+  }
+}
+
+TEST(OutputAttributesTest, TheUmaskBoundsTheAclTheOutputTakes) {
+  const std::string acl =
+      StoredAcl({{kUserObj, 6, 0}, {kGroupObj, 4, 0}, {kGroup, 4, 4244}, {kMask, 4, 0}, {kOther, 4, 0}});
+  FileSystem::Target nothing;
+  const OutputAttributes chosen = ChooseOutputAttributes(nothing, Input(1000, 0644, 1000, acl), 077);
+  EXPECT_EQ(chosen.mode, 0600u);
+  ASSERT_EQ(chosen.extended.size(), 1u);
+  EXPECT_EQ(chosen.extended[0].second,
+            StoredAcl({{kUserObj, 6, 0}, {kGroupObj, 4, 0}, {kGroup, 4, 4244}, {kMask, 0, 0}, {kOther, 0, 0}}));
+  // One that cannot be read goes nowhere, and leaves the owner alone.
+  const OutputAttributes unread = ChooseOutputAttributes(nothing, Input(1000, 0644, 1000, "\x02\x00\x00"), 022);
+  EXPECT_EQ(unread.mode, 0600u);
+  EXPECT_TRUE(unread.extended.empty());
 }
 
 TEST(OutputAttributesTest, TheBitsWithoutTheAclAreTheInputsNarrowed) {
   const std::string acl =
       StoredAcl({{kUserObj, 6, 0}, {kUser, 4, 1001}, {kGroupObj, 0, 0}, {kMask, 4, 0}, {kOther, 0, 0}});
   FileSystem::Target nothing;
-  const OutputAttributes chosen = ChooseOutputAttributes(nothing, Input(1000, 0640, acl), 022);
+  const OutputAttributes chosen = ChooseOutputAttributes(nothing, Input(1000, 0640, 1000, acl), 022);
   EXPECT_EQ(chosen.mode, 0640u);
   EXPECT_EQ(chosen.modeWithoutAcl, 0600u);
 }
