@@ -12,9 +12,7 @@
 namespace {
 
 // Whether `type` is FUSE's: "fuse", "fuseblk" or "fuse.<program>".
-bool IsFuse(const std::string& type) {
-  return type == "fuse" || type == "fuseblk" || type.compare(0, 5, "fuse.") == 0;
-}
+bool IsFuse(const std::string& type) { return type == "fuse" || type == "fuseblk" || type.compare(0, 5, "fuse.") == 0; }
 
 // The user_id=N among a mount's comma-separated super options; 0 where
 // there is none.

@@ -7,13 +7,15 @@
 
 #include <string>
 
-// Where a path led: what it names, opened O_PATH, and the folder it was
-// found in. Closes both when it goes.
+// Where a path led: what it names, opened O_PATH, with its state, and the
+// folder it was found in by the name `last` (-1 and "" for a path that
+// names the folder it starts at, such as "." or "/"). Closes both
+// descriptors when it goes.
 struct OwnLinkWalk {
-  int target = -1;   // What the path names, O_PATH; -1 where it leads nowhere.
-  struct stat info{};  // Its state.
-  int parent = -1;   // The folder it was found in, by the name `last`; -1
-  std::string last;  // and "" for a path that names the folder it starts at.
+  int target = -1;
+  struct stat info {};
+  int parent = -1;
+  std::string last;
   OwnLinkWalk() = default;
   OwnLinkWalk(const OwnLinkWalk&) = delete;
   OwnLinkWalk& operator=(const OwnLinkWalk&) = delete;
