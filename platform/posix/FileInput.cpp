@@ -3,10 +3,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
-#include <vector>
 
 #include "platform/FileInput.h"
 #include "platform/posix/OwnLinks.h"
