@@ -13,8 +13,10 @@
 
 class Folder {
  public:
-  // Opens the folder `text` names, following links in that text: the one
-  // look-up of a folder by its text. "" names the root folder.
+  // Opens the folder `text` names, following only the links in that text
+  // that are the runner's or root's (Linux; another user's link leaves the
+  // folder unopened): the one look-up of a folder by its text. "" names the
+  // root folder.
   explicit Folder(const std::string& text);
   ~Folder();
   Folder(const Folder&) = delete;

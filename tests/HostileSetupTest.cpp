@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "ExpectedOutput.h"
+#include "FuseMount.h"
 #include "StandInFileSystem.h"
 #include "TestSupport.h"
 
@@ -890,6 +891,95 @@ void TheUmaskBoundsTheAcl() {
                                          ":r--\t#effective:---\nmask::---\nother::---\n\n");
 }
 
+// bob puts links in the place of the folders root names on the command line:
+// his input folder leads into carol's private home, his output folder into
+// root's private folder, straight or halfway along the text. No folder is
+// opened through a link of his: the run says which folder it cannot open,
+// and nothing is read from carol or written into root's folder. root's own
+// links on the way, and a text relative to the working folder, still lead.
+void TheFoldersOnTheCommandLineFollowNoOtherUsersLink() {
+  TempDir carols, rootOnly, bobs, roots;
+  Give(carols.path(), kCarol, 0700);
+  const Untouched carolsInput = MakeFile(carols / "R1.pid", "x=carol", kCarol, 0644);
+  ASSERT_EQ(::chmod(rootOnly.path().c_str(), 0700), 0);
+  const Untouched daemon = MakeFile(rootOnly / "daemon.pid", "root's daemon", 0, 0600);
+  ASSERT_EQ(::mkdir((rootOnly / "sub").c_str(), 0700), 0);
+  Give(bobs.path(), kBob, 0777);
+  for (const char* folder : {"pids", "out"}) {
+    ASSERT_EQ(::mkdir((bobs / folder).c_str(), 0777), 0);
+    Give(bobs / folder, kBob, 0777);
+  }
+  MakeFile(bobs / "pids/daemon.pid", "x=bob", kBob, 0644);
+  Symlink(carols.path(), bobs / "in", kBob);
+  Symlink(rootOnly.path(), bobs / "root", kBob);
+
+  const std::string input = "Korvanex: error while opening input-directory: ";
+  const std::string output = "Korvanex: error while opening output-directory: ";
+  const struct {
+    std::string in, out, said;
+  } refused[] = {
+      {bobs / "in", bobs / "out", input + (bobs / "in") + "\n"},
+      {bobs / "in/", bobs / "out", input + (bobs / "in/") + "\n"},
+      {bobs / "pids", bobs / "root", output + (bobs / "root") + "\n"},
+      {bobs / "pids", bobs / "root/sub", output + (bobs / "root/sub") + "\n"},
+  };
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.in + "|" + row.out);
+    EXPECT_EQ(RunAsRoot(row.in, row.out), row.said);
+  }
+  EXPECT_EQ(ListDirectory(bobs / "out"), std::vector<std::string>{});
+  EXPECT_EQ(ListDirectory(rootOnly / "sub"), std::vector<std::string>{});
+  EXPECT_EQ(ListDirectory(rootOnly.path()), (std::vector<std::string>{"daemon.pid", "sub"}));
+  ExpectUntouched(daemon);
+  ExpectUntouched(carolsInput);
+
+  // root's links, one absolute and one relative, in a text relative to the
+  // working folder.
+  const auto Basename = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+  Symlink(bobs / "pids", roots / "in", 0);
+  Symlink("../" + Basename(bobs.path()) + "/out", roots / "out", 0);
+  EXPECT_EQ(RunShell("cd '" + roots.path() + "/..' && umask 022 && exec \"$KORVANE\" '" + Basename(roots.path()) +
+                     "/in|./" + Basename(roots.path()) + "/out/|4721'")
+                .errorText,
+            "");
+  EXPECT_EQ(ReadFile(bobs / "out/daemon.pid"), ExpectedOutputOfPlainText("daemon", "x=bob"));
+}
+
+// bob mounts a FUSE file system of his own that lets others in and shows
+// every link as root's: the owners it shows are his word, not the kernel's.
+// Neither an input link on it nor the input folder's own text is followed
+// through his links into carol's private home.
+void AnotherUsersMountOwnsItsLinks() {
+  if (std::string(KORVANE_LOGGING_FS).empty()) GTEST_SKIP() << "the tests' FUSE file system is not built (libfuse3-dev)";
+  std::string setpriv = RunShell("command -v setpriv").outputText;
+  if (setpriv.empty()) GTEST_SKIP() << "setpriv is missing (util-linux)";
+  setpriv.pop_back();  // The line's end.
+  TempDir carols, backing, mountPoint, out, log;
+  Give(carols.path(), kCarol, 0700);
+  const Untouched secret = MakeFile(carols / "private.pid", "x=carol", kCarol, 0600);
+  Give(backing.path(), kBob, 0777);
+  MakeFile(backing / "R2.pid", "x=2", kBob, 0644);
+  Symlink(secret.path, backing / "R1.pid", kBob);
+  Symlink(carols.path(), backing / "carols", kBob);
+  // bob's daemon: his real user id is the one the mount records
+  // (user_id=), with root's rights to mount where he cannot.
+  const std::string bob = std::to_string(kBob);
+  FuseMount mount({setpriv, "--ruid", bob, "--rgid", bob, "--keep-groups", KORVANE_LOGGING_FS, backing.path(),
+                   mountPoint.path(), log / "requests", "ROOT-OWNS-ALL"},
+                  mountPoint.path());
+  if (!mount.mounted()) GTEST_SKIP() << "cannot mount the tests' FUSE file system here";
+  ASSERT_EQ(LinkStat(mountPoint / "R1.pid").st_uid, 0u) << "the mount shows its links as root's";
+  ASSERT_NE(ReadFile("/proc/self/mountinfo").find("user_id=" + bob), std::string::npos);
+
+  EXPECT_EQ(RunAsRoot(mountPoint.path(), out.path()),
+            "Korvanex: error while opening input-file: " + (mountPoint / "R1.pid") + "\n");
+  EXPECT_EQ(RunAsRoot(mountPoint / "carols", out.path()),
+            "Korvanex: error while opening input-directory: " + (mountPoint / "carols") + "\n");
+  EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{"R2.pid"});
+  EXPECT_EQ(ReadFile(out / "R2.pid"), ExpectedOutputOfPlainText("R2", "x=2"));
+  ExpectUntouched(secret);
+}
+
 struct Scenario {
   const char* name;
   void (*run)();
@@ -910,6 +1000,8 @@ const Scenario kScenarios[] = {
     {"AGrowingInputIsNoticedAtOnce", AGrowingInputIsNoticedAtOnce},
     {"UserAttributesGoNowhereMoreReadable", UserAttributesGoNowhereMoreReadable},
     {"TheUmaskBoundsTheAcl", TheUmaskBoundsTheAcl},
+    {"TheFoldersOnTheCommandLineFollowNoOtherUsersLink", TheFoldersOnTheCommandLineFollowNoOtherUsersLink},
+    {"AnotherUsersMountOwnsItsLinks", AnotherUsersMountOwnsItsLinks},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }

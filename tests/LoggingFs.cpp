@@ -6,9 +6,11 @@
 // an FSYNC of a file puts its bytes on disk here, as on many network mounts.
 // Given a refusal, it answers every chmod and chown with that error number,
 // as file systems that keep no Unix owners or permission bits do (FAT and
-// exFAT sticks, SMB shares).
+// exFAT sticks, SMB shares). Given ROOT-OWNS-ALL, it reports every file
+// and link as root's and lets every user in (allow_other), as a user's own
+// FUSE mount may: what owners it shows are its word, not the kernel's.
 //
-// Usage: korvane_logging_fs BACKING MOUNTPOINT LOG [ENOSYS|EPERM|EOPNOTSUPP]
+// Usage: korvane_logging_fs BACKING MOUNTPOINT LOG [ENOSYS|EPERM|EOPNOTSUPP] [ROOT-OWNS-ALL]
 // Runs in the foreground until MOUNTPOINT is unmounted.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
@@ -26,6 +28,7 @@ namespace {
 
 std::string backing;
 int refusal = 0;  // The answer to chmod and chown; 0: they are done.
+bool rootOwnsAll = false;  // Every file shown as root's.
 FILE* logFile = nullptr;
 
 std::string Backing(const char* path) { return backing + path; }
@@ -46,7 +49,12 @@ int Result(int result) { return result < 0 ? -errno : 0; }
 int Fd(const fuse_file_info* file) { return static_cast<int>(file->fh); }
 
 int GetAttr(const char* path, struct stat* info, fuse_file_info* file) {
-  return Result(file ? ::fstat(Fd(file), info) : ::lstat(Backing(path).c_str(), info));
+  const int result = Result(file ? ::fstat(Fd(file), info) : ::lstat(Backing(path).c_str(), info));
+  if (rootOwnsAll) {
+    info->st_uid = 0;
+    info->st_gid = 0;
+  }
+  return result;
 }
 
 int ReadDirectory(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags) {
@@ -193,8 +201,16 @@ bool ReadRefusal(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if ((argc != 4 && argc != 5) || (argc == 5 && !ReadRefusal(argv[4]))) {
-    std::fprintf(stderr, "usage: %s BACKING MOUNTPOINT LOG [ENOSYS|EPERM|EOPNOTSUPP]\n", argv[0]);
+  bool usage = argc < 4;
+  for (int option = 4; option < argc && !usage; ++option) {
+    if (std::string(argv[option]) == "ROOT-OWNS-ALL") {
+      rootOwnsAll = true;
+    } else {
+      usage = refusal != 0 || !ReadRefusal(argv[option]);
+    }
+  }
+  if (usage) {
+    std::fprintf(stderr, "usage: %s BACKING MOUNTPOINT LOG [ENOSYS|EPERM|EOPNOTSUPP] [ROOT-OWNS-ALL]\n", argv[0]);
     return 2;
   }
   backing = argv[1];
@@ -207,7 +223,9 @@ int main(int argc, char** argv) {
   // of the requests: the test ends it by unmounting.
   char foreground[] = "-f";
   char singleThreaded[] = "-s";
-  char* fuseArguments[] = {argv[0], foreground, singleThreaded, argv[2], nullptr};
+  char option[] = "-o";
+  char allowOther[] = "allow_other";
+  char* fuseArguments[] = {argv[0], foreground, singleThreaded, argv[2], option, allowOther, nullptr};
   const fuse_operations operations = Operations();
-  return fuse_main(4, fuseArguments, &operations, nullptr);
+  return fuse_main(rootOwnsAll ? 6 : 4, fuseArguments, &operations, nullptr);
 }

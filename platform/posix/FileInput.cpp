@@ -3,12 +3,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
-#include <vector>
 
 #include "platform/FileInput.h"
+#include "platform/posix/OwnLinks.h"
 
 namespace {
 
@@ -20,29 +19,6 @@ FileTextInput::State StateOf(const struct stat& info) {
   state.changed = static_cast<int64_t>(info.st_ctim.tv_sec);
   state.changedPart = static_cast<int64_t>(info.st_ctim.tv_nsec);
   return state;
-}
-
-// Closes a descriptor when it goes.
-struct Closing {
-  int fd;
-  ~Closing() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// The text of the symbolic link open as `link` (O_PATH | O_NOFOLLOW); empty
-// when it cannot be read.
-std::string LinkText(int link) {
-  std::string text(256, '\0');
-  for (;;) {
-    const ssize_t size = ::readlinkat(link, "", text.data(), text.size());
-    if (size < 0) return "";
-    if (static_cast<size_t>(size) < text.size()) {
-      text.resize(static_cast<size_t>(size));
-      return text;
-    }
-    text.resize(text.size() * 2);
-  }
 }
 
 // Opens for reading the regular file that `located` (an O_PATH descriptor)
@@ -65,71 +41,12 @@ int ReopenForReading(int located, const struct stat& info, int folder, const std
   return fd;
 }
 
-// Whether a link of `owner` may be followed: one this process's user made,
-// or the system's own (root's), which no other user can make.
-bool MayFollow(uid_t owner) { return owner == ::geteuid() || owner == 0; }
-
-// The kernel's limit on links followed in one path.
-constexpr int kMostLinks = 40;
-
-// Follows the path `name` from `folder` one name at a time, as the system
-// would, but through no symbolic link that another user made: each link
-// met, the first and any in the text of another, is opened without
-// following and judged by its owner before its text is read. Returns an
-// O_PATH descriptor of the regular file reached, with `info` its state and
-// `parent`/`last` where it was found; -1 where the path leads elsewhere or
-// through another user's link.
-int FollowOwnLinks(int folder, const std::string& name, struct stat& info, Closing& parent, std::string& last) {
-  std::vector<std::string> remaining{name};  // The names still to go, the next last.
-  parent.fd = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-  if (parent.fd < 0) return -1;
-  int links = 0;
-  while (!remaining.empty()) {
-    const std::string step = remaining.back();
-    remaining.pop_back();
-    if (step.empty() || step == ".") continue;
-    Closing at{::openat(parent.fd, step.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
-    if (at.fd < 0 || ::fstat(at.fd, &info) != 0) return -1;
-    if (S_ISLNK(info.st_mode)) {
-      if (!MayFollow(info.st_uid) || ++links > kMostLinks) return -1;
-      const std::string text = LinkText(at.fd);
-      if (text.empty()) return -1;
-      if (text.front() == '/') {
-        // The root folder belongs to the system; no other user can put it.
-        const int root = ::openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (root < 0) return -1;
-        ::close(parent.fd);
-        parent.fd = root;
-      }
-      // The link's names go first, in their order.
-      std::vector<std::string> names;
-      for (size_t from = 0; from <= text.size();) {
-        const size_t to = std::min(text.find('/', from), text.size());
-        names.push_back(text.substr(from, to - from));
-        from = to + 1;
-      }
-      remaining.insert(remaining.end(), names.rbegin(), names.rend());
-      continue;
-    }
-    // A folder on the way is gone through; the last name is the file.
-    if (remaining.empty()) {
-      last = step;
-      const int found = at.fd;
-      at.fd = -1;
-      return found;
-    }
-    if (!S_ISDIR(info.st_mode)) return -1;
-    std::swap(parent.fd, at.fd);
-  }
-  return -1;  // A path that ends in a folder.
-}
-
 // Opens the input `name` in `folder`. The entry is opened without following
 // it: a regular file is read as found (O_NONBLOCK keeps a FIFO from blocking
 // the open; the caller refuses all but a regular file). A symbolic link is
 // followed only where every link on the way to the file belongs to this
-// process's user (FollowOwnLinks): what it leads to must be a regular file
-// too, and is the file read, whatever happens to the names meanwhile.
+// process's user or root (WalkOwnLinks): what it leads to must be a regular
+// file too, and is the file read, whatever happens to the names meanwhile.
 int OpenInput(int folder, const std::string& name, struct stat& info) {
   const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0 || errno != ELOOP) {
@@ -139,11 +56,10 @@ int OpenInput(int folder, const std::string& name, struct stat& info) {
     }
     return fd;
   }
-  Closing parent{-1};
-  std::string last;
-  const Closing target{FollowOwnLinks(folder, name, info, parent, last)};
-  if (target.fd < 0 || !S_ISREG(info.st_mode)) return -1;
-  return ReopenForReading(target.fd, info, parent.fd, last);
+  OwnLinkWalk walk;
+  if (!WalkOwnLinks(folder, name, walk) || !S_ISREG(walk.info.st_mode)) return -1;
+  info = walk.info;
+  return ReopenForReading(walk.target, info, walk.parent, walk.last);
 }
 
 // The access ACL of the open `fd` into `acl`; false where it cannot be read

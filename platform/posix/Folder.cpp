@@ -4,16 +4,28 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <utility>
 
 #include "platform/Path.h"
+#include "platform/posix/OwnLinks.h"
 
 Folder::Folder(const std::string& text) : text_(text) {
-  const std::string path = text.empty() ? "/" : text;
   // The one look-up by name, from the command line's text, when a run
-  // starts; every later step goes through this descriptor. A folder that
-  // may be written into but not read is held all the same.
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // The folder's own text, once.
-  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);  // The same.
+  // starts; every later step goes through this descriptor. The text is
+  // followed name by name through no other user's link: that folder is
+  // then not opened at all. The folder reached is opened for reading as
+  // the very folder the walk holds: through its entry under /proc, a path
+  // only the kernel makes, or, where there is none, through its own ".".
+  // One that may be written into but not read is held all the same.
+  OwnLinkWalk walk;
+  int fd = -1;
+  if (WalkOwnLinks(AT_FDCWD, text.empty() ? "/" : text, walk) && S_ISDIR(walk.info.st_mode)) {
+    const std::string entry = "/proc/self/fd/" + std::to_string(walk.target);
+    fd = ::open(entry.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // The kernel's own path.
+    if (fd < 0 && errno == ENOENT) fd = ::openat(walk.target, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) std::swap(fd, walk.target);
+  }
   handle_ = fd;
   open_ = fd >= 0;
 }
