@@ -96,7 +96,8 @@ constexpr size_t kCandidatesAtOnce = 16384;
 // where its name has the form of a run folder, and opened only where one
 // look without following shows this user's run folder: other users'
 // decoys cost a look each, and cannot hide a folder behind them.
-void RemoveEndedRuns(FileSystem& fileSystem, const Folder& output, const OutputFileSystem& outputFileSystem) {
+void RemoveEndedRuns(FileSystem& fileSystem, const Folder& output, const OutputFileSystem& outputFileSystem,
+                     const std::string& own = "") {
   std::vector<std::string> candidates;
   const auto lookAtCandidates = [&] {
     SpreadOverCores(candidates.size(), [&](size_t i) {
@@ -108,7 +109,8 @@ void RemoveEndedRuns(FileSystem& fileSystem, const Folder& output, const OutputF
     candidates.clear();
   };
   fileSystem.List(output, [&](std::string_view name, FileSystem::Listed listed) {
-    if ((listed != FileSystem::Listed::kFolder && listed != FileSystem::Listed::kUnknown) || !IsRunFolderName(name)) {
+    if ((listed != FileSystem::Listed::kFolder && listed != FileSystem::Listed::kUnknown) || !IsRunFolderName(name) ||
+        name == own) {
       return;
     }
     candidates.emplace_back(name);
@@ -152,8 +154,9 @@ bool KeepsNoModes(FileSystem& fileSystem, const Folder& output, OutputFileSystem
 // then is it made private (no set-group-ID bit a parent passed on, no ACL),
 // so that the files made in it are private as well. nullptr where it is not
 // the folder made (another took its name meanwhile), which is left exactly
-// as it was found; the folder made and not used for another reason is
-// removed while it is still that folder and empty.
+// as it was found, as is a folder another run holds; the folder made that
+// cannot be made private is removed while it is still that folder and
+// empty.
 std::unique_ptr<Folder> OpenMade(FileSystem& fileSystem, const Folder& output, const std::string& name,
                                  OutputFileSystem& outputFileSystem) {
   std::unique_ptr<Folder> folder = fileSystem.OpenFolder(output, name);
@@ -167,13 +170,15 @@ std::unique_ptr<Folder> OpenMade(FileSystem& fileSystem, const Folder& output, c
   if ((made.mode & 05077) != 0 && !KeepsNoModes(fileSystem, output, outputFileSystem)) return nullptr;
   bool empty = true;
   // Folders count a link from each subfolder (two where there is none);
-  // some file systems count none (btrfs, FAT through FUSE).
-  bool ok = (made.links == 1 || made.links == 2) &&
-            fileSystem.List(*folder, [&](std::string_view, FileSystem::Listed) { empty = false; }) && empty &&
-            fileSystem.TryLock(*folder) && fileSystem.MakePrivate(*folder);
+  // some file systems count none (btrfs, FAT through FUSE). A folder whose
+  // lock another run holds is that run's to remove.
+  if (made.links < 1 || made.links > 2 ||
+      !fileSystem.List(*folder, [&](std::string_view, FileSystem::Listed) { empty = false; }) || !empty ||
+      !fileSystem.TryLock(*folder)) {
+    return nullptr;
+  }
   // A folder removed between its making and its lock has no links left.
-  ok = ok && fileSystem.Look(*folder, made) && made.links > 0;
-  if (ok) return folder;
+  if (fileSystem.MakePrivate(*folder) && fileSystem.Look(*folder, made) && made.links > 0) return folder;
   RemoveFolder(fileSystem, output, *folder, name);
   return nullptr;
 }
@@ -215,10 +220,10 @@ std::unique_ptr<RunFolder> RunFolder::Make(FileSystem& fileSystem, const Folder&
   }
   // Where the file system turned out to keep no modes, the folders of ended
   // runs are looked for again as that file system shows them (this run's
-  // own is locked), and so are the files that a run ended while it found
-  // that out left in the output folder.
+  // own aside), and so are the files that a run ended while it found that
+  // out left in the output folder.
   if (run && !outputFileSystem.keepsModes) {
-    RemoveEndedRuns(fileSystem, output, outputFileSystem);
+    RemoveEndedRuns(fileSystem, output, outputFileSystem, run->name_);
     RemoveLeftovers(fileSystem, output);
   }
   return run;

@@ -6,9 +6,12 @@
 // leaves no folder of its own behind; the folders killed runs left there are
 // cleaned up.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -34,11 +37,11 @@ std::string Tool(const std::string& tool) {
 struct Stick {
   const char* id;  // The test's name.
   const char* name;
-  const char* format;      // The tool that makes the file system, and its Debian package.
+  const char* format;  // The tool that makes the file system, and its Debian package.
   const char* formatPackage;
-  const char* mounter;     // The FUSE program that mounts it, and its Debian package.
+  const char* mounter;  // The FUSE program that mounts it, and its Debian package.
   const char* mounterPackage;
-  const char* options;     // Mount options beyond the defaults.
+  const char* options;  // fusefat's mount options.
 };
 
 void PrintTo(const Stick& stick, std::ostream* out) { *out << stick.name; }
@@ -75,25 +78,25 @@ class MountedStick {
       why = std::string("cannot make the image with ") + stick.format;
       return;
     }
-    std::string device = image;
     std::string command = "exec '" + mounter + "' -f -o " + stick.options + " '" + image + "' '" + path_ + "'";
     if (std::string(stick.mounter) == "mount.exfat-fuse") {
       // exfat-fuse mounts a block device alone when root mounts it: the
       // image goes through a loop device, freed once the mount lets go of
       // it. Its -d keeps it in the foreground.
       const RunResult loop = RunShell(kPath + "losetup -f --show '" + image + "'");
-      device = loop.outputText.substr(0, loop.outputText.find('\n'));
-      if (loop.exitStatus != 0 || device.empty()) {
+      loop_ = loop.outputText.substr(0, loop.outputText.find('\n'));
+      if (loop.exitStatus != 0 || loop_.empty()) {
         why = "cannot set up a loop device here (needs root; Debian: mount)";
         return;
       }
-      loop_ = device;
-      command = "exec '" + mounter + "' -d '" + device + "' '" + path_ + "'";
+      command = "exec '" + mounter + "' -d '" + loop_ + "' '" + path_ + "'";
     }
     mount_ = std::make_unique<FuseMount>(std::vector<std::string>{"/bin/sh", "-c", command + " >/dev/null 2>&1"},
                                          path_);
     if (!loop_.empty()) (void)RunShell(kPath + "losetup -d '" + loop_ + "'");
-    if (!mount_->mounted()) why = std::string("cannot mount with ") + stick.mounter + " here (needs root and /dev/fuse)";
+    if (!mount_->mounted()) {
+      why = std::string("cannot mount with ") + stick.mounter + " here (needs root and /dev/fuse)";
+    }
   }
 
   bool mounted() const { return mount_ && mount_->mounted(); }
@@ -110,64 +113,72 @@ const std::string kPlain = "x=1\ny=2";
 const std::string kVersion11 = "Pid-Version: 1.1\r\nRobot-Key: R2\r\nx=1\r\nChecksum: 17\r\n";
 const std::string kConverted11 = "Robot-Key: R2\r\nPid-Version: 1.1\r\nx=1\r\nChecksum: 205788\r\n";
 
-// The folders named like run folders in `folder`, and anything a FUSE file
-// system hides an open file it removed under.
-std::vector<std::string> RunsLeftIn(const std::string& folder) {
-  std::vector<std::string> left;
-  for (const std::string& name : ListDirectory(folder)) {
-    if (IsRunFolderName(name) || name.rfind(".fuse_hidden", 0) == 0) left.push_back(name);
-  }
-  return left;
-}
-
 class FatStickTest : public testing::TestWithParam<Stick> {};
 
 TEST_P(FatStickTest, ConvertsInPlaceAndIntoAFreshFolderAndLeavesNoFolder) {
   const Stick& stick = GetParam();
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a FAT or exFAT image";
-  {
-    TempDir work;
-    std::string why;
-    const MountedStick mounted(stick, work, why);
-    if (!mounted.mounted()) GTEST_SKIP() << stick.name << ": " << why;
+  TempDir work;
+  std::string why;
+  const MountedStick mounted(stick, work, why);
+  if (!mounted.mounted()) GTEST_SKIP() << stick.name << ": " << why;
 
-    // What killed runs left: a run folder with a temporary file in it, and
-    // an empty one; a folder named like one that holds a file of someone
-    // else's stays with that file.
-    ASSERT_EQ(::mkdir((mounted / ".korvane-k1lled.run").c_str(), 0700), 0);
-    WriteFile(mounted / ".korvane-k1lled.run/.korvane-ab12cd.tmp", "half an output");
-    ASSERT_EQ(::mkdir((mounted / ".korvane-empty1.run").c_str(), 0700), 0);
-    ASSERT_EQ(::mkdir((mounted / ".korvane-notes1.run").c_str(), 0700), 0);
-    WriteFile(mounted / ".korvane-notes1.run/notes", "kept");
+  // What killed runs left, as they leave it: a run folder with a temporary
+  // file in it, and an empty one; a folder named like one that holds a
+  // file of someone else's stays with that file.
+  ASSERT_EQ(::mkdir((mounted / ".korvane-k1lled.run").c_str(), 0700), 0);
+  WriteFile(mounted / ".korvane-k1lled.run/.korvane-ab12cd.tmp", "half an output");
+  ASSERT_EQ(::mkdir((mounted / ".korvane-empty1.run").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((mounted / ".korvane-notes1.run").c_str(), 0700), 0);
+  WriteFile(mounted / ".korvane-notes1.run/notes", "kept");
 
-    // In place, twice: the second run finds the first one's outputs.
-    WriteFile(mounted / "R1.pid", kPlain);
-    WriteFile(mounted / "R2.pid", kVersion11);
-    for (int round = 1; round <= 2; ++round) {
-      SCOPED_TRACE("in place, run " + std::to_string(round));
-      const RunResult result = RunKorvane({mounted.path() + "|" + mounted.path() + "|4721"});
-      EXPECT_EQ(result.exitStatus, 0);
-      EXPECT_EQ(result.errorText, "");
-      EXPECT_TRUE(SameBytes(ReadFile(mounted / "R1.pid"), ExpectedOutputOfPlainText("R1", kPlain)));
-      EXPECT_TRUE(SameBytes(ReadFile(mounted / "R2.pid"), kConverted11));
-      EXPECT_EQ(RunsLeftIn(mounted.path()), std::vector<std::string>{".korvane-notes1.run"});
-      EXPECT_EQ(ListDirectory(mounted / ".korvane-notes1.run"), std::vector<std::string>{"notes"});
-    }
+  // A run killed while it writes a large output in place leaves its
+  // folder and the temporary file.
+  std::string big;
+  for (int i = 0; i < 400000; ++i) big += "p" + std::to_string(i) + "=1\n";
+  WriteFile(mounted / "big.pid", big);
+  const int killed = SpawnKorvane({mounted.path() + "|" + mounted.path() + "|4721"});
+  bool writing = false;
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       !writing && std::chrono::steady_clock::now() < until && ::waitpid(killed, nullptr, WNOHANG) == 0;) {
+    writing = !TemporaryFiles(mounted.path()).empty();
+  }
+  ::kill(killed, SIGKILL);
+  WaitForExit(killed);
+  ASSERT_TRUE(writing) << "the run ended before its temporary file was seen";
+  EXPECT_EQ(ReadFile(mounted / "big.pid"), big);
 
-    // Into a fresh folder on the stick.
-    ASSERT_EQ(::mkdir((mounted / "in").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir((mounted / "out").c_str(), 0755), 0);
-    WriteFile(mounted / "in/R3.pid", kPlain);
-    WriteFile(mounted / "in/R2.pid", kVersion11);
-    const RunResult result = RunKorvane({mounted / "in" + "|" + mounted / "out" + "|4721"});
+  // In place, twice: the second run finds the first one's outputs.
+  WriteFile(mounted / "R1.pid", kPlain);
+  WriteFile(mounted / "R2.pid", kVersion11);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("in place, run " + std::to_string(round));
+    const RunResult result = RunKorvane({mounted.path() + "|" + mounted.path() + "|4721"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.errorText, "");
-    EXPECT_EQ(ListDirectory(mounted / "out"), (std::vector<std::string>{"R2.pid", "R3.pid"}));
-    EXPECT_TRUE(SameBytes(ReadFile(mounted / "out/R3.pid"), ExpectedOutputOfPlainText("R3", kPlain)));
-    EXPECT_TRUE(SameBytes(ReadFile(mounted / "out/R2.pid"), kConverted11));
-    EXPECT_EQ(ReadFile(mounted / "in/R3.pid"), kPlain);
-    EXPECT_EQ(ListDirectory(mounted / "in"), (std::vector<std::string>{"R2.pid", "R3.pid"}));
+    EXPECT_TRUE(SameBytes(ReadFile(mounted / "R1.pid"), ExpectedOutputOfPlainText("R1", kPlain)));
+    EXPECT_TRUE(SameBytes(ReadFile(mounted / "R2.pid"), kConverted11));
+    EXPECT_TRUE(SameBytes(ReadFile(mounted / "big.pid"), ExpectedOutputOfPlainText("big", big)));
+    // Nothing beside the outputs: no folder of a run, no file a run made
+    // to learn what the file system keeps, nothing FUSE hid.
+    EXPECT_EQ(ListDirectory(mounted.path()),
+              (std::vector<std::string>{".korvane-notes1.run", "R1.pid", "R2.pid", "big.pid"}));
+    EXPECT_EQ(ListDirectory(mounted / ".korvane-notes1.run"), std::vector<std::string>{"notes"});
   }
+
+  // Into a fresh folder on the stick.
+  ASSERT_EQ(::mkdir((mounted / "in").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((mounted / "out").c_str(), 0755), 0);
+  WriteFile(mounted / "in/R3.pid", kPlain);
+  WriteFile(mounted / "in/R2.pid", kVersion11);
+  const RunResult result = RunKorvane({mounted / "in" + "|" + mounted / "out" + "|4721"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.errorText, "");
+  EXPECT_EQ(ListDirectory(mounted / "out"), (std::vector<std::string>{"R2.pid", "R3.pid"}));
+  EXPECT_TRUE(SameBytes(ReadFile(mounted / "out/R3.pid"), ExpectedOutputOfPlainText("R3", kPlain)));
+  EXPECT_TRUE(SameBytes(ReadFile(mounted / "out/R2.pid"), kConverted11));
+  EXPECT_EQ(ReadFile(mounted / "in/R3.pid"), kPlain);
+  EXPECT_EQ(ListDirectory(mounted / "in"), (std::vector<std::string>{"R2.pid", "R3.pid"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sticks, FatStickTest, testing::ValuesIn(kSticks),

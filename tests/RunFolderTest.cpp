@@ -209,9 +209,10 @@ TEST(RunFolderTest, WhereNoModesAreKeptTheFolderMadeServes) {
 
 // On a file system that keeps modes, a folder made and not taken: one that
 // shows a mode it was not made with is not the one made, whatever a run
-// might take it for, and stays exactly as found; the folder made that
-// cannot be made private or locked is removed at once. Either way the run
-// makes another, and leaves nothing.
+// might take it for, and one whose lock another run holds is that run's:
+// both stay exactly as found; the folder made that cannot be made private
+// is removed at once. Either way the run makes another, and leaves nothing
+// of its own.
 TEST(RunFolderTest, AFolderMadeAndNotTakenIsRemovedOrLeftAsFound) {
   class Refusing : public ForwardingFileSystem {
    public:
@@ -241,10 +242,10 @@ TEST(RunFolderTest, AFolderMadeAndNotTakenIsRemovedOrLeftAsFound) {
   const struct {
     const char* what;
     bool opened, lockTaken, refused;
-    bool kept;  // Whether the first folder made stays.
+    bool kept;  // Whether the first folder made stays, as found.
   } cases[] = {
       {"shows bits for others", true, false, false, true},
-      {"its lock is taken", false, true, false, false},
+      {"its lock is held", false, true, false, true},
       {"cannot be made private", false, false, true, false},
   };
   for (const auto& c : cases) {
@@ -268,7 +269,7 @@ TEST(RunFolderTest, AFolderMadeAndNotTakenIsRemovedOrLeftAsFound) {
       ASSERT_EQ(left.size(), 1u);
       struct stat info {};
       ASSERT_EQ(::stat(fileSystem.first.c_str(), &info), 0);
-      EXPECT_EQ(info.st_mode & 07777, 0755u) << "changed";
+      EXPECT_EQ(info.st_mode & 07777, c.opened ? 0755u : 0700u) << "changed";
     } else {
       EXPECT_TRUE(left.empty());
     }
