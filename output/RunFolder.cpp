@@ -19,18 +19,19 @@ struct OutputFileSystem {
   uint64_t device = 0;
   // Whether it keeps the permission bits it is given. A file system that
   // keeps none (FAT and exFAT sticks) shows one mode for every entry, and
-  // owners as the mount tells; a folder there is as private as the file
-  // system makes it, and a run's folder is nothing more than the folder.
+  // the owner its mount was given; a folder there is as private as the
+  // file system makes it, and a run's folder is nothing more than the
+  // folder.
   bool keepsModes = true;
   bool probed = false;  // Whether keepsModes was found out.
 };
 
-// Whether `entry` is a folder as a run makes its own on `fileSystem`: this
-// user's and on it; where it keeps modes, entered by this user alone (a
+// Whether `entry` is a folder as a run makes its own on `fileSystem`: on
+// it, and where it keeps modes, this user's, entered by this user alone (a
 // set-group-ID bit is what a parent folder passes on).
 bool IsRunFolder(const Entry& entry, const OutputFileSystem& fileSystem) {
-  return entry.isFolder && entry.runners && entry.device == fileSystem.device &&
-         (!fileSystem.keepsModes || (entry.mode & 05777) == 0700);
+  return entry.isFolder && entry.device == fileSystem.device &&
+         (!fileSystem.keepsModes || (entry.runners && (entry.mode & 05777) == 0700));
 }
 
 // Removes from `folder` the files an ended run left there: named exactly as
@@ -123,8 +124,9 @@ void RemoveEndedRuns(FileSystem& fileSystem, const Folder& output, const OutputF
 // there readable by its owner alone shows bits for others. It is looked at
 // through the handle that made it, so that no other user can have put
 // another file in its place, and removed at once. Found out once, and only
-// where a folder the run made shows a mode it was not made with: where the
-// file system keeps modes, that folder is not the one made. Called while
+// where a folder the run made shows a mode it was not made with, or
+// another owner: where the file system keeps modes (and so owners), that
+// folder is not the one made. Called while
 // the run folder is being made, which a stop event's removal waits for, so
 // the file is gone before the process ends.
 bool KeepsNoModes(FileSystem& fileSystem, const Folder& output, OutputFileSystem& outputFileSystem) {
@@ -140,34 +142,34 @@ bool KeepsNoModes(FileSystem& fileSystem, const Folder& output, OutputFileSystem
     const bool seen = fileSystem.LookAtFile(file, made);
     fileSystem.Abandon(file);
     if (fileSystem.LookAt(output, name, named) && named.SameFile(made)) fileSystem.Remove(output, name);
-    outputFileSystem.keepsModes = !(seen && made.isFile && made.runners && (made.mode & 077) != 0);
+    outputFileSystem.keepsModes = !(seen && made.isFile && (made.mode & 077) != 0);
     break;
   }
   return !outputFileSystem.keepsModes;
 }
 
 // Opens the folder `name` just made in `output` and makes sure it is that
-// folder before anything is changed in it or put in it: this user's, on the
-// output folder's file system, with the mode it was made with (unless that
-// file system keeps no modes), one link from its parent (where folders
-// count their subfolders' links), empty, and locked by no other run. Only
-// then is it made private (no set-group-ID bit a parent passed on, no ACL),
-// so that the files made in it are private as well. nullptr where it is not
-// the folder made (another took its name meanwhile), which is left exactly
-// as it was found, as is a folder another run holds; the folder made that
-// cannot be made private is removed while it is still that folder and
-// empty.
+// folder before anything is changed in it or put in it: on the output
+// folder's file system, this user's and with the mode it was made with
+// (unless that file system keeps no modes), one link from its parent (where
+// folders count their subfolders' links), empty, and locked by no other
+// run. Only then is it made private (no set-group-ID bit a parent passed
+// on, no ACL), so that the files made in it are private as well. nullptr
+// where it is not the folder made (another took its name meanwhile), which
+// is left exactly as it was found, as is a folder another run holds; the
+// folder made that cannot be made private is removed while it is still
+// that folder and empty.
 std::unique_ptr<Folder> OpenMade(FileSystem& fileSystem, const Folder& output, const std::string& name,
                                  OutputFileSystem& outputFileSystem) {
   std::unique_ptr<Folder> folder = fileSystem.OpenFolder(output, name);
   if (!folder) return nullptr;
   Entry made;
-  if (!fileSystem.Look(*folder, made) || !made.isFolder || !made.runners || made.device != outputFileSystem.device) {
-    return nullptr;
-  }
+  if (!fileSystem.Look(*folder, made) || !made.isFolder || made.device != outputFileSystem.device) return nullptr;
   // The mode asked for was 0700; a default ACL of the parent may have taken
   // bits of the owner's away, never given any to others.
-  if ((made.mode & 05077) != 0 && !KeepsNoModes(fileSystem, output, outputFileSystem)) return nullptr;
+  if ((!made.runners || (made.mode & 05077) != 0) && !KeepsNoModes(fileSystem, output, outputFileSystem)) {
+    return nullptr;
+  }
   bool empty = true;
   // Folders count a link from each subfolder (two where there is none);
   // some file systems count none (btrfs, FAT through FUSE). A folder whose

@@ -181,7 +181,46 @@ TEST_P(FatStickTest, ConvertsInPlaceAndIntoAFreshFolderAndLeavesNoFolder) {
   EXPECT_EQ(ListDirectory(mounted / "in"), (std::vector<std::string>{"R2.pid", "R3.pid"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sticks, FatStickTest, testing::ValuesIn(kSticks),
-                         [](const testing::TestParamInfo<Stick>& info) { return std::string(info.param.id); });
+std::string StickName(const testing::TestParamInfo<Stick>& info) { return info.param.id; }
+
+INSTANTIATE_TEST_SUITE_P(Sticks, FatStickTest, testing::ValuesIn(kSticks), StickName);
+
+// A stick that root mounted for every user shows every entry as root's,
+// the folder another user's run makes too: that run converts there all the
+// same, in place and into a fresh folder, and leaves no folder.
+class OpenStickTest : public testing::TestWithParam<Stick> {};
+
+TEST_P(OpenStickTest, AnotherUsersRunConvertsAndLeavesNoFolder) {
+  const Stick& stick = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a FAT or exFAT image and run as nobody";
+  std::string why;
+  const std::string program = ProgramForNobody(why);
+  if (program.empty()) GTEST_SKIP() << why;
+  TempDir work;
+  ASSERT_EQ(::chmod(work.path().c_str(), 0755), 0);  // The mount point within reach of nobody.
+  const MountedStick mounted(stick, work, why);
+  if (!mounted.mounted()) GTEST_SKIP() << stick.name << ": " << why;
+  ASSERT_EQ(::mkdir((mounted / "out").c_str(), 0755), 0);
+  WriteFile(mounted / "R1.pid", kPlain);
+  WriteFile(mounted / "R2.pid", kVersion11);
+  const auto asNobody = [&](const std::string& from, const std::string& to) {
+    return RunShell("exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$KORVANE\" '" + from + "|" + to +
+                        "|4721'",
+                    program);
+  };
+  const RunResult fresh = asNobody(mounted.path(), mounted / "out");
+  EXPECT_EQ(fresh.exitStatus, 0);
+  EXPECT_EQ(fresh.errorText, "");
+  EXPECT_EQ(ListDirectory(mounted / "out"), (std::vector<std::string>{"R1.pid", "R2.pid"}));
+  EXPECT_TRUE(SameBytes(ReadFile(mounted / "out/R1.pid"), ExpectedOutputOfPlainText("R1", kPlain)));
+  const RunResult inPlace = asNobody(mounted.path(), mounted.path());
+  EXPECT_EQ(inPlace.exitStatus, 0);
+  EXPECT_EQ(inPlace.errorText, "");
+  EXPECT_EQ(ListDirectory(mounted.path()), (std::vector<std::string>{"R1.pid", "R2.pid", "out"}));
+  EXPECT_TRUE(SameBytes(ReadFile(mounted / "R1.pid"), ExpectedOutputOfPlainText("R1", kPlain)));
+  EXPECT_TRUE(SameBytes(ReadFile(mounted / "R2.pid"), kConverted11));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sticks, OpenStickTest, testing::Values(kSticks[1], kSticks[2]), StickName);
 
 }  // namespace

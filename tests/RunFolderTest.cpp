@@ -149,8 +149,9 @@ TEST(RunFolderTest, AFolderThatIsNotTheOneMadeIsLeftAsFound) {
 }
 
 // The system's file system, but shown as a FAT or exFAT stick shows itself
-// through FUSE: every entry 0777, folders with one link, and making a
-// folder private changes nothing. Counts the folders made.
+// through FUSE: every entry 0777, folders with one link, every owner the
+// mount's (this user, or `others` another), and making a folder private
+// changes nothing. Counts the folders made.
 class WithoutModes : public ForwardingFileSystem {
  public:
   WithoutModes() : ForwardingFileSystem(SystemFileSystem()) {}
@@ -170,21 +171,23 @@ class WithoutModes : public ForwardingFileSystem {
   }
 
   int made = 0;
+  bool others = false;
 
  private:
-  static bool Shown(bool seen, Entry& found) {
+  bool Shown(bool seen, Entry& found) const {
     found.mode = 0777;
+    found.runners = !others;
     if (found.isFolder) found.links = 1;
     return seen;
   }
 };
 
-// Where the file system keeps no modes, the folder made is the run's folder
-// as it shows, and the folders of ended runs are cleaned up as they show:
-// this user's (as the mount tells), their lock free.
-TEST(RunFolderTest, WhereNoModesAreKeptTheFolderMadeServes) {
+// A run on a file system without modes: its folder is the first one made,
+// the ended run's folder goes, the running one's stays.
+void WhereNoModesAreKept(bool others) {
   TempDir dir;
   WithoutModes fileSystem;
+  fileSystem.others = others;
   MakeFolder(dir / ".korvane-ended1.run", 0700);
   WriteFile(dir / ".korvane-ended1.run/.korvane-abcdef.tmp", "half an output");
   MakeFolder(dir / ".korvane-alive1.run", 0700);
@@ -207,9 +210,20 @@ TEST(RunFolderTest, WhereNoModesAreKeptTheFolderMadeServes) {
   EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{".korvane-alive1.run"});
 }
 
+// Where the file system keeps no modes, the folder made is the run's folder
+// as it shows, whoever the mount shows as the owner, and the folders of
+// ended runs are cleaned up as they show, where their lock is free.
+TEST(RunFolderTest, WhereNoModesAreKeptTheFolderMadeServes) {
+  for (const bool others : {false, true}) {
+    SCOPED_TRACE(others ? "mounted for another user" : "mounted for this user");
+    WhereNoModesAreKept(others);
+  }
+}
+
 // On a file system that keeps modes, a folder made and not taken: one that
-// shows a mode it was not made with is not the one made, whatever a run
-// might take it for, and one whose lock another run holds is that run's:
+// shows a mode it was not made with, or another owner, is not the one
+// made, whatever a run on a file system without modes would take it for,
+// and one whose lock another run holds is that run's:
 // both stay exactly as found; the folder made that cannot be made private
 // is removed at once. Either way the run makes another, and leaves nothing
 // of its own.
@@ -228,6 +242,11 @@ TEST(RunFolderTest, AFolderMadeAndNotTakenIsRemovedOrLeftAsFound) {
       }
       return made;
     }
+    bool Look(const Folder& folder, Entry& found) override {
+      const bool seen = ForwardingFileSystem::Look(folder, found);
+      if (others && folder.text() == first) found.runners = false;
+      return seen;
+    }
     bool TryLock(const Folder& folder) override {
       return !(lockTaken && folder.text() == first) && ForwardingFileSystem::TryLock(folder);
     }
@@ -235,24 +254,27 @@ TEST(RunFolderTest, AFolderMadeAndNotTakenIsRemovedOrLeftAsFound) {
       return !(refused && folder.text() == first) && ForwardingFileSystem::MakePrivate(folder);
     }
     bool opened = false;
+    bool others = false;
     bool lockTaken = false;
     bool refused = false;
     std::string first;
   };
   const struct {
     const char* what;
-    bool opened, lockTaken, refused;
+    bool opened, others, lockTaken, refused;
     bool kept;  // Whether the first folder made stays, as found.
   } cases[] = {
-      {"shows bits for others", true, false, false, true},
-      {"its lock is held", false, true, false, true},
-      {"cannot be made private", false, false, true, false},
+      {"shows bits for others", true, false, false, false, true},
+      {"shows another owner", false, true, false, false, true},
+      {"its lock is held", false, false, true, false, true},
+      {"cannot be made private", false, false, false, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     Refusing fileSystem;
     fileSystem.opened = c.opened;
+    fileSystem.others = c.others;
     fileSystem.lockTaken = c.lockTaken;
     fileSystem.refused = c.refused;
     {
