@@ -35,16 +35,24 @@ bool IsRunFolder(const Entry& entry, const OutputFileSystem& fileSystem) {
 }
 
 // Removes from `folder` the files an ended run left there: named exactly as
-// its temporary files, and proved left by the file system (RemoveLeftover).
-// Anything else stays, and in a run folder keeps the folder.
-void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder) {
+// its temporary files, and proved left by the file system (RemoveLeftover),
+// or, on a file system that keeps no modes and so tells no owner, any
+// regular file so named. Anything else stays, and in a run folder keeps the
+// folder.
+void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder, bool keepsModes = true) {
   std::vector<std::string> names;
   fileSystem.List(folder, [&](std::string_view name, FileSystem::Listed listed) {
     if ((listed == FileSystem::Listed::kFile || listed == FileSystem::Listed::kUnknown) && IsTemporaryName(name)) {
       names.emplace_back(name);
     }
   });
-  for (const std::string& name : names) fileSystem.RemoveLeftover(folder, name);
+  for (const std::string& name : names) {
+    Entry left;
+    if (!fileSystem.RemoveLeftover(folder, name) && !keepsModes && fileSystem.LookAt(folder, name, left) &&
+        left.isFile) {
+      fileSystem.Remove(folder, name);
+    }
+  }
 }
 
 // Removes the folder `name` of `within`, open as `opened`, while the name is
@@ -66,7 +74,7 @@ void RemoveIfEnded(FileSystem& fileSystem, const Folder& output, const OutputFil
   Entry opened;
   if (folder && fileSystem.Look(*folder, opened) && IsRunFolder(opened, outputFileSystem) && opened.SameFile(seen) &&
       fileSystem.TryLock(*folder)) {
-    RemoveLeftovers(fileSystem, *folder);
+    RemoveLeftovers(fileSystem, *folder, outputFileSystem.keepsModes);
     RemoveFolder(fileSystem, output, *folder, name);
   }
 }
@@ -213,7 +221,7 @@ std::unique_ptr<RunFolder> RunFolder::Make(FileSystem& fileSystem, const Folder&
         },
         true);
     if (folder) {
-      run.reset(new RunFolder(fileSystem, output, std::move(folder), name));
+      run.reset(new RunFolder(fileSystem, output, std::move(folder), name, outputFileSystem.keepsModes));
     } else if (made == FileSystem::Made::kFailed) {
       return nullptr;
     }
@@ -226,14 +234,14 @@ std::unique_ptr<RunFolder> RunFolder::Make(FileSystem& fileSystem, const Folder&
   // out left in the output folder.
   if (run && !outputFileSystem.keepsModes) {
     RemoveEndedRuns(fileSystem, output, outputFileSystem, run->name_);
-    RemoveLeftovers(fileSystem, output);
+    RemoveLeftovers(fileSystem, output, false);
   }
   return run;
 }
 
 RunFolder::~RunFolder() {
   if (!own_) return;
-  RemoveLeftovers(fileSystem_, *own_);
+  RemoveLeftovers(fileSystem_, *own_, keepsModes_);
   // Forgotten by the signal clean-up before it goes, and outside the lock
   // that clean-up takes as it removes.
   ForgetRemoveOnSignal(output_, name_);

@@ -34,7 +34,7 @@ class RunFolder {
   // output can be written to `output` then.
   static std::unique_ptr<RunFolder> Make(FileSystem& fileSystem, const Folder& output);
 
-  // Removes the run's temporary files left in a private folder, then the
+  // Removes the run's temporary files left in its own folder, then the
   // folder.
   ~RunFolder();
   RunFolder(const RunFolder&) = delete;
@@ -44,11 +44,13 @@ class RunFolder {
   const Folder& folder() const { return own_ ? *own_ : output_; }
 
  private:
-  RunFolder(FileSystem& fileSystem, const Folder& output, std::unique_ptr<Folder> own, const std::string& name)
-      : fileSystem_(fileSystem), output_(output), own_(std::move(own)), name_(name) {}
+  RunFolder(FileSystem& fileSystem, const Folder& output, std::unique_ptr<Folder> own, const std::string& name,
+            bool keepsModes = true)
+      : fileSystem_(fileSystem), output_(output), own_(std::move(own)), name_(name), keepsModes_(keepsModes) {}
 
   FileSystem& fileSystem_;
   const Folder& output_;
-  std::unique_ptr<Folder> own_;  // The private folder; nullptr where there is none.
+  std::unique_ptr<Folder> own_;  // The run's own folder; nullptr where there is none.
   std::string name_;             // Its name in `output_`.
+  bool keepsModes_;              // Whether its file system keeps modes (and so tells owners).
 };

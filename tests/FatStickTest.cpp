@@ -187,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Sticks, FatStickTest, testing::ValuesIn(kSticks), Stick
 
 // A stick that root mounted for every user shows every entry as root's,
 // the folder another user's run makes too: that run converts there all the
-// same, in place and into a fresh folder, and leaves no folder.
+// same, in place and into a fresh folder, leaves no folder, and cleans up
+// a killed run's.
 class OpenStickTest : public testing::TestWithParam<Stick> {};
 
 TEST_P(OpenStickTest, AnotherUsersRunConvertsAndLeavesNoFolder) {
@@ -201,6 +202,9 @@ TEST_P(OpenStickTest, AnotherUsersRunConvertsAndLeavesNoFolder) {
   const MountedStick mounted(stick, work, why);
   if (!mounted.mounted()) GTEST_SKIP() << stick.name << ": " << why;
   ASSERT_EQ(::mkdir((mounted / "out").c_str(), 0755), 0);
+  // A killed run's folder, which shows as root's like everything there.
+  ASSERT_EQ(::mkdir((mounted / ".korvane-k1lled.run").c_str(), 0700), 0);
+  WriteFile(mounted / ".korvane-k1lled.run/.korvane-ab12cd.tmp", "half an output");
   WriteFile(mounted / "R1.pid", kPlain);
   WriteFile(mounted / "R2.pid", kVersion11);
   const auto asNobody = [&](const std::string& from, const std::string& to) {
