@@ -134,9 +134,9 @@ void RemoveEndedRuns(FileSystem& fileSystem, const Folder& output, const OutputF
 // another file in its place, and removed at once. Found out once, and only
 // where a folder the run made shows a mode it was not made with, or
 // another owner: where the file system keeps modes (and so owners), that
-// folder is not the one made. Called while
-// the run folder is being made, which a stop event's removal waits for, so
-// the file is gone before the process ends.
+// folder is not the one made. Called while the run folder is being made,
+// which a stop event's removal waits for, so the file is gone before the
+// process ends.
 bool KeepsNoModes(FileSystem& fileSystem, const Folder& output, OutputFileSystem& outputFileSystem) {
   if (outputFileSystem.probed) return !outputFileSystem.keepsModes;
   outputFileSystem.probed = true;
@@ -230,11 +230,11 @@ std::unique_ptr<RunFolder> RunFolder::Make(FileSystem& fileSystem, const Folder&
   }
   // Where the file system turned out to keep no modes, the folders of ended
   // runs are looked for again as that file system shows them (this run's
-  // own aside), and so are the files that a run ended while it found that
-  // out left in the output folder.
+  // own aside), and so are the files that a run killed while it found that
+  // out left in the output folder, where the file system proves them left.
   if (run && !outputFileSystem.keepsModes) {
     RemoveEndedRuns(fileSystem, output, outputFileSystem, run->name_);
-    RemoveLeftovers(fileSystem, output, false);
+    RemoveLeftovers(fileSystem, output);
   }
   return run;
 }

@@ -24,11 +24,13 @@ class RunFolder {
   // be the folder just made (this user's, on the output folder's file
   // system, the mode it was made with, no subfolder links, empty, its lock
   // free) before anything is changed or put in it, and one that is not
-  // stays exactly as it was found; the folder made and not taken is removed
-  // at once. A mode it was not made with is the file system's only where a
+  // stays exactly as it was found, as does one another run holds; the
+  // folder made that cannot be made private is removed at once. A mode it
+  // was not made with, or another owner, is the file system's only where a
   // file made readable by its owner alone shows bits for others as well:
-  // such a file system keeps no modes, and the folder made serves as it is
-  // (and the folders of ended runs are then cleaned up as it shows them).
+  // such a file system keeps no modes (and tells its mount's owner), and
+  // the folder made serves as it is (and the folders of ended runs are
+  // then cleaned up as it shows them).
   // Made before the first output is written, so that the syncs see a
   // failure to write back any of them. nullptr when none can be made: no
   // output can be written to `output` then.
