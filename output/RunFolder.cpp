@@ -12,14 +12,34 @@
 
 namespace {
 
-// Whether `entry` is a folder as a run makes its own: this user's, entered
-// by this user alone. A set-group-ID bit is what a parent folder passes on.
-bool IsPrivate(const Entry& entry) { return entry.isFolder && entry.runners && (entry.mode & 05777) == 0700; }
+// What a run has learnt of the file system that holds its output folder.
+struct OutputFileSystem {
+  // Which file system it is: a run folder lies on it, never on another one
+  // mounted at its name.
+  uint64_t device = 0;
+  // Whether it keeps the permission bits it is given. A file system that
+  // keeps none (FAT and exFAT sticks) shows one mode for every entry, and
+  // the owner its mount was given; a folder there is as private as the
+  // file system makes it, and a run's folder is nothing more than the
+  // folder.
+  bool keepsModes = true;
+  bool probed = false;  // Whether keepsModes was found out.
+};
+
+// Whether `entry` is a folder as a run makes its own on `fileSystem`: on
+// it, and where it keeps modes, this user's, entered by this user alone (a
+// set-group-ID bit is what a parent folder passes on).
+bool IsRunFolder(const Entry& entry, const OutputFileSystem& fileSystem) {
+  return entry.isFolder && entry.device == fileSystem.device &&
+         (!fileSystem.keepsModes || (entry.runners && (entry.mode & 05777) == 0700));
+}
 
 // Removes from `folder` the files an ended run left there: named exactly as
-// its temporary files, and proved left by the file system (RemoveLeftover).
-// Anything else stays, and in a run folder keeps the folder.
-void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder) {
+// its temporary files, and proved left by the file system (RemoveLeftover),
+// or, on a file system that keeps no modes and so tells no owner, any
+// regular file so named. Anything else stays, and in a run folder keeps the
+// folder.
+void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder, bool keepsModes = true) {
   std::vector<std::string> names;
   // A folder that cannot be listed keeps what is in it.
   const bool whole = fileSystem.List(folder, [&](std::string_view name, FileSystem::Listed listed) {
@@ -28,11 +48,17 @@ void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder) {
     }
   });
   // What cannot be proved a leftover, or removed, stays, and keeps its
-  // folder: nothing is removed on a guess.
+  // folder: nothing is removed on a guess. On a file system that keeps no
+  // modes (and no owners), a regular file named as a temporary one in an
+  // ended run's folder is removed as such.
   if (!whole) return;
   for (const std::string& name : names) {
-    const Result removed = fileSystem.RemoveLeftover(folder, name);
-    (void)removed.done();
+    Entry left;
+    if (!fileSystem.RemoveLeftover(folder, name) && !keepsModes && fileSystem.LookAt(folder, name, left) &&
+        left.isFile) {
+      const Result removed = fileSystem.Remove(folder, name);
+      (void)removed.done();
+    }
   }
 }
 
@@ -49,14 +75,15 @@ void RemoveFolder(FileSystem& fileSystem, const Folder& within, const Folder& op
 }
 
 // Removes what a run that has ended left in the folder `name` of `output`:
-// only where it is this user's private folder, the one `seen` by a look
+// only where it is this user's run folder, the one `seen` by a look
 // without following, and no run holds its lock any longer.
-void RemoveIfEnded(FileSystem& fileSystem, const Folder& output, const std::string& name, const Entry& seen) {
+void RemoveIfEnded(FileSystem& fileSystem, const Folder& output, const OutputFileSystem& outputFileSystem,
+                   const std::string& name, const Entry& seen) {
   const std::unique_ptr<Folder> folder = fileSystem.OpenFolder(output, name);
   Entry opened;
-  if (folder && fileSystem.Look(*folder, opened) && IsPrivate(opened) && opened.SameFile(seen) &&
+  if (folder && fileSystem.Look(*folder, opened) && IsRunFolder(opened, outputFileSystem) && opened.SameFile(seen) &&
       fileSystem.TryLock(*folder)) {
-    RemoveLeftovers(fileSystem, *folder);
+    RemoveLeftovers(fileSystem, *folder, outputFileSystem.keepsModes);
     RemoveFolder(fileSystem, output, *folder, name);
   }
 }
@@ -85,21 +112,23 @@ constexpr size_t kCandidatesAtOnce = 16384;
 
 // Goes once through every entry of `output`. An entry is looked at only
 // where its name has the form of a run folder, and opened only where one
-// look without following shows this user's private folder: other users'
+// look without following shows this user's run folder: other users'
 // decoys cost a look each, and cannot hide a folder behind them.
-void RemoveEndedRuns(FileSystem& fileSystem, const Folder& output) {
+void RemoveEndedRuns(FileSystem& fileSystem, const Folder& output, const OutputFileSystem& outputFileSystem,
+                     const std::string& own = "") {
   std::vector<std::string> candidates;
   const auto lookAtCandidates = [&] {
     SpreadOverCores(candidates.size(), [&](size_t i) {
       Entry seen;
-      if (fileSystem.LookAt(output, candidates[i], seen) && IsPrivate(seen)) {
-        RemoveIfEnded(fileSystem, output, candidates[i], seen);
+      if (fileSystem.LookAt(output, candidates[i], seen) && IsRunFolder(seen, outputFileSystem)) {
+        RemoveIfEnded(fileSystem, output, outputFileSystem, candidates[i], seen);
       }
     });
     candidates.clear();
   };
   const bool whole = fileSystem.List(output, [&](std::string_view name, FileSystem::Listed listed) {
-    if ((listed != FileSystem::Listed::kFolder && listed != FileSystem::Listed::kUnknown) || !IsRunFolderName(name)) {
+    if ((listed != FileSystem::Listed::kFolder && listed != FileSystem::Listed::kUnknown) || !IsRunFolderName(name) ||
+        name == own) {
       return;
     }
     candidates.emplace_back(name);
@@ -112,26 +141,74 @@ void RemoveEndedRuns(FileSystem& fileSystem, const Folder& output) {
   lookAtCandidates();
 }
 
+// Whether the file system of `output` keeps no permission bits: a file made
+// there readable by its owner alone shows bits for others. It is looked at
+// through the handle that made it, so that no other user can have put
+// another file in its place, and removed at once. Found out once, and only
+// where a folder the run made shows a mode it was not made with, or
+// another owner: where the file system keeps modes (and so owners), that
+// folder is not the one made. Called while the run folder is being made,
+// which a stop event's removal waits for, so the file is gone before the
+// process ends.
+bool KeepsNoModes(FileSystem& fileSystem, const Folder& output, OutputFileSystem& outputFileSystem) {
+  if (outputFileSystem.probed) return !outputFileSystem.keepsModes;
+  outputFileSystem.probed = true;
+  bool exists = true;
+  for (unsigned attempt = 0; attempt < 100 && exists; ++attempt) {
+    const std::string name = TemporaryPathBeside("", attempt);
+    const FileSystem::Handle file = fileSystem.CreateNew(output, name, exists);
+    if (file == FileSystem::kNoFile) continue;
+    Entry made;
+    Entry named;
+    const bool seen = fileSystem.LookAtFile(file, made);
+    fileSystem.Abandon(file);
+    // One that cannot be removed is a leftover like any temporary file of a
+    // run that ended, which the next run's clean-up removes.
+    if (fileSystem.LookAt(output, name, named) && named.SameFile(made)) {
+      const Result removed = fileSystem.Remove(output, name);
+      (void)removed.done();
+    }
+    outputFileSystem.keepsModes = !(seen && made.isFile && (made.mode & 077) != 0);
+    break;
+  }
+  return !outputFileSystem.keepsModes;
+}
+
 // Opens the folder `name` just made in `output` and makes sure it is that
-// folder before anything is changed in it or put in it: this user's, with
-// the mode it was made with, one link from its parent, empty, and locked by
-// no other run. Only then is it made private (no set-group-ID bit a parent
-// passed on, no ACL), so that the files made in it are private as well.
-// nullptr where it is not the folder made (another took its name
-// meanwhile); that one is left exactly as it was found.
-std::unique_ptr<Folder> OpenMade(FileSystem& fileSystem, const Folder& output, const std::string& name) {
+// folder before anything is changed in it or put in it: on the output
+// folder's file system, this user's and with the mode it was made with
+// (unless that file system keeps no modes), one link from its parent (where
+// folders count their subfolders' links), empty, and locked by no other
+// run. Only then is it made private (no set-group-ID bit a parent passed
+// on, no ACL), so that the files made in it are private as well. nullptr
+// where it is not the folder made (another took its name meanwhile), which
+// is left exactly as it was found, as is a folder another run holds; the
+// folder made that cannot be made private is removed while it is still
+// that folder and empty.
+std::unique_ptr<Folder> OpenMade(FileSystem& fileSystem, const Folder& output, const std::string& name,
+                                 OutputFileSystem& outputFileSystem) {
   std::unique_ptr<Folder> folder = fileSystem.OpenFolder(output, name);
   if (!folder) return nullptr;
-  bool empty = true;
   Entry made;
+  if (!fileSystem.Look(*folder, made) || !made.isFolder || made.device != outputFileSystem.device) return nullptr;
   // The mode asked for was 0700; a default ACL of the parent may have taken
   // bits of the owner's away, never given any to others.
-  bool ok = fileSystem.Look(*folder, made) && made.isFolder && made.runners && (made.mode & 05077) == 0 &&
-            made.links == 2 && fileSystem.List(*folder, [&](std::string_view, FileSystem::Listed) { empty = false; }) &&
-            empty && fileSystem.TryLock(*folder) && fileSystem.MakePrivate(*folder);
+  if ((!made.runners || (made.mode & 05077) != 0) && !KeepsNoModes(fileSystem, output, outputFileSystem)) {
+    return nullptr;
+  }
+  bool empty = true;
+  // Folders count a link from each subfolder (two where there is none);
+  // some file systems count none (btrfs, FAT through FUSE). A folder whose
+  // lock another run holds is that run's to remove.
+  if (made.links < 1 || made.links > 2 ||
+      !fileSystem.List(*folder, [&](std::string_view, FileSystem::Listed) { empty = false; }) || !empty ||
+      !fileSystem.TryLock(*folder)) {
+    return nullptr;
+  }
   // A folder removed between its making and its lock has no links left.
-  ok = ok && fileSystem.Look(*folder, made) && made.links > 0;
-  return ok ? std::move(folder) : nullptr;
+  if (fileSystem.MakePrivate(*folder) && fileSystem.Look(*folder, made) && made.links > 0) return folder;
+  RemoveFolder(fileSystem, output, *folder, name);
+  return nullptr;
 }
 
 }  // namespace
@@ -142,8 +219,13 @@ std::unique_ptr<RunFolder> RunFolder::Make(FileSystem& fileSystem, const Folder&
     RemoveLeftovers(fileSystem, output);
     return std::unique_ptr<RunFolder>(new RunFolder(fileSystem, output, nullptr, ""));
   }
-  RemoveEndedRuns(fileSystem, output);
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+  OutputFileSystem outputFileSystem;
+  Entry outputEntry;
+  if (!fileSystem.Look(output, outputEntry)) return nullptr;
+  outputFileSystem.device = outputEntry.device;
+  RemoveEndedRuns(fileSystem, output, outputFileSystem);
+  std::unique_ptr<RunFolder> run;
+  for (unsigned attempt = 0; attempt < 100 && !run; ++attempt) {
     const std::string name = RunFolderName(attempt);
     std::unique_ptr<Folder> folder;
     FileSystem::Made made = FileSystem::Made::kFailed;
@@ -152,21 +234,32 @@ std::unique_ptr<RunFolder> RunFolder::Make(FileSystem& fileSystem, const Folder&
         output, name,
         [&] {
           made = fileSystem.MakeFolder(output, name);
-          if (made == FileSystem::Made::kMade) folder = OpenMade(fileSystem, output, name);
+          if (made == FileSystem::Made::kMade) folder = OpenMade(fileSystem, output, name, outputFileSystem);
           return folder != nullptr;
         },
         true);
-    if (folder) return std::unique_ptr<RunFolder>(new RunFolder(fileSystem, output, std::move(folder), name));
+    if (folder) {
+      run.reset(new RunFolder(fileSystem, output, std::move(folder), name, outputFileSystem.keepsModes));
+    } else if (made == FileSystem::Made::kFailed) {
+      return nullptr;
+    }
     // Taken, or not the folder made: whatever stands at that name stays as
     // it is, and another name is tried.
-    if (made == FileSystem::Made::kFailed) return nullptr;
   }
-  return nullptr;
+  // Where the file system turned out to keep no modes, the folders of ended
+  // runs are looked for again as that file system shows them (this run's
+  // own aside), and so are the files that a run killed while it found that
+  // out left in the output folder, where the file system proves them left.
+  if (run && !outputFileSystem.keepsModes) {
+    RemoveEndedRuns(fileSystem, output, outputFileSystem, run->name_);
+    RemoveLeftovers(fileSystem, output);
+  }
+  return run;
 }
 
 RunFolder::~RunFolder() {
   if (!own_) return;
-  RemoveLeftovers(fileSystem_, *own_);
+  RemoveLeftovers(fileSystem_, *own_, keepsModes_);
   // Forgotten by the signal clean-up before it goes, and outside the lock
   // that clean-up takes as it removes.
   ForgetRemoveOnSignal(output_, name_);

@@ -23,6 +23,8 @@ void FileSystem::WriteOut(Handle, uint64_t, uint64_t) {}
 
 void FileSystem::DropCached(Handle, uint64_t, uint64_t) {}
 
+bool FileSystem::LookAtFile(Handle, Entry&) { return false; }
+
 FileSystem& CurrentFileSystem() {
   FileSystem* fileSystem = installed.load();
   return fileSystem != nullptr ? *fileSystem : SystemFileSystem();

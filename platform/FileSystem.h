@@ -177,6 +177,11 @@ class FileSystem {
   // Looks at the opened `folder` itself.
   [[nodiscard]] virtual bool Look(const Folder& folder, Entry& found) = 0;
 
+  // Looks at `file`, made by CreateNew, through its handle: what it shows
+  // is that file's, whatever has happened to its name since. False where
+  // the system tells nothing of it (by default).
+  virtual bool LookAtFile(Handle file, Entry& found);
+
   // Opens the folder `name` of `within` without following a link at that
   // name; nullptr where it cannot.
   virtual std::unique_ptr<Folder> OpenFolder(const Folder& within, const std::string& name) = 0;

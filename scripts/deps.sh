@@ -15,7 +15,9 @@ if [ "${1:-}" = "--test" ]; then
   # pages, dpkg-shlibdeps gives the Debian package its library versions and
   # lintian checks it; libfuse3 (found with pkg-config) builds the tests' file
   # system, which fuse3 mounts; the ownership and fault tests set and read
-  # ACLs (acl) and extended attributes (attr) and trace system calls (strace).
+  # ACLs (acl) and extended attributes (attr) and trace system calls (strace);
+  # the stick tests make FAT and exFAT images (dosfstools, exfatprogs) and
+  # mount them (fusefat, exfat-fuse).
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   command -v groff >/dev/null || missing+=(groff-base)
   command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
@@ -26,6 +28,10 @@ if [ "${1:-}" = "--test" ]; then
   command -v setfacl >/dev/null || missing+=(acl)
   command -v setfattr >/dev/null || missing+=(attr)
   command -v strace >/dev/null || missing+=(strace)
+  PATH="$PATH:/usr/sbin:/sbin" command -v mkfs.vfat >/dev/null || missing+=(dosfstools)
+  PATH="$PATH:/usr/sbin:/sbin" command -v mkfs.exfat >/dev/null || missing+=(exfatprogs)
+  command -v fusefat >/dev/null || missing+=(fusefat)
+  PATH="$PATH:/usr/sbin:/sbin" command -v mount.exfat-fuse >/dev/null || missing+=(exfat-fuse)
 fi
 [ ${#missing[@]} -gt 0 ] || exit 0
 

@@ -226,10 +226,11 @@ TEST(PowerCutTest, EveryCutOfARunLeavesEachFileAsItWasOrConverted) {
       const auto count = [&](FileOperation::Kind kind) {
         return std::count_if(record.begin(), record.end(), [&](const FileOperation& op) { return op.kind == kind; });
       };
-      // Files that replace others are renamed into place; where the path
-      // is free, they are linked there.
+      // Files that replace others are renamed into place (in place, by an
+      // exchange with the input); where the path is free, they are linked
+      // there.
       if (target != Target::kFreshDirectory) {
-        EXPECT_GE(count(FileOperation::kRename), 1);
+        EXPECT_GE(count(target == Target::kInPlace ? FileOperation::kExchange : FileOperation::kRename), 1);
       }
       if (target != Target::kInPlace) {
         EXPECT_GE(count(FileOperation::kLink), 1);

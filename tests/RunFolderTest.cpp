@@ -148,6 +148,156 @@ TEST(RunFolderTest, AFolderThatIsNotTheOneMadeIsLeftAsFound) {
   EXPECT_FALSE(Exists(made)) << "the run's own folder stayed";
 }
 
+// The system's file system, but shown as a FAT or exFAT stick shows itself
+// through FUSE: every entry 0777, folders with one link, every owner the
+// mount's (this user, or `others` another), and making a folder private
+// changes nothing. Counts the folders made.
+class WithoutModes : public ForwardingFileSystem {
+ public:
+  WithoutModes() : ForwardingFileSystem(SystemFileSystem()) {}
+  bool LookAt(const Folder& folder, const std::string& name, Entry& found) override {
+    return Shown(ForwardingFileSystem::LookAt(folder, name, found), found);
+  }
+  bool Look(const Folder& folder, Entry& found) override {
+    return Shown(ForwardingFileSystem::Look(folder, found), found);
+  }
+  bool LookAtFile(Handle file, Entry& found) override {
+    return Shown(ForwardingFileSystem::LookAtFile(file, found), found);
+  }
+  bool MakePrivate(const Folder&) override { return true; }
+  Made MakeFolder(const Folder& within, const std::string& name) override {
+    ++made;
+    return ForwardingFileSystem::MakeFolder(within, name);
+  }
+
+  int made = 0;
+  bool others = false;
+
+ private:
+  bool Shown(bool seen, Entry& found) const {
+    found.mode = 0777;
+    found.runners = !others;
+    if (found.isFolder) found.links = 1;
+    return seen;
+  }
+};
+
+// A run on a file system without modes: its folder is the first one made,
+// the ended run's folder goes, the running one's stays.
+void WhereNoModesAreKept(bool others) {
+  TempDir dir;
+  WithoutModes fileSystem;
+  fileSystem.others = others;
+  MakeFolder(dir / ".korvane-ended1.run", 0700);
+  WriteFile(dir / ".korvane-ended1.run/.korvane-abcdef.tmp", "half an output");
+  MakeFolder(dir / ".korvane-alive1.run", 0700);
+  const int lock = ::open((dir / ".korvane-alive1.run").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  {
+    const Folder output(dir.path());
+    const std::unique_ptr<RunFolder> run = RunFolder::Make(fileSystem, output);
+    ASSERT_TRUE(run);
+    ASSERT_NE(run->folder().within(), nullptr);
+    EXPECT_EQ(fileSystem.made, 1) << "the first folder made was not taken";
+    WriteFile(run->folder().text() + "/.korvane-ghijkl.tmp", "the run's own");
+    // The ended run's folder is gone; the running one's and this run's stay.
+    std::vector<std::string> names = ListDirectory(dir.path());
+    EXPECT_EQ(names.size(), 2u);
+    EXPECT_TRUE(Exists(dir / ".korvane-alive1.run"));
+    EXPECT_TRUE(Exists(run->folder().text()));
+  }
+  ::close(lock);
+  EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{".korvane-alive1.run"});
+}
+
+// Where the file system keeps no modes, the folder made is the run's folder
+// as it shows, whoever the mount shows as the owner, and the folders of
+// ended runs are cleaned up as they show, where their lock is free.
+TEST(RunFolderTest, WhereNoModesAreKeptTheFolderMadeServes) {
+  for (const bool others : {false, true}) {
+    SCOPED_TRACE(others ? "mounted for another user" : "mounted for this user");
+    WhereNoModesAreKept(others);
+  }
+}
+
+// On a file system that keeps modes, a folder made and not taken: one that
+// shows a mode it was not made with, or another owner, is not the one
+// made, whatever a run on a file system without modes would take it for,
+// and one whose lock another run holds is that run's:
+// both stay exactly as found; the folder made that cannot be made private
+// is removed at once. Either way the run makes another, and leaves nothing
+// of its own.
+TEST(RunFolderTest, AFolderMadeAndNotTakenIsRemovedOrLeftAsFound) {
+  class Refusing : public ForwardingFileSystem {
+   public:
+    Refusing() : ForwardingFileSystem(SystemFileSystem()) {}
+    Made MakeFolder(const Folder& within, const std::string& name) override {
+      const Made made = ForwardingFileSystem::MakeFolder(within, name);
+      if (made == Made::kMade && first.empty()) {
+        first = within.PathOf(name);
+        // Another folder of this user's, open to others, in its place.
+        if (opened) {
+          EXPECT_EQ(::chmod(first.c_str(), 0755), 0);
+        }
+      }
+      return made;
+    }
+    bool Look(const Folder& folder, Entry& found) override {
+      const bool seen = ForwardingFileSystem::Look(folder, found);
+      if (others && folder.text() == first) found.runners = false;
+      return seen;
+    }
+    bool TryLock(const Folder& folder) override {
+      return !(lockTaken && folder.text() == first) && ForwardingFileSystem::TryLock(folder);
+    }
+    bool MakePrivate(const Folder& folder) override {
+      return !(refused && folder.text() == first) && ForwardingFileSystem::MakePrivate(folder);
+    }
+    bool opened = false;
+    bool others = false;
+    bool lockTaken = false;
+    bool refused = false;
+    std::string first;
+  };
+  const struct {
+    const char* what;
+    bool opened, others, lockTaken, refused;
+    bool kept;  // Whether the first folder made stays, as found.
+  } cases[] = {
+      {"shows bits for others", true, false, false, false, true},
+      {"shows another owner", false, true, false, false, true},
+      {"its lock is held", false, false, true, false, true},
+      {"cannot be made private", false, false, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    Refusing fileSystem;
+    fileSystem.opened = c.opened;
+    fileSystem.others = c.others;
+    fileSystem.lockTaken = c.lockTaken;
+    fileSystem.refused = c.refused;
+    {
+      const Folder output(dir.path());
+      const std::unique_ptr<RunFolder> run = RunFolder::Make(fileSystem, output);
+      ASSERT_TRUE(run);
+      ASSERT_FALSE(fileSystem.first.empty());
+      EXPECT_NE(run->folder().text(), fileSystem.first);
+      EXPECT_EQ(Exists(fileSystem.first), c.kept);
+      EXPECT_EQ(ListDirectory(dir.path()).size(), c.kept ? 2u : 1u) << "a probe or a folder was left";
+    }
+    std::vector<std::string> left = ListDirectory(dir.path());
+    if (c.kept) {
+      ASSERT_EQ(left.size(), 1u);
+      struct stat info {};
+      ASSERT_EQ(::stat(fileSystem.first.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, c.opened ? 0755u : 0700u) << "changed";
+    } else {
+      EXPECT_TRUE(left.empty());
+    }
+  }
+}
+
 // Without private run folders (as on Windows), the temporary files go into
 // the output folder, and only files named as a run's temporaries that the
 // file system proves left are removed there.

@@ -42,6 +42,7 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.LookAt(folder, name, found);
   }
   bool Look(const Folder& folder, Entry& found) override { return inner_.Look(folder, found); }
+  bool LookAtFile(Handle file, Entry& found) override { return inner_.LookAtFile(file, found); }
   std::unique_ptr<Folder> OpenFolder(const Folder& within, const std::string& name) override {
     return inner_.OpenFolder(within, name);
   }

@@ -212,6 +212,11 @@ class PosixFileSystem : public FileSystem {
     return ::fstat(Descriptor(folder), &info) == 0 && Fill(info, found);
   }
 
+  bool LookAtFile(Handle file, Entry& found) override {
+    struct stat info {};
+    return ::fstat(static_cast<int>(file), &info) == 0 && Fill(info, found);
+  }
+
   std::unique_ptr<Folder> OpenFolder(const Folder& within, const std::string& name) override {
     const int fd = ::openat(Descriptor(within), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     return fd < 0 ? nullptr : std::make_unique<Folder>(fd, within, name);
