@@ -2,17 +2,16 @@
 
 namespace {
 
-// A file held (FileSystem::Hold) until this goes.
-struct Held {
-  Held(FileSystem& fileSystem, FileSystem::Handle held) : fileSystem(fileSystem), file(held) {}
-  ~Held() {
-    if (file != FileSystem::kNoFile) fileSystem.Release(file);
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  FileSystem& fileSystem;
-  const FileSystem::Handle file;
-};
+// Whether `returned` is the output `output` was a look at. The file's
+// number alone does not tell: once another removed the output, a file made
+// next may take that number. Its owner, group, mode, length and time of
+// writing must be the output's too, which only the output's owner (or
+// root) could give another file.
+bool IsOutput(const Entry& returned, const Entry& output) {
+  return returned.isFile && returned.SameFile(output) && returned.owner == output.owner &&
+         returned.group == output.group && returned.mode == output.mode && returned.state.size == output.state.size &&
+         returned.state.modified == output.state.modified && returned.state.modifiedPart == output.state.modifiedPart;
+}
 
 Renamed Failed(const std::string& operation, int error) {
   Renamed failed;
@@ -42,17 +41,13 @@ Renamed Changed(Renamed::Kept kept = Renamed::Kept::kAtItsName, const std::strin
 // stands there, by a move where the name is free again. What another put at
 // the name meanwhile, and came into the run folder by that second exchange,
 // or what finds the name taken once more, goes to a name of its own beside
-// it. `output` is null where the output could not be held: a file of the
-// same number may then be another's, and whatever came back goes beside the
-// name rather than being taken for the output and removed.
+// it.
 Renamed PutBack(FileSystem& fileSystem, const Folder& run, const std::string& temporary, const Folder& folder,
-                const std::string& name, const Entry* output) {
+                const std::string& name, const Entry& output) {
   const Result back = fileSystem.Exchange(run, temporary, folder, name);
   if (back) {
     Entry returned;
-    if (output != nullptr && fileSystem.LookAt(run, temporary, returned) && returned.SameFile(*output)) {
-      return Changed();
-    }
+    if (fileSystem.LookAt(run, temporary, returned) && IsOutput(returned, output)) return Changed();
   } else if (back.why() == Result::Why::kNothingThere && fileSystem.MoveIfFree(run, temporary, folder, name)) {
     return Changed();
   }
@@ -79,11 +74,10 @@ bool IsAsRead(const Entry& found, const FileFacts& input, bool sinceChanged) {
 Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string& temporary, const Folder& folder,
                    const std::string& name, const FileFacts* input) {
   if (input == nullptr) return Outcome(fileSystem.Rename(run, temporary, folder, name));
-  // The output is held while it is moved about: a file removed meanwhile
-  // frees its number, and another file could take it and pass for it.
+  // The output as it is before it leaves the run folder, should it have to
+  // be told from another file that comes back in its place.
   Entry output;
   if (!fileSystem.LookAt(run, temporary, output)) return Failed("stat", 0);
-  const Held held(fileSystem, fileSystem.Hold(run, temporary));
   Entry found;
   if (!fileSystem.LookAt(folder, name, found) || !IsAsRead(found, *input, true)) return Changed();
   const Result exchanged = fileSystem.Exchange(run, temporary, folder, name);
@@ -95,7 +89,7 @@ Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string&
   }
   Entry taken;
   if (!fileSystem.LookAt(run, temporary, taken) || !IsAsRead(taken, *input, false)) {
-    return PutBack(fileSystem, run, temporary, folder, name, held.file != FileSystem::kNoFile ? &output : nullptr);
+    return PutBack(fileSystem, run, temporary, folder, name, output);
   }
   // The replaced input is let go of. Should its removal fail (a failing
   // disk), the output is in place all the same, and the replaced file stays

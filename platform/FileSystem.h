@@ -147,14 +147,8 @@ class FileSystem {
   // Closes a file that will be removed, or an unnamed one never linked.
   virtual void Abandon(Handle file) = 0;
 
-  // Lets go of a file that MayReplace or Hold held.
+  // Lets go of a file that MayReplace held.
   virtual void Release(Handle held) = 0;
-
-  // Holds the file `name` of `folder`, as found without following a link,
-  // so that its number names no other file until Release lets go of it
-  // (Linux: a file's number is given anew once it is removed). kNoFile where
-  // it cannot be held.
-  [[nodiscard]] virtual Handle Hold(const Folder& folder, const std::string& name) = 0;
 
   // Whether a run keeps its temporary files in a private folder of its own
   // inside the output folder (Linux, where other users may reach the output

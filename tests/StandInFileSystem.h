@@ -33,7 +33,6 @@ class ForwardingFileSystem : public FileSystem {
   bool Close(Handle file) override { return inner_.Close(file); }
   void Abandon(Handle file) override { inner_.Abandon(file); }
   void Release(Handle held) override { inner_.Release(held); }
-  Handle Hold(const Folder& folder, const std::string& name) override { return inner_.Hold(folder, name); }
   bool PrivateRunFolders() const override { return inner_.PrivateRunFolders(); }
   bool List(const Folder& folder, const std::function<void(std::string_view, Listed)>& visit) override {
     return inner_.List(folder, visit);

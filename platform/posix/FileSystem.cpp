@@ -174,11 +174,6 @@ class PosixFileSystem : public FileSystem {
 
   void Release(Handle held) override { (void)Close(held); }
 
-  Handle Hold(const Folder& folder, const std::string& name) override {
-    const int fd = ::openat(Descriptor(folder), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    return fd < 0 ? kNoFile : fd;
-  }
-
   bool PrivateRunFolders() const override { return true; }
 
   bool List(const Folder& folder, const std::function<void(std::string_view, Listed)>& visit) override {

@@ -286,10 +286,6 @@ class WindowsFileSystem : public FileSystem {
   // No replaced file is ever held (MayReplace).
   void Release(Handle) override {}
 
-  // Nothing here compares file numbers (an output never replaces a file
-  // only while it is the input, as FileFacts tell no owners here).
-  Handle Hold(const Folder&, const std::string&) override { return kNoFile; }
-
   // Temporary files go into the output folder itself; every file is
   // flushed and every move written through, so there is nothing to keep
   // open. No run can tell whether another writes into the same folder.
