@@ -550,6 +550,21 @@ void TheOutputFolderIsHeldBeforeTheInputIsListed() {
   EXPECT_EQ(ReadFile(out + ".moved/R1.pid"), ExpectedOutputOfPlainText("R1", "x=1"));
 }
 
+// Unmounts, as it goes, what a row mounted.
+struct Unmount {
+  std::string path;
+  ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+};
+
+// Mounts a tmpfs of 64 MiB at `at`, with the folders "in" and "out";
+// false where it cannot.
+bool MountScratch(const std::string& at) {
+  if (::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64m") != 0) return false;
+  if (::mkdir((at + "/in").c_str(), 0777) == 0 && ::mkdir((at + "/out").c_str(), 0777) == 0) return true;
+  ::umount2(at.c_str(), MNT_DETACH);
+  return false;
+}
+
 // carol's file lets one named user read it and keeps its group out; its
 // output on a file system without ACLs (ramfs here; NFS, CIFS and sshfs
 // alike) must not let the group in through the ACL's mask.
@@ -558,10 +573,7 @@ void AnAclTheOutputCannotCarryTakesItsBitsAway() {
   if (::mount("ramfs", mounted.path().c_str(), "ramfs", MS_NOSUID | MS_NODEV, nullptr) != 0) {
     GTEST_SKIP() << "cannot mount a ramfs here";
   }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{mounted.path()};
+  const Unmount unmount{mounted.path()};
   MakeFile(in / "R1.pid", "x=1", kCarol, 0640);
   if (RunShell("setfacl -m g::---,u:" + std::to_string(kBob + 2) + ":r '" + (in / "R1.pid") + "'").exitStatus != 0) {
     GTEST_SKIP() << "this file system takes no ACLs";
@@ -678,16 +690,10 @@ void DecoysCannotHideAnEndedRun() {
 // converts the files beside it as well.
 void ASparseInputIsNotRead() {
   TempDir mounted;
-  if (::mount("tmpfs", mounted.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64m") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here";
-  }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{mounted.path()};
+  if (!MountScratch(mounted.path())) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const Unmount unmount{mounted.path()};
   const std::string in = mounted / "in";
   const std::string out = mounted / "out";
-  for (const std::string& folder : {in, out}) ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
   MakeFile(in + "/A0.pid", "", kBob, 0644);
   const off_t size = off_t{4} << 60;
   ASSERT_EQ(::truncate((in + "/A0.pid").c_str(), size), 0);
@@ -811,16 +817,10 @@ void AFailedExchangeBackLeavesNothingInTheRunFolder() {
 // message at once, and converts the file beside it.
 void AGrowingInputIsNoticedAtOnce() {
   TempDir mounted;
-  if (::mount("tmpfs", mounted.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64m") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here";
-  }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{mounted.path()};
+  if (!MountScratch(mounted.path())) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const Unmount unmount{mounted.path()};
   const std::string in = mounted / "in";
   const std::string out = mounted / "out";
-  for (const std::string& folder : {in, out}) ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
   std::string lines;
   while (lines.size() < (size_t{8} << 20)) lines += "x=1\n";
   const std::string big = in + "/A0.pid";
