@@ -43,7 +43,7 @@ done
 # that waits for it, $windows_pid the Linux process of the program itself.
 start_companion() {
   local dir=$1 i
-  (exec timeout -k 10 "$KORVANE_WINE_TIMEOUT" /usr/lib/wine/wine64 "$com" "$(winpath "$dir")|$(winpath "$dir")|4721" \
+  (exec timeout -k 10 "$KORVANE_WINE_TIMEOUT" "${wine_command[@]}" "$com" "$(winpath "$dir")|$(winpath "$dir")|4721" \
     </dev/null >"$work/run.out" 2>"$work/run.err") &
   runner=$!
   windows_pid=""
@@ -62,7 +62,7 @@ start_in_terminal() {
   rm -f "$work/keys"
   mkfifo "$work/keys"
   (exec timeout -k 10 "$KORVANE_WINE_TIMEOUT" script -qfec \
-    "/usr/lib/wine/wine64 '$com' '$(winpath "$dir")|$(winpath "$dir")|4721'" /dev/null \
+    "$(printf '%q ' "${wine_command[@]}" "$com" "$(winpath "$dir")|$(winpath "$dir")|4721")" /dev/null \
     <"$work/keys" >"$work/screen.txt" 2>&1) &
   runner=$!
   exec 8>"$work/keys"
@@ -246,7 +246,7 @@ for ((i = 0; i < 600; i++)); do
   [ -n "$(leftovers "$dir")" ] && break
   sleep 0.02
 done
-(exec timeout -k 10 "$KORVANE_WINE_TIMEOUT" /usr/lib/wine/wine64 "$com" "$(winpath "$others")|$(winpath "$dir")|4721" \
+(exec timeout -k 10 "$KORVANE_WINE_TIMEOUT" "${wine_command[@]}" "$com" "$(winpath "$others")|$(winpath "$dir")|4721" \
   </dev/null >"$work/second.out" 2>"$work/second.err")
 second_status=$?
 { wait "$first"; } 2>/dev/null
