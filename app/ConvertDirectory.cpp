@@ -118,19 +118,17 @@ class DueMessages {
   void ShowBefore(size_t end) {
     for (;;) {
       const std::lock_guard<std::mutex> guard(lock_);
-      if (stopped_ || due_.empty() || due_.begin()->first >= end) return;
+      if (due_.empty() || due_.begin()->first >= end) return;
       AfxMessageBox(OnOneLine(due_.begin()->second));
       due_.erase(due_.begin());
     }
   }
 
-  // For a stop event: shows every due message and none after it; the lock
-  // stays taken until the process is gone.
+  // For a stop event: shows every due message; the lock stays taken until
+  // the process is gone, so none is shown after them.
   static void ShowAllOnStop() {
     DueMessages& due = Of();
     due.lock_.lock();
-    if (due.stopped_) return;
-    due.stopped_ = true;
     for (const auto& entry : due.due_) AfxMessageBox(OnOneLine(entry.second));
   }
 
@@ -139,7 +137,6 @@ class DueMessages {
 
   std::mutex lock_;
   std::map<size_t, std::string> due_;
-  bool stopped_ = false;
 };
 
 struct DirectoryRun {
