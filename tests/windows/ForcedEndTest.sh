@@ -75,8 +75,9 @@ start_in_terminal() {
   local dir=$1
   rm -f "$work/keys"
   mkfifo "$work/keys"
+  # A wide terminal, so that no message is broken over two lines.
   (exec timeout -k 10 "$KORVANE_WINE_TIMEOUT" script -qfec \
-    "$(printf '%q ' "${wine_command[@]}" "$com" "$(winpath "$dir")|$(winpath "$dir")|4721")" /dev/null \
+    "stty cols 500; exec $(printf '%q ' "${wine_command[@]}" "$com" "$(winpath "$dir")|$(winpath "$dir")|4721")" /dev/null \
     <"$work/keys" >"$work/screen.txt" 2>&1) &
   runner=$!
   exec 8>"$work/keys"
