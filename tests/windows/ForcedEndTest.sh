@@ -202,10 +202,14 @@ for ((trial = 0; trial < trials; trial++)); do
     kill -KILL $(pgrep -P "$runner" -x script) 2>/dev/null
     exec 8>&-
     { wait "$runner"; } 2>/dev/null
-    for ((i = 0; i < 200; i++)); do
+    for ((i = 0; i < 1200; i++)); do
       pgrep -x korvane.com >/dev/null || break
       sleep 0.05
     done
+    if pgrep -x korvane.com >/dev/null; then
+      fail "$what: the program went on for a minute after its terminal was gone"
+      pkill -KILL -x korvane.com
+    fi
   else
     start_companion "$dir"
     sleep "$pause"
@@ -244,16 +248,22 @@ done
 # A kill while the first large file is being written leaves its temporary
 # file, not yet finished: hidden (wine keeps the hidden attribute; the
 # temporary one it does not store).
-rm -rf "$dir" && mkdir -p "$dir"
-for ((i = 0; i < 3000; i++)); do cat "$work/block"; done >"$dir/R1.pid"
-start_companion "$dir"
-for ((i = 0; i < 600; i++)); do
-  [ -n "$(leftovers "$dir")" ] && break
-  sleep 0.05
+# On a busy machine the kill may come too late, once the file is in place:
+# then it is tried again, three times at most.
+for attempt in 1 2 3; do
+  rm -rf "$dir" && mkdir -p "$dir"
+  for ((i = 0; i < 3000; i++)); do cat "$work/block"; done >"$dir/R1.pid"
+  start_companion "$dir"
+  for ((i = 0; i < 600; i++)); do
+    [ -n "$(leftovers "$dir")" ] && break
+    sleep 0.05
+  done
+  kill -KILL "$windows_pid" 2>/dev/null
+  { wait "$runner"; } 2>/dev/null
+  left=$(leftovers "$dir" | head -n 1)
+  [ -z "$left" ] || break
+  echo "a kill while a large file was written, attempt $attempt: it left no temporary file"
 done
-kill -KILL "$windows_pid" 2>/dev/null
-{ wait "$runner"; } 2>/dev/null
-left=$(leftovers "$dir" | head -n 1)
 if [ -z "$left" ]; then
   fail "a kill while a large file was written left no temporary file to look at"
 else

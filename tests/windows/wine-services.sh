@@ -30,8 +30,10 @@ stop_wine_services() {
 
 # wine32_native: whether this kernel runs wine32 itself, not through an
 # emulator that binfmt_misc names for 32-bit x86 programs.
+# (Asked without WINELOADERNOEXEC, with which the loader takes --version
+# for a program's name.)
 wine32_native() {
-  /usr/lib/wine/wine --version >/dev/null 2>&1 || return 1
+  env -u WINELOADERNOEXEC /usr/lib/wine/wine --version >/dev/null 2>&1 || return 1
   local entry
   for entry in /proc/sys/fs/binfmt_misc/*; do
     [ -f "$entry" ] || continue
@@ -57,6 +59,6 @@ wine32_prefix_ready() {
 # one here; otherwise why it cannot.
 wine32_children_reason() {
   [ -n "${KORVANE_QEMU_I386:-}" ] || return 0
-  /usr/lib/wine/wine --version >/dev/null 2>&1 && return 0
+  env -u WINELOADERNOEXEC /usr/lib/wine/wine --version >/dev/null 2>&1 && return 0
   echo "a 32-bit program started by another Windows program (cmd, a batch file) cannot run here: the kernel runs no 32-bit code, and no binfmt_misc entry sends such programs through qemu-i386 (scripts/windows-test.sh registers one for its run where it may: as root, with binfmt_misc in the kernel)"
 }
