@@ -199,16 +199,18 @@ for ((trial = 0; trial < trials; trial++)); do
     sleep "$pause"
     # The terminal goes away under the program: its process group gets
     # SIGHUP.
-    kill -KILL $(pgrep -P "$runner" -x script) 2>/dev/null
+    terminal=$(pgrep -P "$runner" -x script)
+    program=$(pgrep -P "$terminal" | head -n 1)
+    kill -KILL "$terminal" 2>/dev/null
     exec 8>&-
     { wait "$runner"; } 2>/dev/null
     for ((i = 0; i < 1200; i++)); do
-      pgrep -x korvane.com >/dev/null || break
+      kill -0 "$program" 2>/dev/null || break
       sleep 0.05
     done
-    if pgrep -x korvane.com >/dev/null; then
+    if kill -0 "$program" 2>/dev/null; then
       fail "$what: the program went on for a minute after its terminal was gone"
-      pkill -KILL -x korvane.com
+      kill -KILL "$program"
     fi
   else
     start_companion "$dir"
