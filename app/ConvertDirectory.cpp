@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Folder.h"
 #include "platform/MessageBox.h"
+#include "platform/StopEvents.h"
 
 namespace {
 
@@ -85,6 +88,57 @@ class Releaser {
   std::vector<std::thread> threads_;
 };
 
+// The messages of a run's files, each due once its file is handled: a
+// refusal as soon as the file is read, the others once its batch is
+// committed. They are shown in name order, batch by batch, once each batch
+// is committed; a stop event shows every one that is due and not shown yet,
+// in name order, before the process ends. One message is shown at a time,
+// under the lock, so a stop waits for the one being shown and then shows
+// none twice. Never destroyed: a stop may need it while the process exits.
+class DueMessages {
+ public:
+  static DueMessages& Of() {
+    static auto* due = new DueMessages;
+    return *due;
+  }
+
+  // A new run: nothing of an earlier one in this process is due.
+  void Start() {
+    const std::lock_guard<std::mutex> guard(lock_);
+    due_.clear();
+  }
+
+  // The message of the file at `index` in the run's order is due.
+  void Add(size_t index, const std::string& message) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    due_[index] = message;
+  }
+
+  // Shows the due messages of the files before `end`, in order.
+  void ShowBefore(size_t end) {
+    for (;;) {
+      const std::lock_guard<std::mutex> guard(lock_);
+      if (due_.empty() || due_.begin()->first >= end) return;
+      AfxMessageBox(OnOneLine(due_.begin()->second));
+      due_.erase(due_.begin());
+    }
+  }
+
+  // For a stop event: shows every due message; the lock stays taken until
+  // the process is gone, so none is shown after them.
+  static void ShowAllOnStop() {
+    DueMessages& due = Of();
+    due.lock_.lock();
+    for (const auto& entry : due.due_) AfxMessageBox(OnOneLine(entry.second));
+  }
+
+ private:
+  DueMessages() = default;
+
+  std::mutex lock_;
+  std::map<size_t, std::string> due_;
+};
+
 struct DirectoryRun {
   explicit DirectoryRun(const RunFolders& opened) : folders(opened) {}
   RunFolders folders;
@@ -105,6 +159,7 @@ size_t PrepareBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& o
     const std::string& name = run.names[begin + i];
     FileOutcome& outcome = outcomes[i];
     outcome = PrepareFile(run.folders, name);
+    if (!outcome.message.empty()) DueMessages::Of().Add(begin + i, outcome.message);
     if (outcome.output) bytes += outcome.output->BytesWritten();
     return bytes.load() < limits.bytes;
   });
@@ -202,9 +257,11 @@ class Batch {
 
  private:
   void ShowMessages() {
-    for (const FileOutcome& outcome : outcomes) {
-      if (!outcome.message.empty()) AfxMessageBox(OnOneLine(outcome.message));
+    DueMessages& due = DueMessages::Of();
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+      if (!outcomes[i].message.empty()) due.Add(begin + i, outcomes[i].message);
     }
+    due.ShowBefore(begin + outcomes.size());
     outcomes.clear();
   }
 
@@ -235,6 +292,10 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
     names.push_back(search.GetFileName());
   }
   if (names.empty()) return;
+  // Set before any file is read: a stop shows what is due.
+  static const bool showing = (OnStopEventShow(DueMessages::ShowAllOnStop), true);
+  (void)showing;
+  DueMessages::Of().Start();
   // The run folder is made before the first output is written, so that the
   // syncs see a failure to write back any of them; an output folder that
   // cannot be opened is said once, before any input is read.

@@ -15,6 +15,9 @@
 # KORVANE_BENCH_WINDOWS_SIZES (default "500 2000 6000") sets the numbers of
 # files. Every run of either ends with its outputs on disk. Exits 0 with one
 # line saying why when wine64 or the cross compiler is missing.
+# KORVANE_BENCH_WINDOWS_ARCH=i686 measures the 32-bit build under wine32
+# instead, through qemu-i386 of qemu-user 10 (scripts/qemu-user.sh) where
+# the kernel runs no 32-bit code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,15 +28,24 @@ if [ ! -x /usr/lib/wine/wine64 ] || ! command -v x86_64-w64-mingw32-g++-posix >/
   echo "Windows under wine: not measured here (needs wine64 and mingw-w64: bash scripts/windows-deps.sh --test)"
   exit 0
 fi
-cmake --preset windows-x86_64 >/dev/null
-cmake --build --preset windows-x86_64 -j2 --target korvane_console NaiveRewriter >/dev/null
-companion=$PWD/build-windows-x86_64/korvane.com
-rewriter=$PWD/build-windows-x86_64/NaiveRewriter.exe
+arch=${KORVANE_BENCH_WINDOWS_ARCH:-x86_64}
+cmake --preset "windows-$arch" >/dev/null
+cmake --build --preset "windows-$arch" -j2 --target korvane_console NaiveRewriter >/dev/null
+companion=$PWD/build-windows-$arch/korvane.com
+rewriter=$PWD/build-windows-$arch/NaiveRewriter.exe
+source tests/windows/wine-services.sh
+wine=/usr/lib/wine/wine64
+if [ "$arch" = i686 ]; then
+  wine=/usr/lib/wine/wine
+  if ! wine32_native; then
+    wine="$(bash scripts/qemu-user.sh) /usr/lib/wine/wine"
+    export WINELOADERNOEXEC=1
+  fi
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvane-bench-windows.XXXXXX")
 WINEPREFIX=$work/prefix
 export WINEPREFIX WINEDEBUG=-all
-source tests/windows/wine-services.sh
 trap 'stop_wine_services; rm -rf "$work"' EXIT
 if [ $# -ge 2 ]; then
   fleet=$1 expected=$2
@@ -47,9 +59,9 @@ else
 fi
 timeout 300 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 keep_wine_services "$work/wine-services.log"
+[ "$arch" = x86_64 ] || wine32_prefix_ready
 
 source bench/measure.sh
-wine=/usr/lib/wine/wine64
 windowsPath() { printf 'Z:%s' "${1//\//\\}"; }
 # The names of the fleet, in order (awk reads the whole listing: head would
 # end ls with SIGPIPE, a failure under pipefail).
@@ -72,9 +84,9 @@ for files in $sizes; do
 
   # The bytes: korvane.com's outputs, fresh and in place, and nothing else.
   eval "$fresh"
-  "$wine" "$companion" "$in|$out|4721"
+  $wine "$companion" "$in|$out|4721"
   eval "$copy"
-  "$wine" "$companion" "$place|$place|4721"
+  $wine "$companion" "$place|$place|4721"
   for dir in out inplace; do
     for name in $(ls -A "$work/$dir"); do
       cmp -s "$expected/$name" "$work/$dir/$name" || { echo "bench/windows.sh: WRONG OUTPUT $dir/$name" >&2; exit 1; }
@@ -86,14 +98,14 @@ for files in $sizes; do
 done
 echo "checked: korvane.com's outputs, fresh and in place, at every size"
 
-printf '%s\n' "${rows[@]}" | awk -v runs="$runs" '
+printf '%s\n' "${rows[@]}" | awk -v runs="$runs" -v under="${wine##*/} ($arch)" '
 function row(name, files, k, n, target) {
   printf "| %s, %d files | %.3f s | %.3f s | %.2f x | <= %.1f x: %s | %.0f us | %.0f us |\n", name, files, k, n, k / n,
     target, k / n <= target ? "met" : "NOT met", k / files * 1e6, n / files * 1e6
 }
 { files[NR] = $1; freshK[NR] = $2; freshN[NR] = $3; placeK[NR] = $4; placeN[NR] = $5 }
 END {
-  printf "| under wine64 | korvane.com | naive rewriter | ratio | target | korvane per file | rewriter per file |\n"
+  printf "| under %s | korvane.com | naive rewriter | ratio | target | korvane per file | rewriter per file |\n", under
   printf "|---|---|---|---|---|---|---|\n"
   for (i = 1; i <= NR; i++) row("new folder", files[i], freshK[i], freshN[i], 1.0)
   for (i = 1; i <= NR; i++) row("in place", files[i], placeK[i], placeN[i], 1.1)
@@ -104,5 +116,5 @@ END {
     printf "\nin place, time per file at %d files against %d: korvane.com %.2f x, the rewriter %.2f x (no faster: %s)\n",
       files[NR], files[1], growK, growN, growK <= growN * 1.05 ? "met" : "NOT met"
   }
-  printf "\nmedians of %d runs after one warm-up run, the two taking turns; the times include starting wine64 (its services run throughout)\n", runs
+  printf "\nmedians of %d runs after one warm-up run, the two taking turns; the times include starting wine (its services run throughout)\n", runs
 }'

@@ -57,7 +57,20 @@ if %converted% lss 0 set "converted=0"
 set "size="
 for %%F in ("%log%") do set "size=%%~zF"
 if "%size%"=="0" goto ok
+rem Korvane writes the log in the ANSI code page, as Windows programs write
+rem text files, and type shows a file in the console's code page (the OEM
+rem one, another): a name such as Mueller with an u-umlaut would come out
+rem garbled. So the console shows the ANSI code page while the log is
+rem shown, and its own again after it. Written to a file or a pipe, the log
+rem goes on as it is.
+set "acp="
+set "console="
+for /f "tokens=1,3" %%a in ('reg query "HKLM\SYSTEM\CurrentControlSet\Control\Nls\CodePage" /v ACP 2^>nul') do if /i "%%a"=="ACP" set "acp=%%b"
+for /f "tokens=2 delims=:." %%c in ('chcp 2^>nul') do set /a "console=%%c" 2>nul
+if "%console%"=="0" set "console="
+if defined acp if defined console chcp %acp% >nul
 type "%log%"
+if defined acp if defined console chcp %console% >nul
 echo PROBLEMS: %converted% of %found% .pid files converted; Korvane reported the problems above; they are in "%log%".
 set "result=1"
 goto end

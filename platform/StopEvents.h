@@ -18,8 +18,16 @@ void WatchStopEvents();
 // the action would have undone.
 void OnStopEvent(void (*action)());
 
-// Runs the action set by OnStopEvent, if any: for the system's watcher,
-// once a stop event has come, before it ends the process.
+// Sets what is shown when a stop event comes, once the action set by
+// OnStopEvent has run and before the process ends (on Windows, before the
+// line that says the run stopped): the messages already due. It runs on the
+// same thread, and where an event has come already it does not return, as
+// OnStopEvent.
+void OnStopEventShow(void (*show)());
+
+// Runs the action set by OnStopEvent, then what OnStopEventShow set, each
+// if any: for the system's watcher, once a stop event has come, before it
+// ends the process.
 void RunStopAction();
 
 // Blocks the calling thread until the process ends: for a thread that must

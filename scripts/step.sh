@@ -17,8 +17,10 @@ step() {
 # summary and each skipped test with its reason (its own words, from the
 # test log: GoogleTest's line after "Skipped", or a script's "skip" line).
 # A suite in which every test skipped ran nothing, and says so with the
-# reasons: "WHAT: not run here: REASON", never "100% tests passed". When a
-# test fails, it prints the whole output ($log) and exits.
+# reasons: "WHAT: not run here: REASON", never "100% tests passed". A part
+# of a test that could not run here ("not run here: WHAT: REASON" in its
+# output) is named with its test. When a test fails, it prints the whole
+# output ($log) and exits.
 suite() {
   local what=$1 build=$2
   shift 2
@@ -60,6 +62,10 @@ suite() {
     if [ -n "$reasons" ]; then
       while IFS=$'\t' read -r name reason; do echo "skipped: $name: $reason"; done <<<"$reasons"
     fi
+    # A part of a test that could not run here says so in a line of its own.
+    awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }
+         /^not run here: / { print "not run here: " name ": " substr($0, 15) }' \
+      "$build/Testing/Temporary/LastTest.log" 2>/dev/null || true
   fi
   rm -f "$output"
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
@@ -167,6 +168,56 @@ TEST(InterruptTest, RemovesEveryTemporaryFileOfABatchThenDies) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the run finished before signal " << signal << " came";
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_TRUE(DirectoryContents(dir.path()) == original) << "signal " << signal;
+  }
+}
+
+// An interrupt once the first batch's outputs are being put in place, while
+// the next batch is prepared: the message of every file refused before the
+// last one converted (in name order) was written before the process ended,
+// each once and in order. The messages of a batch are shown once it is
+// committed, and so still wait then.
+TEST(InterruptTest, KeepsTheMessagesOfTheFilesHandledBeforeIt) {
+  constexpr int kFiles = 2500;  // Three batches.
+  TempDir dir, capture;
+  const auto name = [](int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "R%05d.pid", i);
+    return std::string(text);
+  };
+  const auto refused = [](int i) { return i % 7 == 3; };
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    for (int i = 0; i < kFiles; ++i) WriteFile(dir / name(i), refused(i) ? "Pid-Version: 2.0\nx=1\n" : "x=1\n");
+    const std::string errorPath = capture / "stderr";
+    const int pid = SpawnKorvane({dir.path() + "|" + dir.path() + "|4721"}, errorPath);
+    const auto converted = [&](int i) { return ReadFile(dir / name(i)).rfind("Robot-Key", 0) == 0; };
+    bool seen = false;
+    for (const auto until = Clock::now() + std::chrono::seconds(60); !seen && Clock::now() < until;) {
+      seen = converted(0);
+      if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ::kill(pid, signal);
+    const int status = WaitForExit(pid);
+    ASSERT_TRUE(seen) << "no file was converted";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run finished before the signal came";
+    int lastConverted = -1;
+    for (int i = 0; i < kFiles; ++i) {
+      if (converted(i)) lastConverted = i;
+    }
+    // The refusals in order, as many as were shown; at least those before
+    // the last converted file.
+    std::string expected;
+    int due = 0;
+    const std::string shown = ReadFile(errorPath);
+    for (int i = 0; i < kFiles; ++i) {
+      if (!refused(i)) continue;
+      expected += "Korvane: don't know how to convert " + (dir / name(i)) + "\n";
+      due += i < lastConverted;
+    }
+    EXPECT_EQ(shown, expected.substr(0, shown.size()));
+    EXPECT_TRUE(shown.empty() || shown.back() == '\n') << "a line was cut";
+    EXPECT_GE(std::count(shown.begin(), shown.end(), '\n'), due)
+        << "the last file converted is " << name(lastConverted);
   }
 }
 

@@ -60,7 +60,8 @@ std::string SyncFault(const std::vector<Request>& log, const std::string& path) 
 // on it: every output's file gets its FSYNC before it takes its path.
 TEST(FuseSyncTest, EveryOutputIsSyncedBeforeItIsPutInPlace) {
   if (std::string(KORVANE_LOGGING_FS).empty()) {
-    GTEST_SKIP() << "korvane_logging_fs was not built: libfuse3 (Debian: libfuse3-dev) was not found";
+    GTEST_SKIP() << "korvane_logging_fs was not built: libfuse3 for this build was not found (Debian: "
+                 << KORVANE_FUSE_PACKAGE << ")";
   }
   constexpr int kFiles = 12;
   for (const bool inPlace : {true, false}) {

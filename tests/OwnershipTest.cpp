@@ -97,7 +97,8 @@ TEST(OwnershipTest, AnUnprivilegedRunKeepsTheGroupWhereItMay) {
 // answers such file systems give it refuses with.
 TEST(OwnershipTest, AnInPlaceRunConvertsWhereOwnersAndModesCannotBeSet) {
   if (std::string(KORVANE_LOGGING_FS).empty()) {
-    GTEST_SKIP() << "korvane_logging_fs was not built: libfuse3 (Debian: libfuse3-dev) was not found";
+    GTEST_SKIP() << "korvane_logging_fs was not built: libfuse3 for this build was not found (Debian: "
+                 << KORVANE_FUSE_PACKAGE << ")";
   }
   const struct {
     const char* name;

@@ -211,6 +211,10 @@ int SpawnKorvane(const std::vector<std::string>& arguments) {
   });
 }
 
+int SpawnKorvane(const std::vector<std::string>& arguments, const std::string& errorPath) {
+  return Start(KorvaneCommand(arguments), [&] { return freopen(errorPath.c_str(), "w", stderr) != nullptr; });
+}
+
 int SpawnProgram(const std::vector<std::string>& command) {
   return Start(command, [] { return true; });
 }

@@ -74,6 +74,8 @@ std::string ProgramForNobody(std::string& why);
 // process id; its standard error goes to /dev/null. SIGINT, SIGTERM and
 // SIGHUP have their default actions in it, whatever the test inherited.
 int SpawnKorvane(const std::vector<std::string>& arguments);
+// The same with standard error going to the file `errorPath`.
+int SpawnKorvane(const std::vector<std::string>& arguments, const std::string& errorPath);
 
 // Starts `command` (its first word a path to the program) and returns at once
 // with its process id; it shares the test's standard streams.

@@ -8,9 +8,10 @@
 #    double-click): its log, its last line, its exit code and its pause;
 #  - every example of the Windows manual (between .EX and .EE), run as its
 #    "example" line says, so that no example in the manual can rot.
-# The kit (korvane.exe, korvane.com and convert.bat) stands where the manual
-# has the ZIP unpacked, C:\korvane-VERSION-win32,
-# the examples work on C:\PID, both in the wine prefix's drive C:. Exits 77
+# The kit (korvane.exe, korvane.com and convert.bat) stands where README.txt
+# and the manual have the ZIP unpacked, C:\korvane-VERSION-winNN; the
+# examples work on C:\PID and are started from there, both in the wine
+# prefix's drive C:. Exits 77
 # when wine cannot run ARCH here.
 set -uo pipefail
 source "$(dirname "$0")/test-lib.sh"
@@ -18,10 +19,16 @@ doc=$3
 export LC_ALL=C.UTF-8
 
 win_start "$1" "$2"
+# cmd starts every program of these tests.
+if [ "$arch" = i686 ] && reason=$(wine32_children_reason) && [ -n "$reason" ]; then
+  echo "skipped: $reason"
+  exit 77
+fi
 drive_c=$WINEPREFIX/drive_c
-version=$(sed -n 's/^Korvane \([0-9.]*\) for Windows.*/\1/p' "$doc/README.txt" | tr -d '\r')
-[ -n "$version" ] || { echo "no version in $doc/README.txt"; exit 1; }
-kit_name=korvane-$version-win32
+# The folder the ZIP unpacks to, as README.txt names it.
+kit_name=$(grep -o 'C:\\korvane-[0-9.]*-win[0-9]*' "$doc/README.txt" | head -n 1)
+kit_name=${kit_name#C:\\}
+[ -n "$kit_name" ] || { echo "README.txt names no folder C:\\korvane-VERSION-winNN"; exit 1; }
 kit=$drive_c/$kit_name
 pid=$drive_c/PID
 rm -rf "$kit" "$pid"
@@ -38,10 +45,11 @@ linux_path() {
   printf '%s/%s' "$drive_c" "${path//\\//}"
 }
 
-# run_in_cmd ARGUMENT...: runs cmd /c with ARGUMENT... in the kit's folder, no
-# input; sets $status, $out_text (standard output, CR removed) and $err_file.
+# run_in_cmd ARGUMENT...: runs cmd /c with ARGUMENT... in the kit's folder
+# (or in $cmd_dir), no input; sets $status, $out_text (standard output, CR
+# removed) and $err_file.
 run_in_cmd() {
-  (cd "$kit" && bash "$windows_dir/wine-run.sh" "$arch" cmd /c "$@" </dev/null >"$work/cmd.out" 2>"$work/cmd.err")
+  (cd "${cmd_dir:-$kit}" && bash "$windows_dir/wine-run.sh" "$arch" cmd /c "$@" </dev/null >"$work/cmd.out" 2>"$work/cmd.err")
   status=$?
   out_text=$(tr -d '\r' <"$work/cmd.out")
   err_file=$work/cmd.err
@@ -112,6 +120,23 @@ check_listing "convert.bat, bad files: the output folder" "$(linux_path 'C:\PID\
   "${converted_examples[@]}" korvane.log
 check_equal "convert.bat, bad files: the folder given is left as it was" \
   "R1001.pid R1002.pid R1003.pid R1004.pid R2001.pid R2002.pid converted notes.txt " "$(ls "$mixed" | tr '\n' ' ')"
+
+# Names with a u-umlaut, in a console (a terminal, as a technician sees it):
+# the log's lines show them as the console shows the rest; the log itself
+# stays in the ANSI code page, as Korvane wrote it.
+umlaut=$pid/Müller
+mkdir -p "$umlaut"
+cp "$windows_dir"/../../examples/R100[14].pid "$umlaut/"
+printf 'Pid-Version: 3\r\n' >"$umlaut/Rü8.pid"
+(cd "$kit" && timeout -k 10 "$KORVANE_WINE_TIMEOUT" script -qfec \
+  "$(printf '%q ' "${wine_command[@]}" cmd /c "C:\\$kit_name\\convert.bat" 'C:\PID\Müller')" /dev/null) \
+  </dev/null >"$work/screen.txt" 2>&1
+messages=("Korvane: don't know how to convert C:\\PID\\Müller\\R1004.pid"
+  "Korvane: don't know how to convert C:\\PID\\Müller\\Rü8.pid")
+check_equal "convert.bat in a console, names with ü: the messages as shown" "$(printf '%s\n' "${messages[@]}")" \
+  "$(sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' "$work/screen.txt" | tr -d '\r' | grep '^Korvane')"
+check_log "convert.bat in a console, names with ü: the log, in the ANSI code page" \
+  "$(linux_path 'C:\PID\Müller\converted\korvane.log')" "${messages[@]//ü/$'\xfc'}"
 
 # Good files only, into a folder of its own that does not exist yet: an empty
 # log, OK and exit code 0.
@@ -197,7 +222,8 @@ while IFS= read -r line; do
     cp "$windows_dir"/../../examples/*.pid "$pid/cell 4/"
     eval "arguments=($arguments)"
     failed_before=$failed
-    run_in_cmd "$name" "${arguments[@]}"
+    # From another folder than the kit's: every example works from any.
+    cmd_dir=$pid run_in_cmd "C:\\$kit_name\\$name" "${arguments[@]}"
     check_converted "manual example $name" "$output"
     message="Korvane: don't know how to convert C:\\PID\\cell 4\\R1004.pid"
     if [ "$log" = - ]; then

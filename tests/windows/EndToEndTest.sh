@@ -70,27 +70,29 @@ check_equal "the usage names the Windows manual" "$(printf 'The manual tells the
   "$(tail -n 1 "$work/run.err")"
 # As a technician asks in cmd: cmd leaves the blank before a redirection on
 # the command line, so the word comes with white space after it.
-mkdir -p "$work/cmd"
-win_exe=$(winpath "$exe")
-printf '%s\r\n' '@echo off' \
-  "\"$win_exe\" --help 2> help.txt" \
-  "\"$win_exe\" --version 2>version.txt" \
-  "\"$win_exe\"   -h  2> h.txt" \
-  "\"$win_exe\" /? 2> question.txt" \
-  "\"$win_exe\" --help x 2> near.txt" >"$work/cmd/ask.bat"
-(cd "$work/cmd" && bash "$windows_dir/wine-run.sh" "$arch" cmd /c ask.bat </dev/null >cmd.out 2>cmd.err)
-check_equal "help and version through cmd: cmd's own output" "" "$(cat "$work/cmd/cmd.out" "$work/cmd/cmd.err")"
-usage=$(cat "$work/run.err"; echo .)
-for answer in help.txt h.txt question.txt; do
-  check_equal "help through cmd: $answer" "$usage" "$(cat "$work/cmd/$answer"; echo .)"
-done
-# Through a pipe to more, which shows it on cmd's standard output.
-printf '%s\r\n' '@echo off' "\"$win_exe\" --help 2>&1 | more" >"$work/cmd/paged.bat"
-(cd "$work/cmd" && bash "$windows_dir/wine-run.sh" "$arch" cmd /c paged.bat </dev/null >cmd.out 2>cmd.err)
-check_equal "help through cmd, piped to more" "$(cat "$work/run.err")" "$(cat "$work/cmd/cmd.out" "$work/cmd/cmd.err")"
-check_equal "version through cmd" "$(crlf_lines "korvane $(sed -n 's/^project(korvane VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")"; echo .)" \
-  "$(cat "$work/cmd/version.txt"; echo .)"
-check_equal "a near miss through cmd" "$(crlf_lines "Korvane: command line not correct"; echo .)" "$(cat "$work/cmd/near.txt"; echo .)"
+if children_or_skip "help and version asked through cmd"; then
+  mkdir -p "$work/cmd"
+  win_exe=$(winpath "$exe")
+  printf '%s\r\n' '@echo off' \
+    "\"$win_exe\" --help 2> help.txt" \
+    "\"$win_exe\" --version 2>version.txt" \
+    "\"$win_exe\"   -h  2> h.txt" \
+    "\"$win_exe\" /? 2> question.txt" \
+    "\"$win_exe\" --help x 2> near.txt" >"$work/cmd/ask.bat"
+  (cd "$work/cmd" && bash "$windows_dir/wine-run.sh" "$arch" cmd /c ask.bat </dev/null >cmd.out 2>cmd.err)
+  check_equal "help and version through cmd: cmd's own output" "" "$(cat "$work/cmd/cmd.out" "$work/cmd/cmd.err")"
+  usage=$(cat "$work/run.err"; echo .)
+  for answer in help.txt h.txt question.txt; do
+    check_equal "help through cmd: $answer" "$usage" "$(cat "$work/cmd/$answer"; echo .)"
+  done
+  # Through a pipe to more, which shows it on cmd's standard output.
+  printf '%s\r\n' '@echo off' "\"$win_exe\" --help 2>&1 | more" >"$work/cmd/paged.bat"
+  (cd "$work/cmd" && bash "$windows_dir/wine-run.sh" "$arch" cmd /c paged.bat </dev/null >cmd.out 2>cmd.err)
+  check_equal "help through cmd, piped to more" "$(cat "$work/run.err")" "$(cat "$work/cmd/cmd.out" "$work/cmd/cmd.err")"
+  check_equal "version through cmd" "$(crlf_lines "korvane $(sed -n 's/^project(korvane VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")"; echo .)" \
+    "$(cat "$work/cmd/version.txt"; echo .)"
+  check_equal "a near miss through cmd" "$(crlf_lines "Korvane: command line not correct"; echo .)" "$(cat "$work/cmd/near.txt"; echo .)"
+fi
 mkdir -p "$work/untouched"
 examples_in "$work/untouched/in"
 korvane "$(winpath "$work/untouched/in")|$(winpath "$work/untouched/out")|4722"
@@ -127,10 +129,12 @@ mkdir -p "$big/in" "$big/out"
 for ((i = 1; i <= 3000; i++)); do printf 'Robot-Key: R%d\r\nPid-Version: 1.0\r\nx=1\r\n' "$i" >"$big/in/R$i.pid"; done
 printf 'Pid-Version: 9\r\n' >"$big/in/Z.pid"
 cp "$exe" "${exe%.exe}.com" "$big/"
-typed_in_cmd "$big" 'korvane "in|out|4721" 2> big.log' 'dir /b out > listed.txt' 'type big.log > typed.txt'
-check_equal "typed at the prompt: outputs there when the next line runs" 3000 "$(grep -c '\.pid' "$big/listed.txt" 2>/dev/null)"
-check_equal "typed at the prompt: the log, typed at once" "$(crlf_lines 'Korvane: don'"'"'t know how to convert in\Z.pid'; echo .)" \
-  "$(cat "$big/typed.txt" 2>/dev/null; echo .)"
+if children_or_skip "the companion typed at cmd's prompt"; then
+  typed_in_cmd "$big" 'korvane "in|out|4721" 2> big.log' 'dir /b out > listed.txt' 'type big.log > typed.txt'
+  check_equal "typed at the prompt: outputs there when the next line runs" 3000 "$(grep -c '\.pid' "$big/listed.txt" 2>/dev/null)"
+  check_equal "typed at the prompt: the log, typed at once" "$(crlf_lines 'Korvane: don'"'"'t know how to convert in\Z.pid'; echo .)" \
+    "$(cat "$big/typed.txt" 2>/dev/null; echo .)"
+fi
 
 # --- The shipped examples --------------------------------------------------
 in=$work/examples/in

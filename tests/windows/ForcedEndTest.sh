@@ -28,22 +28,36 @@ trials=${KORVANE_FORCED_END_TRIALS:-12}
 stopped_line="Korvane: run stopped; every file is converted or as it was"
 
 # The inputs: version 1.0 files of a few lines, every 97th with a large
-# block of parameters (so that some ends land in the middle of writing one).
+# block of parameters (so that some ends land in the middle of writing one),
+# and every 41st of version 2.0, which each run refuses with a message.
 original=$work/original
 mkdir -p "$original"
 for ((i = 0; i < 4000; i++)); do printf 'block.p%d=%d\r\n' "$i" "$((i * 7919 % 100003))"; done >"$work/block"
+refused=()
 for ((i = 0; i < files; i++)); do
   name=$(printf 'R%05d.pid' "$((10000 + i))")
+  if [ $((i % 41)) -eq 7 ]; then
+    printf 'Pid-Version: 2.0\r\nx=%d\r\n' "$i" >"$original/$name"
+    refused+=("$name")
+    continue
+  fi
   printf 'axis1.speed=%d\r\naxis1.accel=%d\r\ngripper.force=%d\r\n' "$i" "$((i % 400))" "$((i % 97))" >"$original/$name"
   [ $((i % 97)) -ne 0 ] || cat "$work/block" >>"$original/$name"
 done
+convertible=$((files - ${#refused[@]}))
+
+# refusals DIR: the messages of a whole run on DIR, one a line.
+refusals() {
+  local name
+  for name in "${refused[@]}"; do printf "Korvane: don't know how to convert %s\\%s\n" "$(winpath "$1")" "$name"; done
+}
 
 # start_companion DIR: starts an in-place run of korvane.com on DIR in the
 # background, its standard error in $work/run.err; $runner is the process
 # that waits for it, $windows_pid the Linux process of the program itself.
 start_companion() {
   local dir=$1 i
-  (exec timeout -k 10 "$KORVANE_WINE_TIMEOUT" /usr/lib/wine/wine64 "$com" "$(winpath "$dir")|$(winpath "$dir")|4721" \
+  (exec timeout -k 10 "$KORVANE_WINE_TIMEOUT" "${wine_command[@]}" "$com" "$(winpath "$dir")|$(winpath "$dir")|4721" \
     </dev/null >"$work/run.out" 2>"$work/run.err") &
   runner=$!
   windows_pid=""
@@ -61,8 +75,9 @@ start_in_terminal() {
   local dir=$1
   rm -f "$work/keys"
   mkfifo "$work/keys"
+  # A wide terminal, so that no message is broken over two lines.
   (exec timeout -k 10 "$KORVANE_WINE_TIMEOUT" script -qfec \
-    "/usr/lib/wine/wine64 '$com' '$(winpath "$dir")|$(winpath "$dir")|4721'" /dev/null \
+    "stty cols 500; exec $(printf '%q ' "${wine_command[@]}" "$com" "$(winpath "$dir")|$(winpath "$dir")|4721")" /dev/null \
     <"$work/keys" >"$work/screen.txt" 2>&1) &
   runner=$!
   exec 8>"$work/keys"
@@ -83,8 +98,8 @@ converted_run() {
   { wait "$runner"; } 2>/dev/null
   status=$?
   check_equal "$1: exit status" 0 "$status"
-  check_equal "$1: messages" "" "$(cat "$work/run.err")"
-  check_equal "$1: names missing or left" "" "$(comm -3 <(ls "$expected") <(ls -A "$2" | LC_ALL=C sort))"
+  check_equal "$1: messages" "$(refusals "$2")" "$(tr -d '\r' <"$work/run.err")"
+  check_equal "$1: names missing or left" "" "$(comm -3 <(ls "$original") <(ls -A "$2" | LC_ALL=C sort))"
   check_equal "$1: files not converted" 0 "$(sums_of "$2" | awk 'NR == FNR { want[$2] = $1; next }
     $2 in want && want[$2] != $1 { wrong++ } END { print wrong + 0 }' "$work/expected.sums" -)"
 }
@@ -97,7 +112,8 @@ sums_of() { (cd "$1" && ls | grep '^R[0-9]*\.pid$' | xargs -r md5sum | sed 's/  
 expected=$work/expected
 mkdir -p "$expected"
 companion "$(winpath "$original")|$(winpath "$expected")|4721"
-check_run "converting into a new folder"
+mapfile -t whole_messages < <(refusals "$original")
+check_run "converting into a new folder" "${whole_messages[@]}"
 sums_of "$original" >"$work/original.sums"
 sums_of "$expected" >"$work/expected.sums"
 # The second of two runs, the first warming wine and the cache up.
@@ -110,17 +126,19 @@ done
 echo "a whole in-place run of $files files: $whole_ms ms"
 
 # check_every_name WHAT DIR: each input's name in DIR holds its old bytes or
-# its converted ones; no other .pid name is there. Sets $converted.
+# its converted ones; no other .pid name is there. Sets $converted and
+# $last_converted (the last name, in name order, holding converted bytes).
 check_every_name() {
   local what=$1 dir=$2 counts
   # Per input: converted, old bytes, other bytes or missing.
   counts=$(sums_of "$dir" | awk '
     FILENAME == ARGV[1] { new[$2] = $1; next }
     FILENAME == ARGV[2] { old[$2] = $1; next }
-    { seen[$2] = 1; if ($1 == new[$2]) converted++; else if ($1 != old[$2]) { wrong++; bad = bad " " $2 } }
-    END { for (name in new) if (!(name in seen)) { missing++; bad = bad " " name "(missing)" }
-          printf "%d %d %d%s\n", converted, missing, wrong, bad }' "$work/expected.sums" "$work/original.sums" -)
-  read -r converted missing wrong bad <<<"$counts"
+    { seen[$2] = 1; if ($1 == new[$2]) { converted++; if ($2 > last) last = $2 } else if ($1 != old[$2]) { wrong++; bad = bad " " $2 } }
+    END { for (name in old) if (!(name in seen)) { missing++; bad = bad " " name "(missing)" }
+          printf "%d %d %d %s%s\n", converted, missing, wrong, (last == "" ? "-" : last), bad }' \
+    "$work/expected.sums" "$work/original.sums" -)
+  read -r converted missing wrong last_converted bad <<<"$counts"
   check_equal "$what: names holding nothing" 0 "$missing"
   check_equal "$what: names holding neither the old nor the new bytes" 0 "$wrong"
   [ -z "$bad" ] || echo "  $(cut -c1-300 <<<"$bad")"
@@ -130,14 +148,35 @@ check_every_name() {
 # leftovers DIR: the names in DIR other than the inputs'.
 leftovers() { (cd "$1" && ls -A | grep -v '^R[0-9]*\.pid$'); }
 
+# check_stop_messages WHAT DIR MESSAGES: after a Ctrl+C, MESSAGES (one a
+# line) are refusals in name order, each once, down to at least every file
+# refused before the last one converted, then the line saying the run
+# stopped.
+check_stop_messages() {
+  local what=$1 all due=0 name shown
+  all=$(refusals "$2")
+  for name in "${refused[@]}"; do [[ $name < $last_converted ]] && due=$((due + 1)); done
+  [ "$last_converted" != - ] || due=0
+  shown=$(sed '$d' <<<"$3")
+  check_equal "$what: the last line" "$stopped_line" "$(tail -n 1 <<<"$3")"
+  check_equal "$what: the refusals shown, in order" "$shown" "$(head -n "$(grep -c . <<<"$shown")" <<<"$all")"
+  if [ "$(grep -c . <<<"$shown")" -lt "$due" ]; then
+    fail "$what: $due files were refused before $last_converted, the last converted, but only $(grep -c . <<<"$shown") refusals were shown"
+  else
+    pass
+  fi
+}
+
 dir=$work/in-place
 killed_with_leftovers=0
 for ((trial = 0; trial < trials; trial++)); do
-  # Ctrl+C typed in a terminal, a kill, Ctrl+C as a signal, a kill, ...
+  # Ctrl+C typed in a terminal, a kill, Ctrl+C as a signal, a hang-up of
+  # the terminal (as closing it does), ...
   case $((trial % 4)) in
     0) how="Ctrl+C typed" ;;
+    1) how="kill" ;;
     2) how="Ctrl+C" ;;
-    *) how="kill" ;;
+    3) how="hang-up" ;;
   esac
   # A moment from the program's start to the end of a whole run.
   delay_ms=$((RANDOM * 32768 + RANDOM))
@@ -155,6 +194,24 @@ for ((trial = 0; trial < trials; trial++)); do
     { wait "$runner"; } 2>/dev/null
     # What the terminal showed but the echoed ^C and its controls.
     messages=$(sed 's/\^C//g; s/\x1b\[[?0-9;]*[a-zA-Z]//g' "$work/screen.txt" | tr -d '\r' | sed '/^$/d')
+  elif [ "$how" = "hang-up" ]; then
+    start_in_terminal "$dir"
+    sleep "$pause"
+    # The terminal goes away under the program: its process group gets
+    # SIGHUP.
+    terminal=$(pgrep -P "$runner" -x script)
+    program=$(pgrep -P "$terminal" | head -n 1)
+    kill -KILL "$terminal" 2>/dev/null
+    exec 8>&-
+    { wait "$runner"; } 2>/dev/null
+    for ((i = 0; i < 1200; i++)); do
+      kill -0 "$program" 2>/dev/null || break
+      sleep 0.05
+    done
+    if kill -0 "$program" 2>/dev/null; then
+      fail "$what: the program went on for a minute after its terminal was gone"
+      kill -KILL "$program"
+    fi
   else
     start_companion "$dir"
     sleep "$pause"
@@ -163,17 +220,17 @@ for ((trial = 0; trial < trials; trial++)); do
     messages=$(tr -d '\r' <"$work/run.err")
   fi
   check_every_name "$what" "$dir"
-  if [ "$how" != "kill" ]; then
-    # Ended before the event came, the run converted everything, quietly;
-    # an event that came before the program could take it (wine was still
-    # starting it: the handler is set before any file is touched) ends it
-    # before it did anything, as quietly.
-    if [ "$converted" -eq "$files" ] && [ -z "$messages" ]; then
+  if [[ $how == Ctrl+C* ]]; then
+    # Ended before the event came, the run converted everything; an event
+    # that came before the program could take it (wine was still starting
+    # it: the handler is set before any file is touched) ends it before it
+    # did anything, quietly.
+    if [ "$converted" -eq "$convertible" ] && [ "$messages" = "$(refusals "$dir")" ]; then
       echo "$what: the run had ended before"
     elif [ "$converted" -eq 0 ] && [ -z "$messages" ] && [ -z "$(leftovers "$dir")" ]; then
       echo "$what: the program had not started yet"
     else
-      check_equal "$what: messages" "$stopped_line" "$messages"
+      check_stop_messages "$what" "$dir" "$messages"
     fi
     check_equal "$what: files left" "" "$(leftovers "$dir")"
   else
@@ -185,7 +242,7 @@ for ((trial = 0; trial < trials; trial++)); do
     # The next run removes what the killed one left and converts the rest.
     converted_run "$what, then a whole run" "$dir"
   fi
-  echo "$what: $converted of $files converted"
+  echo "$what: $converted of $convertible converted, ${#refused[@]} refused"
 done
 [ "$killed_with_leftovers" -gt 0 ] || echo "no kill left a temporary file; their removal was not seen"
 
@@ -193,16 +250,22 @@ done
 # A kill while the first large file is being written leaves its temporary
 # file, not yet finished: hidden (wine keeps the hidden attribute; the
 # temporary one it does not store).
-rm -rf "$dir" && mkdir -p "$dir"
-for ((i = 0; i < 3000; i++)); do cat "$work/block"; done >"$dir/R1.pid"
-start_companion "$dir"
-for ((i = 0; i < 600; i++)); do
-  [ -n "$(leftovers "$dir")" ] && break
-  sleep 0.05
+# On a busy machine the kill may come too late, once the file is in place:
+# then it is tried again, three times at most.
+for attempt in 1 2 3; do
+  rm -rf "$dir" && mkdir -p "$dir"
+  for ((i = 0; i < 3000; i++)); do cat "$work/block"; done >"$dir/R1.pid"
+  start_companion "$dir"
+  for ((i = 0; i < 600; i++)); do
+    [ -n "$(leftovers "$dir")" ] && break
+    sleep 0.05
+  done
+  kill -KILL "$windows_pid" 2>/dev/null
+  { wait "$runner"; } 2>/dev/null
+  left=$(leftovers "$dir" | head -n 1)
+  [ -z "$left" ] || break
+  echo "a kill while a large file was written, attempt $attempt: it left no temporary file"
 done
-kill -KILL "$windows_pid" 2>/dev/null
-{ wait "$runner"; } 2>/dev/null
-left=$(leftovers "$dir" | head -n 1)
 if [ -z "$left" ]; then
   fail "a kill while a large file was written left no temporary file to look at"
 else
@@ -228,7 +291,7 @@ for ((i = 0; i < 300; i++)); do
 done
 start_companion "$dir"
 { wait "$runner"; } 2>/dev/null
-check_equal "a run beside a held leftover: messages" "" "$(cat "$work/run.err")"
+check_equal "a run beside a held leftover: messages" "$(refusals "$dir")" "$(tr -d '\r' <"$work/run.err")"
 [ -f "$held_leftover" ] && pass || fail "a leftover another program holds open was removed"
 exec 7>&-
 wait "$holder"
@@ -238,7 +301,7 @@ converted_run "the run after the leftover was let go of" "$dir"
 # the other's temporary files, so neither fails, and every file is converted.
 others=$work/others
 mkdir -p "$others"
-for name in $(ls "$original" | head -n 200); do cp "$original/$name" "$others/S${name#R}"; done
+for name in $(ls "$expected" | head -n 200); do cp "$original/$name" "$others/S${name#R}"; done
 rm -rf "$dir" && cp -r "$original" "$dir"
 start_companion "$dir"
 first=$runner
@@ -246,15 +309,15 @@ for ((i = 0; i < 600; i++)); do
   [ -n "$(leftovers "$dir")" ] && break
   sleep 0.02
 done
-(exec timeout -k 10 "$KORVANE_WINE_TIMEOUT" /usr/lib/wine/wine64 "$com" "$(winpath "$others")|$(winpath "$dir")|4721" \
+(exec timeout -k 10 "$KORVANE_WINE_TIMEOUT" "${wine_command[@]}" "$com" "$(winpath "$others")|$(winpath "$dir")|4721" \
   </dev/null >"$work/second.out" 2>"$work/second.err")
 second_status=$?
 { wait "$first"; } 2>/dev/null
-check_equal "two runs at once: the first's messages" "" "$(cat "$work/run.err")"
+check_equal "two runs at once: the first's messages" "$(refusals "$dir")" "$(tr -d '\r' <"$work/run.err")"
 check_equal "two runs at once: the second's messages" "" "$(cat "$work/second.err")"
 check_equal "two runs at once: the second's exit status" 0 "$second_status"
 check_equal "two runs at once: the first run's files converted" "$(cut -d' ' -f1 "$work/expected.sums" | sort)" \
-  "$(sums_of "$dir" | cut -d' ' -f1 | sort)"
+  "$(sums_of "$dir" | grep -vFf <(printf ' %s\n' "${refused[@]}") | cut -d' ' -f1 | sort)"
 check_equal "two runs at once: the second run's outputs" 200 "$(ls "$dir" | grep -c '^S')"
 check_equal "two runs at once: files left" "" "$(cd "$dir" && ls -A | grep -v '^[RS][0-9]*\.pid$')"
 

@@ -64,7 +64,13 @@ for build in "$@"; do
   check "$zip: README.txt names convert.bat, the manual and the version" \
     bash -c "grep -q convert.bat '$folder/README.txt' && grep -q korvane.html '$folder/README.txt' &&
              grep -q \"^Korvane $version for Windows\" '$folder/README.txt'"
-  check "$zip: README.txt names the folder the ZIP unpacks to" grep -qF "C:\\$(basename "$zip" .zip)" "$folder/README.txt"
+  # Each text names this ZIP's folder, never the other ZIP's.
+  own=$(basename "$zip" .zip)
+  case $own in *-win32) other=${own%-win32}-win64 ;; *) other=${own%-win64}-win32 ;; esac
+  for text in README.txt korvane.html; do
+    check "$text of $zip names the folder the ZIP unpacks to" grep -qF "C:\\$own" "$folder/$text"
+    check "$text of $zip does not name the other ZIP's folder" bash -c "! grep -qF '$other' '$folder/$text'"
+  done
   for example in "$source_dir"/examples/*.pid; do
     check "$zip holds examples/$(basename "$example") unchanged" cmp "$example" "$folder/examples/$(basename "$example")"
   done

@@ -3,7 +3,9 @@
 # win_start ARCH EXE: checks that wine can run ARCH here (exit 77 with the
 # reason otherwise), makes a scratch directory $work and, when $WINEPREFIX is
 # not set, one wine prefix for the whole script, removed at the end. Every
-# wine run has a time limit of $KORVANE_WINE_TIMEOUT seconds.
+# wine run has a time limit of $KORVANE_WINE_TIMEOUT seconds. $wine_command
+# then runs a program of ARCH as wine-run.sh does, without a time limit of
+# its own, for a test that must know its process or run it in a terminal.
 
 windows_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export WINEDEBUG=-all
@@ -47,6 +49,28 @@ win_start() {
   fi
   [ -z "${own_prefix:-}" ] || keep_wine_services "$work/wine-services.log"
   echo "wine started in $((SECONDS - started)) s (prefix $WINEPREFIX)"
+  wine_command=(/usr/lib/wine/wine64)
+  if [ "$arch" = i686 ]; then
+    wine_command=(/usr/lib/wine/wine)
+    if [ -n "${KORVANE_QEMU_I386:-}" ]; then
+      wine_command=("$KORVANE_QEMU_I386" /usr/lib/wine/wine)
+      # Also for the 32-bit programs that wine64's cmd starts (see
+      # wine-services.sh).
+      export WINELOADERNOEXEC=1
+      echo "wine32 runs under $("$KORVANE_QEMU_I386" --version | head -n 1)"
+    fi
+  fi
+}
+
+# children_or_skip WHAT: true where a 32-bit program can start another one
+# here; otherwise says WHAT is not run here, and why, and is false.
+children_or_skip() {
+  [ "$arch" = i686 ] || return 0
+  local reason
+  reason=$(wine32_children_reason)
+  [ -z "$reason" ] && return 0
+  echo "not run here: $1: $reason"
+  return 1
 }
 
 # The Windows form of a Linux path: wine shows / as drive Z:.

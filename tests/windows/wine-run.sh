@@ -6,10 +6,13 @@
 # The wine prefix is $WINEPREFIX when it is set (scripts/windows-test.sh makes
 # one per run, as its first start takes up to a minute), otherwise a new one
 # made now and removed afterwards. Every run has a time limit of
-# $KORVANE_WINE_TIMEOUT seconds (default 600).
+# $KORVANE_WINE_TIMEOUT seconds (default 600). With $KORVANE_QEMU_I386 set,
+# the 32-bit build runs under that qemu-i386 (see wine-services.sh).
 set -uo pipefail
 arch=$1
 shift
+# What runs wine: nothing but wine itself, or an emulator.
+launcher=()
 
 case $arch in
   x86_64)
@@ -19,10 +22,15 @@ case $arch in
   i686)
     wine=/usr/lib/wine/wine
     [ -e "$wine" ] || { echo "skipped: wine32 is missing (dpkg --add-architecture i386; apt-get install wine32:i386)"; exit 77; }
-    # wine32 is a 32-bit Linux program; some kernels run none (no IA32
-    # emulation), and then no 32-bit Windows program can run either.
-    if ! "$wine" --version >/dev/null 2>&1; then
-      echo "skipped: this machine's kernel cannot run 32-bit programs, so wine32 cannot start"
+    if [ -n "${KORVANE_QEMU_I386:-}" ]; then
+      [ -x "$KORVANE_QEMU_I386" ] || { echo "wine-run.sh: KORVANE_QEMU_I386 ($KORVANE_QEMU_I386) is no program" >&2; exit 2; }
+      launcher=("$KORVANE_QEMU_I386")
+      export WINELOADERNOEXEC=1
+    elif ! "$wine" --version >/dev/null 2>&1; then
+      # wine32 is a 32-bit Linux program; some kernels run none (no IA32
+      # emulation), and then it runs only under qemu-i386.
+      echo "skipped: this machine's kernel cannot run 32-bit programs, so wine32 cannot start by itself;" \
+        "scripts/windows-test.sh runs it under qemu-i386 10 (KORVANE_QEMU_I386=\$(bash scripts/qemu-user.sh))"
       exit 77
     fi
     ;;
@@ -38,4 +46,8 @@ if [ -z "${WINEPREFIX:-}" ]; then
   export WINEPREFIX
   trap 'timeout 60 /usr/lib/wine/wineserver -k >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
 fi
-timeout -k 10 "${KORVANE_WINE_TIMEOUT:-600}" "$wine" "$@"
+if [ ${#launcher[@]} -gt 0 ]; then
+  source "$(dirname "$0")/wine-services.sh"
+  wine32_prefix_ready || { echo "wine-run.sh: could not make the wine prefix $WINEPREFIX ready for wine32" >&2; exit 1; }
+fi
+timeout -k 10 "${KORVANE_WINE_TIMEOUT:-600}" "${launcher[@]}" "$wine" "$@"
