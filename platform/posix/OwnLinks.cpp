@@ -51,7 +51,7 @@ std::string LinkText(int link) {
 bool Push(const std::string& path, std::vector<std::string>& remaining, OwnLinkWalk& walk) {
   if (!path.empty() && path.front() == '/') {
     // The root folder belongs to the system; no other user can put it.
-    const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int root = ::openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (root < 0 || ::fstat(root, &walk.info) != 0) {
       if (root >= 0) ::close(root);
       return false;
@@ -80,7 +80,10 @@ OwnLinkWalk::~OwnLinkWalk() {
 
 bool WalkOwnLinks(int from, const std::string& path, OwnLinkWalk& walk) {
   // `walk.target` is where the walk stands: a folder until the last name.
-  walk.target = from == AT_FDCWD ? ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC) : ::fcntl(from, F_DUPFD_CLOEXEC, 0);
+  // The working folder is the process's own, held by it as the start of a
+  // relative text.
+  walk.target = from == AT_FDCWD ? ::openat(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC)
+                                 : ::fcntl(from, F_DUPFD_CLOEXEC, 0);
   if (walk.target < 0 || ::fstat(walk.target, &walk.info) != 0) return false;
   std::vector<std::string> remaining;  // The names still to go, the next last.
   if (!Push(path, remaining, walk)) return false;
