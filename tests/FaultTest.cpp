@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "TestSupport.h"
@@ -204,20 +205,27 @@ TEST(InterruptTest, KeepsTheMessagesOfTheFilesHandledBeforeIt) {
     for (int i = 0; i < kFiles; ++i) {
       if (converted(i)) lastConverted = i;
     }
-    // The refusals in order, as many as were shown; at least those before
-    // the last converted file.
-    std::string expected;
-    int due = 0;
+    // Refusals alone, each once and in name order, every one before the
+    // last converted file among them. A file still being read when the
+    // signal came has none yet, while files after it, read on other
+    // threads, may: those may follow a gap.
     const std::string shown = ReadFile(errorPath);
-    for (int i = 0; i < kFiles; ++i) {
-      if (!refused(i)) continue;
-      expected += "Korvane: don't know how to convert " + (dir / name(i)) + "\n";
-      due += i < lastConverted;
-    }
-    EXPECT_EQ(shown, expected.substr(0, shown.size()));
     EXPECT_TRUE(shown.empty() || shown.back() == '\n') << "a line was cut";
-    EXPECT_GE(std::count(shown.begin(), shown.end(), '\n'), due)
-        << "the last file converted is " << name(lastConverted);
+    std::istringstream lines(shown);
+    int next = 0;
+    for (std::string line; std::getline(lines, line);) {
+      while (next < kFiles && !(refused(next) && line == "Korvane: don't know how to convert " + (dir / name(next)))) {
+        EXPECT_FALSE(refused(next) && next < lastConverted)
+            << name(next) << " was handled before " << name(lastConverted) << " and its message is missing";
+        ++next;
+      }
+      ASSERT_LT(next, kFiles) << "not a refusal due, or out of order: " << line;
+      ++next;
+    }
+    for (; next < lastConverted; ++next) {
+      EXPECT_FALSE(refused(next)) << name(next) << " was handled before " << name(lastConverted)
+                                  << " and its message is missing";
+    }
   }
 }
 

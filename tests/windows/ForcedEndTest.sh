@@ -149,9 +149,10 @@ check_every_name() {
 leftovers() { (cd "$1" && ls -A | grep -v '^R[0-9]*\.pid$'); }
 
 # check_stop_messages WHAT DIR MESSAGES: after a Ctrl+C, MESSAGES (one a
-# line) are refusals in name order, each once, down to at least every file
+# line) are refusals in name order, each once, among them every file
 # refused before the last one converted, then the line saying the run
-# stopped.
+# stopped. A file still being read when the stop came has no message yet,
+# while files after it, read on other threads, may: those follow a gap.
 check_stop_messages() {
   local what=$1 all due=0 name shown
   all=$(refusals "$2")
@@ -159,9 +160,12 @@ check_stop_messages() {
   [ "$last_converted" != - ] || due=0
   shown=$(sed '$d' <<<"$3")
   check_equal "$what: the last line" "$stopped_line" "$(tail -n 1 <<<"$3")"
-  check_equal "$what: the refusals shown, in order" "$shown" "$(head -n "$(grep -c . <<<"$shown")" <<<"$all")"
-  if [ "$(grep -c . <<<"$shown")" -lt "$due" ]; then
-    fail "$what: $due files were refused before $last_converted, the last converted, but only $(grep -c . <<<"$shown") refusals were shown"
+  check_equal "$what: every refusal before $last_converted, the last converted, in order" \
+    "$(head -n "$due" <<<"$all")" "$(head -n "$due" <<<"$shown")"
+  if [ -n "$shown" ] && ! awk 'NR == FNR { all[++n] = $0; next }
+      { found = 0; while (i < n) if (all[++i] == $0) { found = 1; break }; if (!found) exit 1 }' \
+      <(printf '%s\n' "$all") <(printf '%s\n' "$shown"); then
+    fail "$what: a line shown is no refusal, or out of name order, or shown twice"
   else
     pass
   fi
