@@ -7,19 +7,10 @@
 #include <string>
 
 #include "platform/FileInput.h"
+#include "platform/posix/StatState.h"
 #include "platform/posix/OwnLinks.h"
 
 namespace {
-
-FileTextInput::State StateOf(const struct stat& info) {
-  FileTextInput::State state;
-  state.size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
-  state.modified = static_cast<int64_t>(info.st_mtim.tv_sec);
-  state.modifiedPart = static_cast<int64_t>(info.st_mtim.tv_nsec);
-  state.changed = static_cast<int64_t>(info.st_ctim.tv_sec);
-  state.changedPart = static_cast<int64_t>(info.st_ctim.tv_nsec);
-  return state;
-}
 
 // Opens for reading the regular file that `located` (an O_PATH descriptor)
 // holds, and no other: through its entry under /proc, or, where there is

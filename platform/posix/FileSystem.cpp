@@ -19,6 +19,7 @@
 #include "platform/FileSystem.h"
 #include "platform/posix/FileAttributes.h"
 #include "platform/posix/HeldFiles.h"
+#include "platform/posix/StatState.h"
 #include "platform/posix/Syncfs.h"
 #include "platform/posix/WriteAll.h"
 
@@ -42,11 +43,7 @@ bool Fill(const struct stat& info, Entry& found) {
   found.inode = static_cast<uint64_t>(info.st_ino);
   found.owner = info.st_uid;
   found.group = info.st_gid;
-  found.state.size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
-  found.state.modified = static_cast<int64_t>(info.st_mtim.tv_sec);
-  found.state.modifiedPart = static_cast<int64_t>(info.st_mtim.tv_nsec);
-  found.state.changed = static_cast<int64_t>(info.st_ctim.tv_sec);
-  found.state.changedPart = static_cast<int64_t>(info.st_ctim.tv_nsec);
+  found.state = StateOf(info);
   return true;
 }
 
