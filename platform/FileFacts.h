@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // What tells one state of a file from a later one: its length and the times
 // of its last change of content and of any change, to the nanosecond where
@@ -20,6 +22,15 @@ struct FileState {
   }
 };
 
+// Which file it is: the file system and the file's number in it. Two
+// looks name the same file exactly where their ids are equal.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileId& other) const { return device == other.device && inode == other.inode; }
+  bool operator!=(const FileId& other) const { return !(*this == other); }
+};
+
 struct FileFacts {
   // Whether the system keeps owners (Linux); Windows tells none of these.
   bool ownersKnown = false;
@@ -30,15 +41,47 @@ struct FileFacts {
   uint32_t mode = 0666;
   // The POSIX access ACL as the system stores it; empty where it has none.
   std::string acl;
-  // Which file it is: the file system and the file's number in it.
-  uint64_t device = 0;
-  uint64_t inode = 0;
+  // Which file it is (where the system keeps owners).
+  FileId id;
   // The file as it was opened, and read: its state and its mode as stored.
   // In place, the file is replaced only while both are still so.
   FileState state;
   uint32_t storedMode = 0;
+};
 
-  bool SameFile(const FileFacts& other) const {
-    return ownersKnown && other.ownersKnown && device == other.device && inode == other.inode;
-  }
+// What an output is given once its bytes are complete (OutputFile::Finish).
+// Decided by one look at the output's name before anything is written.
+struct OutputAttributes {
+  bool ownerKept = false;  // Give the file `owner` and `group`: those of the file it replaces.
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  // Permission bits (0777 at most: never set-user-ID, set-group-ID or sticky).
+  uint32_t mode = 0600;
+  // Extended attributes, name and value: the POSIX access ACL (the only one
+  // that is removed where it is not listed) and the user attributes.
+  std::vector<std::pair<std::string, std::string>> extended;
+  // The permission bits to give instead where the file system cannot carry
+  // the ACL listed in `extended`: those that let in nobody it keeps out.
+  uint32_t modeWithoutAcl = 0600;
+  // Whether the folder the file is made in may have given it an ACL of its
+  // own (a default ACL), which is then removed where none is listed.
+  bool aclInherited = true;
+};
+
+// What one look at a folder entry, at an opened folder or at an opened
+// file found, without following a symbolic link (FileSystem::LookAt,
+// FileSystem::LookAtFolder, OutputFile::LookAt).
+struct Entry {
+  bool isFolder = false;
+  bool isFile = false;  // A regular file.
+  // Whether the user this process runs as owns it (Linux; false elsewhere).
+  bool runners = false;
+  // Permission bits, set-user-ID, set-group-ID and sticky bits included.
+  uint32_t mode = 0;
+  uint64_t links = 0;
+  FileId id;
+  // Its owner and group (Linux), and its length and times of change.
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  FileState state;
 };

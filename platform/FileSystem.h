@@ -18,137 +18,31 @@
 
 #include "platform/FileFacts.h"
 #include "platform/Folder.h"
+#include "platform/OutputFile.h"
 #include "platform/Result.h"
 
-// What an output is given once its bytes are complete (FileSystem::Finish).
-// Decided by one look at the output's name before anything is written.
-struct OutputAttributes {
-  bool ownerKept = false;  // Give the file `owner` and `group`: those of the file it replaces.
-  uint32_t owner = 0;
-  uint32_t group = 0;
-  // Permission bits (0777 at most: never set-user-ID, set-group-ID or sticky).
-  uint32_t mode = 0600;
-  // Extended attributes, name and value: the POSIX access ACL (the only one
-  // that is removed where it is not listed) and the user attributes.
-  std::vector<std::pair<std::string, std::string>> extended;
-  // The permission bits to give instead where the file system cannot carry
-  // the ACL listed in `extended`: those that let in nobody it keeps out.
-  uint32_t modeWithoutAcl = 0600;
-  // Whether the folder the file is made in may have given it an ACL of its
-  // own (a default ACL), which is then removed where none is listed.
-  bool aclInherited = true;
-};
-
-// What one look at a folder entry, or at an opened folder, found, without
-// following a symbolic link (FileSystem::LookAt, FileSystem::Look).
-struct Entry {
-  bool isFolder = false;
-  bool isFile = false;  // A regular file.
-  // Whether the user this process runs as owns it (Linux; false elsewhere).
-  bool runners = false;
-  // Permission bits, set-user-ID, set-group-ID and sticky bits included.
-  uint32_t mode = 0;
-  uint64_t links = 0;
-  // Which file it is: the file system and the file's number in it.
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  // Its owner and group (Linux), and its length and times of change.
-  uint32_t owner = 0;
-  uint32_t group = 0;
-  FileState state;
-
-  bool SameFile(const Entry& other) const { return device == other.device && inode == other.inode; }
+// A file that stood at an output's name, held open so that the file system
+// frees it only when this object ends, not while the output that replaces
+// it is put in place (FileSystem::Target::held).
+class HeldFile {
+ public:
+  virtual ~HeldFile() = default;
 };
 
 // Every call takes an opened folder (platform/Folder.h) and a bare name:
 // the folders were opened once, by the run, and no call looks a folder up
-// by its text again.
+// by its text again. The system reports facts and makes single changes;
+// what to do with them is decided above it, the same for every system.
 class FileSystem {
  public:
-  using Handle = intptr_t;
-  static constexpr Handle kNoFile = -1;
-
   virtual ~FileSystem() = default;
 
   // The longest path this system's file calls take (Windows: 259 characters).
   virtual size_t LongestPath() const = 0;
 
-  // What stands at the name an output is to take: nothing, a regular file,
-  // or anything else (a symbolic link, a FIFO, ...).
-  enum class Standing { kNothing, kFile, kOther };
-
-  // What one look at an output's name found.
-  struct Target {
-    Standing standing = Standing::kNothing;
-    // A regular file's owner, group, permission bits, ACL and user
-    // attributes, as read from it; for anything else none. aclInherited
-    // tells, in both cases, whether a file made for the output may inherit
-    // an ACL.
-    OutputAttributes attributes;
-    // Whether the regular file found is the input itself (in place).
-    bool isInput = false;
-    // The regular file found, held open (where the system can) so that the
-    // file system frees it only when Release lets go of it, not while the
-    // output that replaces it is put in place; kNoFile when not held.
-    Handle held = kNoFile;
-  };
-
-  // Looks once, without following a symbolic link, at what stands at `name`
-  // in `folder`, and fills `found` with what it found (the attributes the
-  // output is to take are chosen from those and the opened input's,
-  // `input`). Whether a new file may take its place: not where a directory
-  // stands (a symbolic link is replaced wherever it leads), nor (Windows) a
-  // read-only file or one that another program holds open, nor a name that
-  // cannot name a file at all.
-  [[nodiscard]] virtual bool MayReplace(const Folder& folder, const std::string& name, const FileFacts& input, Target& found) = 0;
-
-  // Creates `name` in `folder` exclusively, for writing, readable by its
-  // owner alone. Returns kNoFile when it cannot; `exists` then tells whether
-  // another file of that name was in the way.
-  [[nodiscard]] virtual Handle CreateNew(const Folder& folder, const std::string& name, bool& exists) = 0;
-
-  // Creates a file without a name in `folder`, for writing, readable by its
-  // owner alone; Link names it once it is on disk. Until then no other
-  // program sees it, and it vanishes without a trace if the process ends
-  // first; creating it spares the folder a change. kNoFile where the system
-  // or the file system has no such files, or too many of them are open
-  // (each stays open until it is linked): a named file serves then.
-  [[nodiscard]] virtual Handle CreateUnnamed(const Folder& folder) = 0;
-
-  // Appends `bytes` to `file`; false on any failure.
-  [[nodiscard]] virtual bool Write(Handle file, std::string_view bytes) = 0;
-
-  // Appends `count` zero bytes to `file`: where the system can, as a hole
-  // that takes no disk (Linux); by default written like any bytes.
-  [[nodiscard]] virtual bool WriteZeros(Handle file, uint64_t count);
-
-  // Starts `size` bytes at `from` of `file`, just written, on their way to
-  // the disk without waiting for them: a hint, on this file alone (Linux);
-  // nothing by default.
-  virtual void WriteOut(Handle file, uint64_t from, uint64_t size);
-
-  // Lets `size` bytes at `from` of `file`, written out by then, leave the
-  // page cache: a hint; a page not yet written out stays (Linux). Nothing by
-  // default.
-  virtual void DropCached(Handle file, uint64_t from, uint64_t size);
-
-  // Whether WriteOut and DropCached do anything here.
-  virtual bool TakesWriteOutHints() const { return false; }
-
-  // Readies the written `file` to take its name: gives it `attributes`
-  // (where the file system keeps them), and puts it on disk by itself where
-  // the file system's SyncAll would not (Windows, and Linux file systems not
-  // known to honour syncfs, such as FUSE and network file systems).
-  [[nodiscard]] virtual bool Finish(Handle file, const OutputAttributes& attributes) = 0;
-
-  // Closes `file`; false when closing reports a failure to write it.
-  [[nodiscard]] virtual bool Close(Handle file) = 0;
-
-  // Closes a file that will be removed, or an unnamed one never linked.
-  virtual void Abandon(Handle file) = 0;
-
-  // Lets go of a file that MayReplace held.
-  virtual void Release(Handle held) = 0;
+  // The permission bits a new file of this process loses (the umask; 0
+  // where the system keeps no permission bits).
+  virtual uint32_t CreationMask() = 0;
 
   // Whether a run keeps its temporary files in a private folder of its own
   // inside the output folder (Linux, where other users may reach the output
@@ -156,12 +50,61 @@ class FileSystem {
   // (Windows) they go into the output folder itself.
   virtual bool PrivateRunFolders() const = 0;
 
+  // Whether OutputFile::WriteOut and OutputFile::DropCached do anything here.
+  virtual bool TakesWriteOutHints() const { return false; }
+
+  // What stands at the name an output is to take.
+  enum class Standing { kNothing, kFile, kFolder, kOther };
+
+  // What one look at an output's name found.
+  struct Target {
+    Standing standing = Standing::kNothing;
+    // A file this process may not replace: read-only (Windows).
+    bool readOnly = false;
+    // Which file stands there (Linux; Windows tells none).
+    FileId id;
+    // A regular file's owner, group, permission bits, ACL and user
+    // attributes, as read from it; for anything else none. aclInherited
+    // tells, in both cases, whether a file made for the output may inherit
+    // an ACL.
+    OutputAttributes attributes;
+    // The regular file found, held open where the system can; empty when
+    // not held.
+    std::unique_ptr<HeldFile> held;
+  };
+
+  // Looks once, without following a symbolic link, at what stands at `name`
+  // in `folder`, and fills `found` with what it found. Fails (Why::kOther)
+  // where the name cannot be looked at: it cannot name a file, the folder
+  // may not be searched, no descriptor is left, or (Windows) another
+  // program holds the file open without letting it be deleted.
+  virtual Result LookAtTarget(const Folder& folder, const std::string& name, Target& found) = 0;
+
+  // What CreateNew gives: the file, or the cause it could not be created
+  // (Why::kTaken where another file of that name was in the way).
+  struct Created {
+    std::unique_ptr<OutputFile> file;
+    Result result = Result::Done();
+  };
+
+  // Creates `name` in `folder` exclusively, for writing, readable by its
+  // owner alone.
+  virtual Created CreateNew(const Folder& folder, const std::string& name) = 0;
+
+  // Creates a file without a name in `folder`, for writing, readable by its
+  // owner alone; OutputFile::Link names it once it is on disk. Until then no
+  // other program sees it, and it vanishes without a trace if the process
+  // ends first; creating it spares the folder a change. nullptr where the
+  // system or the file system has no such files, or too many of them are
+  // open (each stays open until it is linked): a named file serves then.
+  virtual std::unique_ptr<OutputFile> CreateUnnamed(const Folder& folder) = 0;
+
   // What a listing tells of an entry: a folder, a regular file, anything
   // else (a link, a FIFO, ...), or nothing (a look at it would tell).
   enum class Listed { kFolder, kFile, kOther, kUnknown };
 
   // Calls `visit(name, listed)` for each entry of `folder` but "." and "..".
-  // False where the folder cannot be listed.
+  // False where the folder cannot be listed to its end.
   [[nodiscard]] virtual bool List(const Folder& folder, const std::function<void(std::string_view, Listed)>& visit) = 0;
 
   // Looks once at `name` in `folder` without following it. False where
@@ -169,12 +112,7 @@ class FileSystem {
   [[nodiscard]] virtual bool LookAt(const Folder& folder, const std::string& name, Entry& found) = 0;
 
   // Looks at the opened `folder` itself.
-  [[nodiscard]] virtual bool Look(const Folder& folder, Entry& found) = 0;
-
-  // Looks at `file`, made by CreateNew, through its handle: what it shows
-  // is that file's, whatever has happened to its name since. False where
-  // the system tells nothing of it (by default).
-  virtual bool LookAtFile(Handle file, Entry& found);
+  [[nodiscard]] virtual bool LookAtFolder(const Folder& folder, Entry& found) = 0;
 
   // Opens the folder `name` of `within` without following a link at that
   // name; nullptr where it cannot.
@@ -193,7 +131,7 @@ class FileSystem {
   // either). False where that fails.
   [[nodiscard]] virtual bool MakePrivate(const Folder& folder) = 0;
 
-  // Removes the empty folder `name` of `within`; false where it is not
+  // Removes the empty folder `name` of `within`; a failure where it is not
   // empty or cannot be removed.
   virtual Result RemoveFolder(const Folder& within, const std::string& name) = 0;
 
@@ -204,14 +142,21 @@ class FileSystem {
   // temporary files open so that it cannot be removed).
   virtual Result RemoveLeftover(const Folder& folder, const std::string& name) = 0;
 
+  // Whether SyncAll over the run folder `run` makes every finished file in
+  // it durable (Linux file systems known to honour syncfs). Where it does
+  // not, each file is synced by itself (OutputFile::Sync).
+  [[nodiscard]] virtual bool SyncAllReachesFiles(const Folder& run) = 0;
+
   // Makes everything written so far in the file system that holds the run
   // folder `run` (output/RunFolder.h) durable: the contents of finished
   // files and the folder entries. Reports a failure to write back any file
-  // written since `run` was opened.
+  // written since `run` was opened. Only where SyncAllReachesFiles.
   [[nodiscard]] virtual bool SyncAll(const Folder& run) = 0;
 
   // Renames `from` in `fromFolder` onto `to` in `toFolder`, replacing what
   // stands there (a symbolic link at `to` is replaced, not followed).
+  // Why::kBusy where another program holds the file at `to` open for a
+  // moment (Windows), which a later try may not find.
   virtual Result Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
                         const std::string& to) = 0;
 
@@ -226,31 +171,15 @@ class FileSystem {
   virtual Result MoveIfFree(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
                             const std::string& to) = 0;
 
-  // Gives the unnamed `file` the name `name` in `folder`, where nothing may
-  // stand. False when something stands there or the link fails; the file
-  // stays unnamed.
-  virtual Result Link(Handle file, const Folder& folder, const std::string& name) = 0;
-
   // Makes the entries of the output folder that the run folder `run` was
   // made in (or `run` itself, where it is the output folder) durable: the
   // renames and links in it.
   [[nodiscard]] virtual bool SyncDirectory(const Folder& run) = 0;
 
-  // Removes the file `name` of `folder`; true when it is gone.
+  // Removes the file `name` of `folder`; done where it is gone.
   virtual Result Remove(const Folder& folder, const std::string& name) = 0;
-
-  // The permission bits a new file of this process loses (the umask; 0
-  // where the system keeps no permission bits).
-  virtual uint32_t CreationMask() = 0;
 };
 
-// The system's own file system.
+// The system's own file system. The program hands it to the run
+// (CKorvaneApp); nothing below looks it up.
 FileSystem& SystemFileSystem();
-
-// The file system outputs go through: the system's, unless a test installed
-// another.
-FileSystem& CurrentFileSystem();
-
-// Installs `fileSystem` (nullptr: the system's) and returns the one that was
-// installed before (nullptr for the system's).
-FileSystem* SetFileSystem(FileSystem* fileSystem);

@@ -1,6 +1,6 @@
 #pragma once
-// The result of one change the system makes to a folder entry (a removal,
-// a link): whether it was made and, where it was not, its cause: the call,
+// The result of one call the system makes (a creation, a move, a link, a
+// removal, a look): whether it was made and, where it was not, its cause: the call,
 // the name it was made on and the system's error number. The decisions
 // above take it; it cannot be dropped unread.
 
@@ -11,8 +11,9 @@ class [[nodiscard]] Result {
  public:
   // What kept a call from being made, as far as a decision above needs to
   // tell: a name that was taken, a name where nothing stands, a call this
-  // file system does not have, or anything else.
-  enum class Why { kNone, kTaken, kNothingThere, kUnsupported, kOther };
+  // file system does not have, a file another program holds for a moment
+  // (a later try may find it free), or anything else.
+  enum class Why { kNone, kTaken, kNothingThere, kUnsupported, kBusy, kOther };
 
   static Result Done() { return Result(); }
   static Result Failed(const char* operation, std::string name, int error, Why why = Why::kOther) {
