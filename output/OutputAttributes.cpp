@@ -4,6 +4,7 @@
 
 #include "output/MaskedAcl.h"
 #include "output/ModeWithoutAcl.h"
+#include "output/Replaceable.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ bool NoMoreReadable(const OutputAttributes& output, const OutputAttributes& repl
 OutputAttributes ChooseOutputAttributes(const FileSystem::Target& found, const FileFacts& input,
                                         uint32_t creationMask) {
   const bool replacesFile = found.standing == FileSystem::Standing::kFile;
-  if (replacesFile && (!input.ownersKnown || found.isInput || LetsInNoMore(found.attributes, input))) {
+  if (replacesFile && (!input.ownersKnown || IsTheInput(found, input) || LetsInNoMore(found.attributes, input))) {
     OutputAttributes kept = found.attributes;
     kept.modeWithoutAcl = ModeWithoutAcl(kept.mode, AclOf(kept));
     return kept;

@@ -117,6 +117,7 @@ TEST(MaskedAclTest, TheUmaskBoundsTheEntriesAsItBoundsTheBits) {
 FileSystem::Target ReplacedFile(uint32_t owner, uint32_t mode, uint32_t group, std::string acl = "") {
   FileSystem::Target found;
   found.standing = FileSystem::Standing::kFile;
+  found.id = FileId{1, 99};  // Not the input.
   found.attributes.ownerKept = true;
   found.attributes.owner = owner;
   found.attributes.group = group;

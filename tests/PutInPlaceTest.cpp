@@ -14,14 +14,12 @@ TEST(PutInPlaceTest, AnyChangeToTheReadInputIsSeen) {
   input.owner = 1000;
   input.group = 100;
   input.storedMode = 0640;
-  input.device = 7;
-  input.inode = 42;
+  input.id = FileId{7, 42};
   input.state = {3, 1700000000, 5, 1700000001, 6};
   Entry seen;
   seen.isFile = true;
   seen.mode = 0640;
-  seen.device = 7;
-  seen.inode = 42;
+  seen.id = FileId{7, 42};
   seen.owner = 1000;
   seen.group = 100;
   seen.state = input.state;
@@ -38,8 +36,8 @@ TEST(PutInPlaceTest, AnyChangeToTheReadInputIsSeen) {
       {"chmod", [](Entry& e) { e.mode = 0600; }, false, false},
       {"chown", [](Entry& e) { e.owner = 1001; }, false, false},
       {"chgrp", [](Entry& e) { e.group = 101; }, false, false},
-      {"another file", [](Entry& e) { e.inode = 43; }, false, false},
-      {"another file system", [](Entry& e) { e.device = 8; }, false, false},
+      {"another file", [](Entry& e) { e.id.inode = 43; }, false, false},
+      {"another file system", [](Entry& e) { e.id.device = 8; }, false, false},
       {"a folder", [](Entry& e) { e.isFile = false; e.isFolder = true; }, false, false},
   };
   for (const auto& c : cases) {

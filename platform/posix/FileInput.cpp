@@ -85,8 +85,7 @@ bool FileTextInput::Open(const Folder& folder, const std::string& name) {
   facts_.owner = info.st_uid;
   facts_.group = info.st_gid;
   facts_.mode = info.st_mode & 07777;
-  facts_.device = static_cast<uint64_t>(info.st_dev);
-  facts_.inode = static_cast<uint64_t>(info.st_ino);
+  facts_.id = FileId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
   facts_.state = opened_;
   facts_.storedMode = info.st_mode & 07777;
   // An ACL that cannot be read may keep anyone out: the owner alone then.
