@@ -19,7 +19,7 @@ bool Fill(const struct stat& info, Entry& found) {
   found.runners = info.st_uid == runner;
   found.mode = static_cast<uint32_t>(info.st_mode & 07777);
   found.links = static_cast<uint64_t>(info.st_nlink);
-  found.id = FileId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  found.id = FileIdOf(info);
   found.owner = info.st_uid;
   found.group = info.st_gid;
   found.state = StateOf(info);

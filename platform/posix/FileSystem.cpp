@@ -19,6 +19,7 @@
 #include "platform/posix/DescriptorFile.h"
 #include "platform/posix/HeldFiles.h"
 #include "platform/posix/Outcome.h"
+#include "platform/posix/StatState.h"
 #include "platform/posix/Syncfs.h"
 
 namespace {
@@ -26,21 +27,21 @@ namespace {
 // Temporary files are readable by their owner alone until they are complete.
 constexpr mode_t kPrivate = 0600;
 
-// The umask of the process, read once (setting it back at once).
+// The umask of the process. Reading it sets it, and it is set back at
+// once: called once, as the file system is made (SystemFileSystem, first
+// asked for before any other thread runs), so that no file another thread
+// creates meanwhile is made under the wrong mask.
 mode_t ProcessUmask() {
-  static const mode_t mask = [] {
-    const mode_t current = ::umask(077);
-    ::umask(current);
-    return current;
-  }();
-  return mask;
+  const mode_t current = ::umask(077);
+  ::umask(current);
+  return current;
 }
 
 class PosixFileSystem : public FileSystem {
  public:
   size_t LongestPath() const override { return SIZE_MAX; }
 
-  uint32_t CreationMask() override { return ProcessUmask(); }
+  uint32_t CreationMask() override { return umask_; }
 
   bool PrivateRunFolders() const override { return true; }
 
@@ -59,7 +60,7 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       return looked;
     }
-    found.id = FileId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    found.id = FileIdOf(info);
     if (S_ISDIR(info.st_mode)) {
       found.standing = Standing::kFolder;
     } else if (!S_ISREG(info.st_mode)) {
@@ -223,6 +224,7 @@ class PosixFileSystem : public FileSystem {
  private:
   static int Descriptor(const Folder& folder) { return static_cast<int>(folder.handle()); }
 
+  const mode_t umask_ = ProcessUmask();
   HeldFiles held_;
   std::atomic<bool> directLinkRefused_{false};
 };
