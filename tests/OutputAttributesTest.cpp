@@ -211,6 +211,12 @@ TEST(OutputAttributesTest, TheBitsWithoutTheAclAreTheInputsNarrowed) {
   const OutputAttributes chosen = ChooseOutputAttributes(nothing, Input(1000, 0640, 1000, acl), 022);
   EXPECT_EQ(chosen.mode, 0640u);
   EXPECT_EQ(chosen.modeWithoutAcl, 0600u);
+  // Where the group cannot be given, nobody gets in through a group: a
+  // plain input's others keep their bits, its group loses them.
+  const OutputAttributes plain = ChooseOutputAttributes(nothing, Input(1000, 0654, 1000), 002);
+  EXPECT_EQ(plain.modeWithoutGroup, 0604u);
+  const OutputAttributes kept = ChooseOutputAttributes(ReplacedFile(1000, 0664, 1000), Input(1000, 0664, 1000), 022);
+  EXPECT_EQ(kept.modeWithoutGroup, 0604u);
 }
 
 }  // namespace
