@@ -33,11 +33,15 @@ struct OpenedRun {
   }
 };
 
-// Writes `text` to the output's file, as its text.
-void Write(Replacement& output, const std::string& text) {
-  OutputText written(SystemFileSystem(), output.file());
+// The output R1.pid of the run `opened`, holding `text`, finished.
+std::unique_ptr<Replacement> Finished(const OpenedRun& opened, const std::string& text) {
+  auto output =
+      std::make_unique<Replacement>(SystemFileSystem(), opened.folder, opened.run->folder(), "R1.pid", FileFacts());
+  if (!output->is_open()) return nullptr;
+  OutputText written(SystemFileSystem(), output->file());
   written.Write(text);
-  EXPECT_TRUE(written.End());
+  if (!written.End() || !output->Finish()) return nullptr;
+  return output;
 }
 
 TEST(UnnamedFileTest, AFreshOutputHasNoNameUntilItIsInPlace) {
@@ -52,14 +56,12 @@ TEST(UnnamedFileTest, AFreshOutputHasNoNameUntilItIsInPlace) {
 
   const OpenedRun opened(dir.path());
   ASSERT_TRUE(opened.run);
-  Replacement output(SystemFileSystem(), opened.folder, opened.run->folder(), "R1.pid", FileFacts());
-  ASSERT_TRUE(output.is_open());
-  Write(output, "complete");
-  ASSERT_TRUE(output.Finish());
+  const std::unique_ptr<Replacement> output = Finished(opened, "complete");
+  ASSERT_TRUE(output);
   EXPECT_EQ(opened.Names(), std::vector<std::string>{});
   EXPECT_EQ(ListDirectory(opened.run->folder().text()), std::vector<std::string>{});
   ASSERT_TRUE(SystemFileSystem().SyncAll(opened.run->folder()));
-  ASSERT_TRUE(output.Replace());
+  ASSERT_TRUE(output->Replace());
   EXPECT_EQ(ReadFile(dir / "R1.pid"), "complete");
 }
 
@@ -71,13 +73,11 @@ TEST(UnnamedFileTest, AFileThatTookThePathMeanwhileIsReplaced) {
   {
     const OpenedRun opened(dir.path());
     ASSERT_TRUE(opened.run);
-    Replacement output(SystemFileSystem(), opened.folder, opened.run->folder(), "R1.pid", FileFacts());
-    ASSERT_TRUE(output.is_open());
-    Write(output, "converted");
-    ASSERT_TRUE(output.Finish());
+    const std::unique_ptr<Replacement> output = Finished(opened, "converted");
+    ASSERT_TRUE(output);
     WriteFile(dir / "R1.pid", "written by someone else");
     ASSERT_TRUE(SystemFileSystem().SyncAll(opened.run->folder()));
-    EXPECT_TRUE(output.Replace());
+    EXPECT_TRUE(output->Replace());
   }
   EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"R1.pid"});
   EXPECT_EQ(ReadFile(dir / "R1.pid"), "converted");
