@@ -81,8 +81,8 @@ void RemoveIfEnded(FileSystem& fileSystem, const Folder& output, const OutputFil
                    const std::string& name, const Entry& seen) {
   const std::unique_ptr<Folder> folder = fileSystem.OpenFolder(output, name);
   Entry opened;
-  if (folder && fileSystem.LookAtFolder(*folder, opened) && IsRunFolder(opened, outputFileSystem) && opened.id == seen.id &&
-      fileSystem.TryLock(*folder)) {
+  if (folder && fileSystem.LookAtFolder(*folder, opened) && IsRunFolder(opened, outputFileSystem) &&
+      opened.id == seen.id && fileSystem.TryLock(*folder)) {
     RemoveLeftovers(fileSystem, *folder, outputFileSystem.keepsModes);
     RemoveFolder(fileSystem, output, *folder, name);
   }
@@ -192,7 +192,9 @@ std::unique_ptr<Folder> OpenMade(FileSystem& fileSystem, const Folder& output, c
   std::unique_ptr<Folder> folder = fileSystem.OpenFolder(output, name);
   if (!folder) return nullptr;
   Entry made;
-  if (!fileSystem.LookAtFolder(*folder, made) || !made.isFolder || made.id.device != outputFileSystem.device) return nullptr;
+  if (!fileSystem.LookAtFolder(*folder, made) || !made.isFolder || made.id.device != outputFileSystem.device) {
+    return nullptr;
+  }
   // The mode asked for was 0700; a default ACL of the parent may have taken
   // bits of the owner's away, never given any to others.
   if ((!made.runners || (made.mode & 05077) != 0) && !KeepsNoModes(fileSystem, output, outputFileSystem)) {

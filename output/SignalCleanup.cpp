@@ -66,8 +66,8 @@ void RemoveRegistered() {
 
 }  // namespace
 
-bool CreateRemovedOnSignal(FileSystem& fileSystem, const Folder& folder, const std::string& name, const std::function<bool()>& create,
-                           bool isFolder) {
+bool CreateRemovedOnSignal(FileSystem& fileSystem, const Folder& folder, const std::string& name,
+                           const std::function<bool()>& create, bool isFolder) {
   static const bool acting = (OnStopEvent(RemoveRegistered), true);
   (void)acting;
   const Passage creating;

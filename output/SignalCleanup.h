@@ -17,8 +17,8 @@
 // starts. Folders are removed after the files, and only where that leaves
 // them empty. Returns what `create` returned. `folder` stays as it is until
 // `name` is forgotten.
-bool CreateRemovedOnSignal(FileSystem& fileSystem, const Folder& folder, const std::string& name, const std::function<bool()>& create,
-                           bool isFolder = false);
+bool CreateRemovedOnSignal(FileSystem& fileSystem, const Folder& folder, const std::string& name,
+                           const std::function<bool()>& create, bool isFolder = false);
 
 // Moves the registered `name` in `folder` with `move` (into place, as a
 // rule), which returns whether it did, and then forgets it. A stop event's

@@ -18,6 +18,7 @@
 #include "platform/posix/FileAttributes.h"
 #include "platform/posix/DescriptorFile.h"
 #include "platform/posix/HeldFiles.h"
+#include "platform/posix/ListFolder.h"
 #include "platform/posix/Outcome.h"
 #include "platform/posix/StatState.h"
 #include "platform/posix/Syncfs.h"
@@ -105,24 +106,12 @@ class PosixFileSystem : public FileSystem {
   bool TakesWriteOutHints() const override { return true; }
 
   bool List(const Folder& folder, const std::function<void(std::string_view, Listed)>& visit) override {
-    // A descriptor of its own: the listing moves its position.
-    const int listed = ::openat(Descriptor(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) return false;
-    DIR* dir = ::fdopendir(listed);
-    if (dir == nullptr) {
-      ::close(listed);
-      return false;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-      const Listed kind = entry->d_type == DT_DIR       ? Listed::kFolder
-                          : entry->d_type == DT_REG     ? Listed::kFile
-                          : entry->d_type == DT_UNKNOWN ? Listed::kUnknown
-                                                        : Listed::kOther;
-      visit(entry->d_name, kind);
-    }
-    ::closedir(dir);
-    return true;
+    return ListFolder(Descriptor(folder), [&](std::string_view name, unsigned char type) {
+      visit(name, type == DT_DIR       ? Listed::kFolder
+                  : type == DT_REG     ? Listed::kFile
+                  : type == DT_UNKNOWN ? Listed::kUnknown
+                                       : Listed::kOther);
+    });
   }
 
   bool LookAt(const Folder& folder, const std::string& name, Entry& found) override {
