@@ -64,27 +64,22 @@ class Releaser {
   void Release(std::vector<std::unique_ptr<HeldFile>> replaced) {
     Wait();
     replaced_ = std::move(replaced);
-    const auto release = [this] {
+    releasing_.Start([this] {
       OnAllThreads(replaced_.size(), [this](size_t i) {
         replaced_[i].reset();
         return true;
       });
-    };
-    try {
-      thread_ = std::thread(release);
-    } catch (const std::exception&) {
-      release();  // Without a thread, right here.
-    }
+    });
   }
 
   void Wait() {
-    if (thread_.joinable()) thread_.join();
+    releasing_.Wait();
     replaced_.clear();
   }
 
  private:
   std::vector<std::unique_ptr<HeldFile>> replaced_;
-  std::thread thread_;
+  Background releasing_;
 };
 
 struct DirectoryRun {
@@ -187,19 +182,16 @@ class Batch {
   ~Batch() { Wait(); }
 
   void StartCommit(DirectoryRun& run) {
-    try {
-      commit_ = std::thread([this, &run] { CommitBatch(run, begin, outcomes); });
-    } catch (const std::exception&) {
-      // Without a thread of its own, the batch is committed right here.
-      CommitBatch(run, begin, outcomes);
-      ShowMessages();
-    }
+    committing_ = true;
+    // Without a thread of its own, the batch is committed right here.
+    if (!commit_.Start([this, &run] { CommitBatch(run, begin, outcomes); })) Wait();
   }
 
   // Waits for the commit, then shows the batch's messages in name order.
   void Wait() {
-    if (!commit_.joinable()) return;
-    commit_.join();
+    if (!committing_) return;
+    commit_.Wait();
+    committing_ = false;
     ShowMessages();
   }
 
@@ -216,7 +208,8 @@ class Batch {
     outcomes.clear();
   }
 
-  std::thread commit_;
+  Background commit_;
+  bool committing_ = false;
 };
 
 }  // namespace

@@ -21,3 +21,37 @@ void RunOnThreads(unsigned threads, const Take& take) {
   take();
   for (std::thread& helper : helpers) helper.join();
 }
+
+// Work done on a thread of its own while the caller goes on; where the
+// system will not start a thread, done right here. Its end waits for it.
+class Background {
+ public:
+  Background() = default;
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+  ~Background() { Wait(); }
+
+  // Starts `work`, once the work started before is done. Returns whether it
+  // runs on a thread of its own; false once it is done, right here.
+  template <typename Work>
+  bool Start(const Work& work) {
+    Wait();
+    try {
+      // A copy goes to the thread: the work stays whole here should the
+      // thread not start.
+      thread_ = std::thread(work);
+      return true;
+    } catch (const std::exception&) {
+      work();
+      return false;
+    }
+  }
+
+  // Waits until the work started is done.
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
