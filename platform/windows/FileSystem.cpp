@@ -74,7 +74,8 @@ class WindowsFileSystem : public FileSystem {
   bool PrivateRunFolders() const override { return false; }
 
   // One open of the target, which looks at it and reads what it keeps,
-  // without following a link (a reparse point). Windows keeps no permission
+  // without following a link (a reparse point); a folder opens too (backup
+  // semantics), to be told as such. Windows keeps no permission
   // bits: a new file's owner and access come from its folder, as a file
   // written there would get them.
   Result LookAtTarget(const Folder& folder, const std::string& name, Target& found) override {
@@ -83,7 +84,7 @@ class WindowsFileSystem : public FileSystem {
     if (!IsUsablePath(target)) return Unusable("CreateFileA", name, target);
     const Handle file(::CreateFileA(target.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.is_open()) {
       if (::GetLastError() == ERROR_FILE_NOT_FOUND) return Result::Done();
       return Failure("CreateFileA", name);
