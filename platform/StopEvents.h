@@ -9,7 +9,7 @@
 // When one comes, the action set by OnStopEvent runs, then (Windows) one
 // line says the run stopped, and the process ends as that event ends a
 // program. `stoppedLine` is that line: it must last as long as the process
-// (a literal). Call it once, before any other thread starts.
+// (a literal); nullptr or "" for none. Call it once, before any other thread starts.
 void WatchStopEvents(const char* stoppedLine);
 
 // Sets what is done when a stop event comes, before the process ends: it

@@ -23,7 +23,8 @@ std::atomic<const char*> stoppedLine{""};
 // C runtime's exit.
 BOOL WINAPI StopRun(DWORD) {
   RunStopAction();
-  SystemMessageBox(stoppedLine.load());
+  const char* line = stoppedLine.load();
+  if (line != nullptr && *line != '\0') SystemMessageBox(line);
   ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
   return TRUE;
 }
