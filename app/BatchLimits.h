@@ -11,9 +11,3 @@ struct BatchLimits {
   size_t files = 1000;
   uint64_t bytes = uint64_t{64} << 20;
 };
-
-// The limits directory runs use.
-BatchLimits CurrentBatchLimits();
-
-// Sets the limits (tests use small batches) and returns the ones before.
-BatchLimits SetBatchLimits(BatchLimits limits);

@@ -51,45 +51,48 @@ size_t OnAllThreads(size_t count, Work&& work) {
   return std::min(next.load(), count);
 }
 
-// Lets go of the files that outputs replaced, on threads of their own: only
+// Lets go of the files that outputs replaced, on a thread of its own: only
 // then does the file system free them, which costs far more than writing a
 // small file (about a tenth of a millisecond each on ext4), and nothing need
 // wait for it but the next batch's letting go. Several threads free files
-// side by side.
+// side by side (OnAllThreads).
 class Releaser {
  public:
   ~Releaser() { Wait(); }
 
   // Lets go of `replaced`, once the files handed over before are let go of.
-  void Release(std::vector<FileSystem::Handle> replaced) {
+  void Release(std::vector<std::unique_ptr<HeldFile>> replaced) {
     Wait();
     replaced_ = std::move(replaced);
-    const unsigned count = ConversionThreads();
-    const auto release = [this, count](unsigned first) {
-      for (size_t i = first; i < replaced_.size(); i += count) CurrentFileSystem().Release(replaced_[i]);
+    const auto release = [this] {
+      OnAllThreads(replaced_.size(), [this](size_t i) {
+        replaced_[i].reset();
+        return true;
+      });
     };
-    for (unsigned t = 0; t < count; ++t) {
-      try {
-        threads_.emplace_back(release, t);
-      } catch (const std::exception&) {
-        release(t);  // Without a thread, right here.
-      }
+    try {
+      thread_ = std::thread(release);
+    } catch (const std::exception&) {
+      release();  // Without a thread, right here.
     }
   }
 
   void Wait() {
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
+    if (thread_.joinable()) thread_.join();
+    replaced_.clear();
   }
 
  private:
-  std::vector<FileSystem::Handle> replaced_;
-  std::vector<std::thread> threads_;
+  std::vector<std::unique_ptr<HeldFile>> replaced_;
+  std::thread thread_;
 };
 
 struct DirectoryRun {
-  explicit DirectoryRun(const RunFolders& opened) : folders(opened) {}
+  DirectoryRun(FileSystem& system, const RunFolders& opened, BatchLimits batch)
+      : fileSystem(system), folders(opened), limits(batch) {}
+  FileSystem& fileSystem;
   RunFolders folders;
+  BatchLimits limits;
   std::vector<std::string> names;
   Releaser releaser;
 };
@@ -98,7 +101,7 @@ struct DirectoryRun {
 // returns the end of the batch. Files are taken in order, so the batch is
 // the files from `begin` to the end.
 size_t PrepareBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outcomes) {
-  const BatchLimits limits = CurrentBatchLimits();
+  const BatchLimits& limits = run.limits;
   const size_t end = std::min(run.names.size(), begin + std::max<size_t>(limits.files, 1));
   outcomes.clear();
   outcomes.resize(end - begin);
@@ -106,9 +109,9 @@ size_t PrepareBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& o
   const size_t done = OnAllThreads(end - begin, [&](size_t i) {
     const std::string& name = run.names[begin + i];
     FileOutcome& outcome = outcomes[i];
-    outcome = PrepareFile(run.folders, name);
+    outcome = PrepareFile(run.fileSystem, run.folders, name);
     if (!outcome.message.empty()) DueMessages::Of().Add(begin + i, outcome.message);
-    if (outcome.output) bytes += outcome.output->BytesWritten();
+    if (outcome.output) bytes += outcome.bytes;
     return bytes.load() < limits.bytes;
   });
   outcomes.resize(done);
@@ -119,7 +122,7 @@ size_t PrepareBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& o
 // durable too. An output that fails, or all of them when a sync fails, gets
 // the writing message; the temporary files go in every case.
 void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outcomes) {
-  FileSystem& fileSystem = CurrentFileSystem();
+  FileSystem& fileSystem = run.fileSystem;
   const auto finished = [](const FileOutcome& outcome) { return outcome.output != nullptr; };
   if (std::none_of(outcomes.begin(), outcomes.end(), finished)) return;
   const auto fail = [&](size_t i) {
@@ -136,7 +139,7 @@ void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outc
       if (finished(outcomes[i])) fail(i);
     }
   };
-  if (!fileSystem.SyncAll(run.folders.run)) {
+  if (fileSystem.SyncAllReachesFiles(run.folders.run) && !fileSystem.SyncAll(run.folders.run)) {
     failFinished();
     for (FileOutcome& outcome : outcomes) outcome.output.reset();
     return;
@@ -158,11 +161,11 @@ void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outc
   });
   // A rename that may not survive a power cut is no converted file yet.
   if (!fileSystem.SyncDirectory(run.folders.run)) failFinished();
-  std::vector<FileSystem::Handle> replaced;
+  std::vector<std::unique_ptr<HeldFile>> replaced;
   for (FileOutcome& outcome : outcomes) {
     if (!outcome.output) continue;
-    const FileSystem::Handle file = outcome.output->TakeReplaced();
-    if (file != FileSystem::kNoFile) replaced.push_back(file);
+    std::unique_ptr<HeldFile> file = outcome.output->TakeReplaced();
+    if (file) replaced.push_back(std::move(file));
     outcome.output.reset();
   }
   if (!replaced.empty()) run.releaser.Release(std::move(replaced));
@@ -247,12 +250,12 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
   // The run folder is made before the first output is written, so that the
   // syncs see a failure to write back any of them; an output folder that
   // cannot be opened is said once, before any input is read.
-  const std::unique_ptr<RunFolder> runFolder = RunFolder::Make(CurrentFileSystem(), outputFolder);
+  const std::unique_ptr<RunFolder> runFolder = RunFolder::Make(fileSystem_, outputFolder);
   if (!runFolder) {
     AfxMessageBox(OnOneLine("Korvanex: error while opening output-directory: " + outputDirectory));
     return;
   }
-  DirectoryRun run(RunFolders{inputFolder, outputFolder, runFolder->folder()});
+  DirectoryRun run(fileSystem_, RunFolders{inputFolder, outputFolder, runFolder->folder()}, limits_);
   run.names = std::move(names);
   // While one batch is synced and put in place, the next one is prepared:
   // the sync waits for the disk, the preparing keeps the processors busy.

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "io/Error.h"
+#include "output/OutputText.h"
 #include "pid/PidFile.h"
 #include "platform/FileInput.h"
 #include "platform/Printable.h"
@@ -13,7 +14,7 @@ namespace {
 // second time while the output is written, and stays open until then; the
 // output is a file of its own until it is put in place, so the two may have
 // the same path.
-FileOutcome Prepare(const RunFolders& folders, const std::string& name) {
+FileOutcome Prepare(FileSystem& fileSystem, const RunFolders& folders, const std::string& name) {
   const std::string inputPath = folders.input.PathOf(name);
   const std::string outputPath = folders.output.PathOf(name);
   FileOutcome outcome;
@@ -24,12 +25,15 @@ FileOutcome Prepare(const RunFolders& folders, const std::string& name) {
     input >> document;
     if (input.bad()) return {ReadingMessage(inputPath), nullptr};
     // The output is never more readable than what it was made from.
-    outcome.output = std::make_unique<AtomicFile>(folders.output, folders.run, name, input.Facts());
+    outcome.output = std::make_unique<Replacement>(fileSystem, folders.output, folders.run, name, input.Facts());
     if (!outcome.output->is_open()) return {"Korvanex: error while opening output-file: " + outputPath, nullptr};
-    *outcome.output << document;
+    OutputText text(fileSystem, outcome.output->file());
+    text << document;
     // An input that could not be read again, or changed in between, leaves
     // no output.
     if (input.bad()) return {ReadingMessage(inputPath), nullptr};
+    if (!text.End()) return {WritingMessage(outputPath), nullptr};
+    outcome.bytes = text.BytesWritten();
   }
   if (!outcome.output->Finish()) return {WritingMessage(outputPath), nullptr};
   return outcome;
@@ -85,14 +89,14 @@ std::string OnOneLine(const std::string& message) {
   return shown;
 }
 
-FileOutcome PrepareFile(const RunFolders& folders, const std::string& name) {
+FileOutcome PrepareFile(FileSystem& fileSystem, const RunFolders& folders, const std::string& name) {
   // The robot key comes from the name; a line break in it would split the
   // robot-key line and corrupt the file.
   if (name.find_first_of("\r\n") != std::string::npos) {
     return {"Korvane: line break in file name " + folders.input.PathOf(name), nullptr};
   }
   try {
-    return Prepare(folders, name);
+    return Prepare(fileSystem, folders, name);
   } catch (const Error& error) {
     return {std::string("Korvane: ") + error.message + " " + folders.input.PathOf(name), nullptr};
   } catch (...) {

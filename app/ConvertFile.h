@@ -5,13 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "output/AtomicFile.h"
+#include "output/Replacement.h"
+#include "platform/FileSystem.h"
 #include "platform/Folder.h"
 
 // What became of one file.
 struct FileOutcome {
-  std::string message;                 // The message to show; "" while all is well.
-  std::unique_ptr<AtomicFile> output;  // The finished output, until it replaced its path.
+  std::string message;                   // The message to show; "" while all is well.
+  std::unique_ptr<Replacement> output;   // The finished output, until it replaced its path.
+  uint64_t bytes = 0;                    // The bytes written to it.
 };
 
 // The folders of a directory run, each opened once: where the inputs are,
@@ -24,11 +26,11 @@ struct RunFolders {
 };
 
 // Reads the file `name` of the input folder, converts it and writes it,
-// finished (AtomicFile::Finish), to a temporary file in the run folder; or
-// gives the message for what went wrong. Nothing is thrown. Safe to call
+// finished (Replacement::Finish), through `fileSystem` to a temporary file
+// in the run folder; or gives the message for what went wrong. Nothing is thrown. Safe to call
 // from several threads at once; a conversion's memory does not grow with
 // its file.
-FileOutcome PrepareFile(const RunFolders& folders, const std::string& name);
+FileOutcome PrepareFile(FileSystem& fileSystem, const RunFolders& folders, const std::string& name);
 
 // The message for an output that could not be written out or put in place.
 std::string WritingMessage(const std::string& outputPath);

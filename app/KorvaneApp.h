@@ -4,10 +4,19 @@
 
 #include <string>
 
+#include "app/BatchLimits.h"
+#include "platform/FileSystem.h"
 #include "platform/WinApp.h"
 
 class CKorvaneApp : public CWinApp {
  public:
+  // Converts through the system's file system, in batches of the usual
+  // size.
+  CKorvaneApp() : CKorvaneApp(SystemFileSystem(), BatchLimits()) {}
+  // Converts through `fileSystem` (a test's stand-in), in batches of at
+  // most `limits`.
+  CKorvaneApp(FileSystem& fileSystem, BatchLimits limits) : fileSystem_(fileSystem), limits_(limits) {}
+
   // Shows the usage or the version when the command-line text asks for
   // them, and otherwise converts (ConvertIfAuthorized). Returns false in
   // every case, which ends the application.
@@ -18,7 +27,11 @@ class CKorvaneApp : public CWinApp {
   void ConvertIfAuthorized(const std::string& text);
 
   // Converts every ".pid" file of `inputDirectory` into version "1.1" under
-  // the same name in `outputDirectory`, one file at a time, showing one
-  // message for each file that fails and going on with the next.
+  // the same name in `outputDirectory`, showing one message for each file
+  // that fails and going on with the next (app/ConvertDirectory.cpp).
   void ConvertDirectory(const std::string& inputDirectory, const std::string& outputDirectory);
+
+ private:
+  FileSystem& fileSystem_;
+  const BatchLimits limits_;
 };

@@ -4,6 +4,7 @@
 
 #include "output/MaskedAcl.h"
 #include "output/ModeWithoutAcl.h"
+#include "output/Replaceable.h"
 
 namespace {
 
@@ -50,9 +51,10 @@ bool NoMoreReadable(const OutputAttributes& output, const OutputAttributes& repl
 OutputAttributes ChooseOutputAttributes(const FileSystem::Target& found, const FileFacts& input,
                                         uint32_t creationMask) {
   const bool replacesFile = found.standing == FileSystem::Standing::kFile;
-  if (replacesFile && (!input.ownersKnown || found.isInput || LetsInNoMore(found.attributes, input))) {
+  if (replacesFile && (!input.ownersKnown || IsTheInput(found, input) || LetsInNoMore(found.attributes, input))) {
     OutputAttributes kept = found.attributes;
     kept.modeWithoutAcl = ModeWithoutAcl(kept.mode, AclOf(kept));
+    kept.modeWithoutGroup = kept.modeWithoutAcl & ~uint32_t{070};
     return kept;
   }
   OutputAttributes attributes;
@@ -71,6 +73,7 @@ OutputAttributes ChooseOutputAttributes(const FileSystem::Target& found, const F
     }
   }
   attributes.modeWithoutAcl = ModeWithoutAcl(attributes.mode, AclOf(attributes));
+  attributes.modeWithoutGroup = attributes.modeWithoutAcl & ~uint32_t{070};
   // User attributes belong to the file's owner, and are for those who could
   // read the replaced file: they pass on only to an output of the same
   // owner that lets in nobody that file kept out.

@@ -20,6 +20,7 @@
 // (`input.ownersKnown` false) a replaced file's attributes stand, and a new
 // output takes only the permission bits. In every case `modeWithoutAcl` is
 // what the output gets where its file system cannot carry the ACL
-// (ModeWithoutAcl).
+// (ModeWithoutAcl), and `modeWithoutGroup` (those bits less the group's)
+// where the group cannot be given.
 OutputAttributes ChooseOutputAttributes(const FileSystem::Target& found, const FileFacts& input,
                                         uint32_t creationMask);

@@ -1,5 +1,8 @@
 #include "output/PutInPlace.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // Whether `returned` is the output `output` was a look at. The file's
@@ -8,7 +11,7 @@ namespace {
 // writing must be the output's too, which only the output's owner (or
 // root) could give another file.
 bool IsOutput(const Entry& returned, const Entry& output) {
-  return returned.isFile && returned.SameFile(output) && returned.owner == output.owner &&
+  return returned.isFile && returned.id == output.id && returned.owner == output.owner &&
          returned.group == output.group && returned.mode == output.mode && returned.state.size == output.state.size &&
          returned.state.modified == output.state.modified && returned.state.modifiedPart == output.state.modifiedPart;
 }
@@ -25,6 +28,19 @@ Renamed Outcome(const Result& result) {
   Renamed done;
   done.outcome = Renamed::Outcome::kDone;
   return done;
+}
+
+// A file at `to` that another program holds open for a moment (a virus
+// scanner or the search indexer, right after it changed) cannot be
+// replaced meanwhile: the rename is tried again for a second at most.
+Result RenameWhileBusy(FileSystem& fileSystem, const Folder& run, const std::string& temporary, const Folder& folder,
+                       const std::string& name) {
+  Result renamed = fileSystem.Rename(run, temporary, folder, name);
+  for (unsigned attempt = 1; attempt < 20 && renamed.why() == Result::Why::kBusy; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    renamed = fileSystem.Rename(run, temporary, folder, name);
+  }
+  return renamed;
 }
 
 Renamed Changed(Renamed::Kept kept = Renamed::Kept::kAtItsName, const std::string& keptAs = "") {
@@ -65,7 +81,7 @@ Renamed PutBack(FileSystem& fileSystem, const Folder& run, const std::string& te
 bool IsAsRead(const Entry& found, const FileFacts& input, bool sinceChanged) {
   const FileState& was = input.state;
   const FileState& is = found.state;
-  return found.isFile && found.device == input.device && found.inode == input.inode && is.size == was.size &&
+  return found.isFile && found.id == input.id && is.size == was.size &&
          is.modified == was.modified && is.modifiedPart == was.modifiedPart && found.mode == input.storedMode &&
          found.owner == input.owner && found.group == input.group &&
          (!sinceChanged || (is.changed == was.changed && is.changedPart == was.changedPart));
@@ -73,7 +89,7 @@ bool IsAsRead(const Entry& found, const FileFacts& input, bool sinceChanged) {
 
 Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string& temporary, const Folder& folder,
                    const std::string& name, const FileFacts* input) {
-  if (input == nullptr) return Outcome(fileSystem.Rename(run, temporary, folder, name));
+  if (input == nullptr) return Outcome(RenameWhileBusy(fileSystem, run, temporary, folder, name));
   // The output as it is before it leaves the run folder, should it have to
   // be told from another file that comes back in its place.
   Entry output;
@@ -85,7 +101,7 @@ Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string&
     if (exchanged.why() != Result::Why::kUnsupported) return Outcome(exchanged);
     // Without an exchange, the look above was the last one: another user
     // who may write the folder can win the instant before the rename.
-    return Outcome(fileSystem.Rename(run, temporary, folder, name));
+    return Outcome(RenameWhileBusy(fileSystem, run, temporary, folder, name));
   }
   Entry taken;
   if (!fileSystem.LookAt(run, temporary, taken) || !IsAsRead(taken, *input, false)) {

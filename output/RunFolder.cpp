@@ -30,7 +30,7 @@ struct OutputFileSystem {
 // it, and where it keeps modes, this user's, entered by this user alone (a
 // set-group-ID bit is what a parent folder passes on).
 bool IsRunFolder(const Entry& entry, const OutputFileSystem& fileSystem) {
-  return entry.isFolder && entry.device == fileSystem.device &&
+  return entry.isFolder && entry.id.device == fileSystem.device &&
          (!fileSystem.keepsModes || (entry.runners && (entry.mode & 05777) == 0700));
 }
 
@@ -67,7 +67,7 @@ void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder, bool keepsMod
 void RemoveFolder(FileSystem& fileSystem, const Folder& within, const Folder& opened, const std::string& name) {
   Entry held;
   Entry named;
-  if (fileSystem.Look(opened, held) && fileSystem.LookAt(within, name, named) && held.SameFile(named)) {
+  if (fileSystem.LookAtFolder(opened, held) && fileSystem.LookAt(within, name, named) && held.id == named.id) {
     // A folder that is not empty (something stayed in it) stays.
     const Result removed = fileSystem.RemoveFolder(within, name);
     (void)removed.done();
@@ -81,7 +81,7 @@ void RemoveIfEnded(FileSystem& fileSystem, const Folder& output, const OutputFil
                    const std::string& name, const Entry& seen) {
   const std::unique_ptr<Folder> folder = fileSystem.OpenFolder(output, name);
   Entry opened;
-  if (folder && fileSystem.Look(*folder, opened) && IsRunFolder(opened, outputFileSystem) && opened.SameFile(seen) &&
+  if (folder && fileSystem.LookAtFolder(*folder, opened) && IsRunFolder(opened, outputFileSystem) && opened.id == seen.id &&
       fileSystem.TryLock(*folder)) {
     RemoveLeftovers(fileSystem, *folder, outputFileSystem.keepsModes);
     RemoveFolder(fileSystem, output, *folder, name);
@@ -153,18 +153,20 @@ void RemoveEndedRuns(FileSystem& fileSystem, const Folder& output, const OutputF
 bool KeepsNoModes(FileSystem& fileSystem, const Folder& output, OutputFileSystem& outputFileSystem) {
   if (outputFileSystem.probed) return !outputFileSystem.keepsModes;
   outputFileSystem.probed = true;
-  bool exists = true;
-  for (unsigned attempt = 0; attempt < 100 && exists; ++attempt) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string name = TemporaryPathBeside("", attempt);
-    const FileSystem::Handle file = fileSystem.CreateNew(output, name, exists);
-    if (file == FileSystem::kNoFile) continue;
+    FileSystem::Created created = fileSystem.CreateNew(output, name);
+    if (!created.file) {
+      if (created.result.why() == Result::Why::kTaken) continue;
+      break;
+    }
     Entry made;
     Entry named;
-    const bool seen = fileSystem.LookAtFile(file, made);
-    fileSystem.Abandon(file);
+    const bool seen = created.file->LookAt(made);
+    created.file.reset();
     // One that cannot be removed is a leftover like any temporary file of a
     // run that ended, which the next run's clean-up removes.
-    if (fileSystem.LookAt(output, name, named) && named.SameFile(made)) {
+    if (fileSystem.LookAt(output, name, named) && named.id == made.id) {
       const Result removed = fileSystem.Remove(output, name);
       (void)removed.done();
     }
@@ -190,7 +192,7 @@ std::unique_ptr<Folder> OpenMade(FileSystem& fileSystem, const Folder& output, c
   std::unique_ptr<Folder> folder = fileSystem.OpenFolder(output, name);
   if (!folder) return nullptr;
   Entry made;
-  if (!fileSystem.Look(*folder, made) || !made.isFolder || made.device != outputFileSystem.device) return nullptr;
+  if (!fileSystem.LookAtFolder(*folder, made) || !made.isFolder || made.id.device != outputFileSystem.device) return nullptr;
   // The mode asked for was 0700; a default ACL of the parent may have taken
   // bits of the owner's away, never given any to others.
   if ((!made.runners || (made.mode & 05077) != 0) && !KeepsNoModes(fileSystem, output, outputFileSystem)) {
@@ -206,7 +208,7 @@ std::unique_ptr<Folder> OpenMade(FileSystem& fileSystem, const Folder& output, c
     return nullptr;
   }
   // A folder removed between its making and its lock has no links left.
-  if (fileSystem.MakePrivate(*folder) && fileSystem.Look(*folder, made) && made.links > 0) return folder;
+  if (fileSystem.MakePrivate(*folder) && fileSystem.LookAtFolder(*folder, made) && made.links > 0) return folder;
   RemoveFolder(fileSystem, output, *folder, name);
   return nullptr;
 }
@@ -221,8 +223,8 @@ std::unique_ptr<RunFolder> RunFolder::Make(FileSystem& fileSystem, const Folder&
   }
   OutputFileSystem outputFileSystem;
   Entry outputEntry;
-  if (!fileSystem.Look(output, outputEntry)) return nullptr;
-  outputFileSystem.device = outputEntry.device;
+  if (!fileSystem.LookAtFolder(output, outputEntry)) return nullptr;
+  outputFileSystem.device = outputEntry.id.device;
   RemoveEndedRuns(fileSystem, output, outputFileSystem);
   std::unique_ptr<RunFolder> run;
   for (unsigned attempt = 0; attempt < 100 && !run; ++attempt) {
@@ -231,7 +233,7 @@ std::unique_ptr<RunFolder> RunFolder::Make(FileSystem& fileSystem, const Folder&
     FileSystem::Made made = FileSystem::Made::kFailed;
     // A signal that ends the run removes the folder once its files are gone.
     CreateRemovedOnSignal(
-        output, name,
+        fileSystem, output, name,
         [&] {
           made = fileSystem.MakeFolder(output, name);
           if (made == FileSystem::Made::kMade) folder = OpenMade(fileSystem, output, name, outputFileSystem);

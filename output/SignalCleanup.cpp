@@ -1,7 +1,7 @@
 #include "output/SignalCleanup.h"
 
 #include <mutex>
-#include <set>
+#include <map>
 #include <tuple>
 
 #include "output/ChangeGate.h"
@@ -33,8 +33,8 @@ class Passage {
   Passage& operator=(const Passage&) = delete;
 };
 
-// The registered names, each with its folder and whether it is a folder
-// itself, and their own lock.
+// The registered names, each with its folder, whether it is a folder
+// itself and the file system that made it, and their own lock.
 std::mutex& RegistryLock() {
   static auto* lock = new std::mutex;
   return *lock;
@@ -42,8 +42,8 @@ std::mutex& RegistryLock() {
 
 using Registered = std::tuple<bool, const Folder*, std::string>;
 
-std::set<Registered>& Registry() {
-  static auto* names = new std::set<Registered>;
+std::map<Registered, FileSystem*>& Registry() {
+  static auto* names = new std::map<Registered, FileSystem*>;
   return *names;
 }
 
@@ -55,25 +55,25 @@ std::set<Registered>& Registry() {
 void RemoveRegistered() {
   Gate().Close();
   RegistryLock().lock();
-  FileSystem& fileSystem = SystemFileSystem();
   // The process ends right after: a file or folder that cannot be removed
   // stays as the next run's leftover, which that run's clean-up removes.
-  for (const auto& [isFolder, folder, name] : Registry()) {
-    const Result removed = isFolder ? fileSystem.RemoveFolder(*folder, name) : fileSystem.Remove(*folder, name);
+  for (const auto& [registered, fileSystem] : Registry()) {
+    const auto& [isFolder, folder, name] = registered;
+    const Result removed = isFolder ? fileSystem->RemoveFolder(*folder, name) : fileSystem->Remove(*folder, name);
     (void)removed.done();
   }
 }
 
 }  // namespace
 
-bool CreateRemovedOnSignal(const Folder& folder, const std::string& name, const std::function<bool()>& create,
+bool CreateRemovedOnSignal(FileSystem& fileSystem, const Folder& folder, const std::string& name, const std::function<bool()>& create,
                            bool isFolder) {
   static const bool acting = (OnStopEvent(RemoveRegistered), true);
   (void)acting;
   const Passage creating;
   if (!create()) return false;
   const std::lock_guard<std::mutex> lock(RegistryLock());
-  Registry().emplace(isFolder, &folder, name);
+  Registry().emplace(Registered(isFolder, &folder, name), &fileSystem);
   return true;
 }
 

@@ -7,15 +7,17 @@
 #include <functional>
 #include <string>
 
+#include "platform/FileSystem.h"
 #include "platform/Folder.h"
 
 // Creates a file (or, `isFolder`, a folder) with `create`, which returns
-// whether it did, and registers `name` in `folder` for removal; the removal
+// whether it did, and registers `name` in `folder` for removal through
+// `fileSystem`, the one that made it; the removal
 // never runs between the two, and once a stop event has come no creation
 // starts. Folders are removed after the files, and only where that leaves
 // them empty. Returns what `create` returned. `folder` stays as it is until
 // `name` is forgotten.
-bool CreateRemovedOnSignal(const Folder& folder, const std::string& name, const std::function<bool()>& create,
+bool CreateRemovedOnSignal(FileSystem& fileSystem, const Folder& folder, const std::string& name, const std::function<bool()>& create,
                            bool isFolder = false);
 
 // Moves the registered `name` in `folder` with `move` (into place, as a

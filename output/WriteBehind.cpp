@@ -24,7 +24,7 @@ WriteBehind::~WriteBehind() {
   if (thread_.joinable()) thread_.join();
 }
 
-void WriteBehind::Written(FileSystem* fileSystem, FileSystem::Handle file, uint64_t from, uint64_t size) {
+void WriteBehind::Written(OutputFile* file, uint64_t from, uint64_t size) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!thread_.joinable() && !threadFailed_) {
     try {
@@ -35,16 +35,16 @@ void WriteBehind::Written(FileSystem* fileSystem, FileSystem::Handle file, uint6
   }
   if (threadFailed_) {
     lock.unlock();
-    work_(fileSystem, file, from, size);
+    work_(file, from, size);
     return;
   }
   worked_.wait(lock, [this] { return pieces_.size() < kQueued; });
-  pieces_.push_back({fileSystem, file, from, size});
+  pieces_.push_back({file, from, size});
   ++unfinished_;
   queued_.notify_one();
 }
 
-void WriteBehind::Forget(FileSystem::Handle file) {
+void WriteBehind::Forget(const OutputFile* file) {
   // The usual case, a file without large pieces: its own pieces, queued on
   // this thread, would have been counted.
   if (unfinished_ == 0) return;
@@ -52,7 +52,7 @@ void WriteBehind::Forget(FileSystem::Handle file) {
   worked_.wait(lock, [this, file] { return !Pending(file); });
 }
 
-bool WriteBehind::Pending(FileSystem::Handle file) const {
+bool WriteBehind::Pending(const OutputFile* file) const {
   if (working_ == file) return true;
   for (const Piece& piece : pieces_) {
     if (piece.file == file) return true;
@@ -69,9 +69,9 @@ void WriteBehind::Run() {
     pieces_.pop_front();
     working_ = piece.file;
     lock.unlock();
-    work_(piece.fileSystem, piece.file, piece.from, piece.size);
+    work_(piece.file, piece.from, piece.size);
     lock.lock();
-    working_ = FileSystem::kNoFile;
+    working_ = nullptr;
     --unfinished_;
     worked_.notify_all();
   }
@@ -82,17 +82,17 @@ namespace {
 // Only hints, on this file alone: the sync is what makes bytes durable, and
 // a page not yet written out stays.
 WriteBehind& OutputsWriteBehind() {
-  static WriteBehind behind([](FileSystem* fileSystem, FileSystem::Handle file, uint64_t from, uint64_t size) {
-    fileSystem->WriteOut(file, from, size);
-    if (from >= kDropBehind) fileSystem->DropCached(file, from - kDropBehind, size);
+  static WriteBehind behind([](OutputFile* file, uint64_t from, uint64_t size) {
+    file->WriteOut(from, size);
+    if (from >= kDropBehind) file->DropCached(from - kDropBehind, size);
   });
   return behind;
 }
 
 }  // namespace
 
-void OutputWrittenBehind(FileSystem& fileSystem, FileSystem::Handle file, uint64_t from, uint64_t size) {
-  if (fileSystem.TakesWriteOutHints()) OutputsWriteBehind().Written(&fileSystem, file, from, size);
+void OutputWrittenBehind(FileSystem& fileSystem, OutputFile& file, uint64_t from, uint64_t size) {
+  if (fileSystem.TakesWriteOutHints()) OutputsWriteBehind().Written(&file, from, size);
 }
 
-void ForgetOutputWrittenBehind(FileSystem::Handle file) { OutputsWriteBehind().Forget(file); }
+void ForgetOutputWrittenBehind(const OutputFile& file) { OutputsWriteBehind().Forget(&file); }

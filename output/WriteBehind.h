@@ -15,12 +15,12 @@
 #include <utility>
 
 #include "platform/FileSystem.h"
+#include "platform/OutputFile.h"
 
 class WriteBehind {
  public:
-  // What is done with a piece: `size` bytes at `from` of `file`, written
-  // through `fileSystem`.
-  using Work = std::function<void(FileSystem* fileSystem, FileSystem::Handle file, uint64_t from, uint64_t size)>;
+  // What is done with a piece: `size` bytes at `from` of `file`.
+  using Work = std::function<void(OutputFile* file, uint64_t from, uint64_t size)>;
 
   explicit WriteBehind(Work work) : work_(std::move(work)) {}
   // Waits for the thread, which finishes what is queued first.
@@ -28,27 +28,25 @@ class WriteBehind {
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
 
-  // Queues the piece of `size` bytes at `from` of `file`, just written
-  // through `fileSystem`. Waits while many pieces are still queued, so that
+  // Queues the piece of `size` bytes at `from` of `file`, just written.
+  // Waits while many pieces are still queued, so that
   // the work keeps pace with the writing. Without a thread, does the work
   // right here.
-  void Written(FileSystem* fileSystem, FileSystem::Handle file, uint64_t from, uint64_t size);
+  void Written(OutputFile* file, uint64_t from, uint64_t size);
 
   // Waits until no piece of `file` is queued or being worked on. Call it
-  // before `file` is closed, so that no hint reaches another file that is
-  // given the same handle.
-  void Forget(FileSystem::Handle file);
+  // before `file` ends: the work is done through it.
+  void Forget(const OutputFile* file);
 
  private:
   struct Piece {
-    FileSystem* fileSystem;
-    FileSystem::Handle file;
+    OutputFile* file;
     uint64_t from;
     uint64_t size;
   };
 
   void Run();
-  bool Pending(FileSystem::Handle file) const;
+  bool Pending(const OutputFile* file) const;
 
   const Work work_;
   std::mutex mutex_;
@@ -56,7 +54,7 @@ class WriteBehind {
   std::condition_variable worked_;  // A piece was done.
   std::deque<Piece> pieces_;
   std::atomic<size_t> unfinished_{0};  // Pieces queued or being worked on.
-  FileSystem::Handle working_ = FileSystem::kNoFile;  // The file of the piece being worked on.
+  const OutputFile* working_ = nullptr;  // The file of the piece being worked on.
   bool ending_ = false;
   bool threadFailed_ = false;
   std::thread thread_;
@@ -67,8 +65,8 @@ class WriteBehind {
 // large output `file`, just written, starts on its way to the disk, and the
 // piece that lies some megabytes before it, written out by then, leaves the
 // page cache; on a thread of its own, for the whole process.
-void OutputWrittenBehind(FileSystem& fileSystem, FileSystem::Handle file, uint64_t from, uint64_t size);
+void OutputWrittenBehind(FileSystem& fileSystem, OutputFile& file, uint64_t from, uint64_t size);
 
 // Waits until no work on `file` is left (WriteBehind::Forget). Call it
-// before the file is closed.
-void ForgetOutputWrittenBehind(FileSystem::Handle file);
+// before the file ends.
+void ForgetOutputWrittenBehind(const OutputFile& file);

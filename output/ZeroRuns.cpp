@@ -24,10 +24,10 @@ bool MayHoldZeroBlock(const char* data, size_t size) {
 
 }  // namespace
 
-bool WriteLeavingHoles(FileSystem& fileSystem, FileSystem::Handle file, std::string_view bytes) {
+bool WriteLeavingHoles(OutputFile& file, std::string_view bytes) {
   const char* data = bytes.data();
   const size_t size = bytes.size();
-  if (!MayHoldZeroBlock(data, size)) return fileSystem.Write(file, bytes);
+  if (!MayHoldZeroBlock(data, size)) return file.Write(bytes);
   size_t done = 0;  // The bytes before it are passed on.
   for (size_t sample = 0; sample < size; sample += kHoleBlock) {
     if (data[sample] != 0) continue;
@@ -35,12 +35,12 @@ bool WriteLeavingHoles(FileSystem& fileSystem, FileSystem::Handle file, std::str
     while (begin > done && data[begin - 1] == 0) --begin;
     const size_t end = ZeroRunEnd(data, sample, size);
     if (end - begin >= kHoleBlock || begin == 0 || end == size) {
-      if (begin > done && !fileSystem.Write(file, bytes.substr(done, begin - done))) return false;
-      if (!fileSystem.WriteZeros(file, end - begin)) return false;
+      if (begin > done && !file.Write(bytes.substr(done, begin - done))) return false;
+      if (!file.WriteZeros(end - begin)) return false;
       done = end;
     }
     // The next sample after the run.
     sample = end / kHoleBlock * kHoleBlock;
   }
-  return done == size || fileSystem.Write(file, bytes.substr(done));
+  return done == size || file.Write(bytes.substr(done));
 }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/FileSystem.h"
+#include "platform/OutputFile.h"
 
 // The shortest run of zero bytes that is passed on as zeros (a hole) rather
 // than written, the usual block of Linux file systems; a shorter run at
@@ -14,8 +14,8 @@
 constexpr size_t kHoleBlock = 4096;
 
 // Appends `bytes` to `file`: the runs of zero bytes above through
-// FileSystem::WriteZeros (a hole, where the system makes one), everything
-// else through FileSystem::Write. Text, which holds no zero byte, costs one
+// OutputFile::WriteZeros (a hole, where the system makes one), everything
+// else through OutputFile::Write. Text, which holds no zero byte, costs one
 // look at a byte in each kHoleBlock and goes to Write whole. False when a
 // write fails.
-bool WriteLeavingHoles(FileSystem& fileSystem, FileSystem::Handle file, std::string_view bytes);
+bool WriteLeavingHoles(OutputFile& file, std::string_view bytes);

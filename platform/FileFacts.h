@@ -63,6 +63,11 @@ struct OutputAttributes {
   // The permission bits to give instead where the file system cannot carry
   // the ACL listed in `extended`: those that let in nobody it keeps out.
   uint32_t modeWithoutAcl = 0600;
+  // The permission bits to give instead where the file system or the
+  // process cannot give the file `group`: no access through a group, and
+  // no ACL (which would name the group), so that nobody gets in through
+  // another group.
+  uint32_t modeWithoutGroup = 0600;
   // Whether the folder the file is made in may have given it an ACL of its
   // own (a default ACL), which is then removed where none is listed.
   bool aclInherited = true;

@@ -258,12 +258,12 @@ class FaultyFileSystem : public ForwardingFileSystem {
   explicit FaultyFileSystem(std::vector<Fault> faults)
       : ForwardingFileSystem(SystemFileSystem()), faults_(std::move(faults)) {}
 
-  bool Write(Handle file, std::string_view bytes) override {
+  bool WriteTo(OutputFile& file, std::string_view bytes) override {
     for (const Fault& fault : Faults(FileOperation::kWrite)) {
       const std::string keyLine = "Robot-Key: " + fault.file.substr(0, fault.file.size() - 4) + "\r\n";
       if (bytes.find(keyLine) != std::string_view::npos) return Fail();
     }
-    return ForwardingFileSystem::Write(file, bytes);
+    return ForwardingFileSystem::WriteTo(file, bytes);
   }
   // In place an output takes its name by an exchange, elsewhere by a
   // rename: either fails alike.
@@ -278,9 +278,9 @@ class FaultyFileSystem : public ForwardingFileSystem {
   }
   // A link puts an unnamed file in place as a rename does, and fails with it;
   // the failure counts once, at the rename that the output tries after it.
-  Result Link(Handle file, const Folder& folder, const std::string& name) override {
+  Result LinkFile(OutputFile& file, const Folder& folder, const std::string& name) override {
     if (PlacingFails(name)) return Result::Failed("linkat", name, EIO);
-    return ForwardingFileSystem::Link(file, folder, name);
+    return ForwardingFileSystem::LinkFile(file, folder, name);
   }
   bool SyncAll(const Folder& run) override {
     ++syncAlls_;

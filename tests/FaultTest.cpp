@@ -244,7 +244,7 @@ TEST(InterruptTest, AMoveUnderWayEndsBeforeTheRemoval) {
     WatchStopEvents("");
     const Folder folder(dir.path());
     const std::string temporary = ".korvane-moving.tmp";
-    CreateRemovedOnSignal(folder, temporary, [&] {
+    CreateRemovedOnSignal(SystemFileSystem(), folder, temporary, [&] {
       const int file = ::openat(folder.handle(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       const bool written = file >= 0 && ::write(file, "new", 3) == 3;
       return ::close(file) == 0 && written;

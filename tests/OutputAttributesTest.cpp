@@ -117,6 +117,7 @@ TEST(MaskedAclTest, TheUmaskBoundsTheEntriesAsItBoundsTheBits) {
 FileSystem::Target ReplacedFile(uint32_t owner, uint32_t mode, uint32_t group, std::string acl = "") {
   FileSystem::Target found;
   found.standing = FileSystem::Standing::kFile;
+  found.id = FileId{1, 99};  // Not the input.
   found.attributes.ownerKept = true;
   found.attributes.owner = owner;
   found.attributes.group = group;
@@ -210,6 +211,12 @@ TEST(OutputAttributesTest, TheBitsWithoutTheAclAreTheInputsNarrowed) {
   const OutputAttributes chosen = ChooseOutputAttributes(nothing, Input(1000, 0640, 1000, acl), 022);
   EXPECT_EQ(chosen.mode, 0640u);
   EXPECT_EQ(chosen.modeWithoutAcl, 0600u);
+  // Where the group cannot be given, nobody gets in through a group: a
+  // plain input's others keep their bits, its group loses them.
+  const OutputAttributes plain = ChooseOutputAttributes(nothing, Input(1000, 0654, 1000), 002);
+  EXPECT_EQ(plain.modeWithoutGroup, 0604u);
+  const OutputAttributes kept = ChooseOutputAttributes(ReplacedFile(1000, 0664, 1000), Input(1000, 0664, 1000), 022);
+  EXPECT_EQ(kept.modeWithoutGroup, 0604u);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "output/AtomicFile.h"
+#include "output/OutputText.h"
+#include "output/Replacement.h"
+#include "output/RunFolder.h"
 
 namespace {
 
@@ -17,13 +19,19 @@ TEST(OutputMemoryTest, FinishedOutputsHoldNoGatheredBytes) {
   TempDir dir;
   const std::string text(60000, 'x');
   constexpr size_t kOutputs = 200;
-  std::vector<std::unique_ptr<AtomicFile>> waiting;
+  const Folder folder(dir.path());
+  const std::unique_ptr<RunFolder> run = RunFolder::Make(SystemFileSystem(), folder);
+  ASSERT_TRUE(run);
+  std::vector<std::unique_ptr<Replacement>> waiting;
   waiting.reserve(kOutputs);
   const size_t before = mallinfo2().uordblks;
   for (size_t i = 0; i < kOutputs; ++i) {
-    auto output = std::make_unique<AtomicFile>(dir / ("R" + std::to_string(i) + ".pid"));
+    auto output = std::make_unique<Replacement>(SystemFileSystem(), folder, run->folder(),
+                                                "R" + std::to_string(i) + ".pid", FileFacts());
     ASSERT_TRUE(output->is_open());
-    output->Write(text);
+    OutputText written(SystemFileSystem(), output->file());
+    written.Write(text);
+    ASSERT_TRUE(written.End());
     ASSERT_TRUE(output->Finish());
     waiting.push_back(std::move(output));
   }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "OutputAlone.h"
 #include "pid/PidFile.h"
-#include "output/AtomicFile.h"
 #include "platform/FileFind.h"
 #include "platform/FileInput.h"
 #include "platform/Path.h"
@@ -63,14 +63,14 @@ std::string Get(const std::string& path) {
 
 using Names = std::vector<std::string>;
 
-TEST(PlatformTest, AtomicFileAppearsWholeOnlyOnCommit) {
+TEST(PlatformTest, AnOutputAppearsWholeOnlyOnCommit) {
   Directory dir;
   const std::string bytes = std::string("a\r\nb\0c\n", 7) + std::string(3 << 20, 'x');
   {
-    AtomicFile out(dir / "R1.pid");
+    OutputAlone out(dir / "R1.pid");
     ASSERT_TRUE(out.is_open());
-    out.Write(bytes);
-    ASSERT_TRUE(out.Flush());
+    out.text().Write(bytes);
+    ASSERT_TRUE(out.text().Flush());
     // A temporary file, named or (Linux) without a name, holds the bytes.
     for (const std::string& name : dir.Names()) {
       EXPECT_EQ(name.rfind(".korvane-", 0), 0u) << name << " exists before the commit";
@@ -82,29 +82,29 @@ TEST(PlatformTest, AtomicFileAppearsWholeOnlyOnCommit) {
   EXPECT_TRUE(Get(dir / "R1.pid") == bytes) << "bytes go out unchanged, in binary";
 }
 
-TEST(PlatformTest, AtomicFileReplacesOnlyOnCommit) {
+TEST(PlatformTest, AnOutputReplacesOnlyOnCommit) {
   Directory dir;
   Put(dir / "R1.pid", "old");
   {
-    AtomicFile out(dir / "R1.pid");
+    OutputAlone out(dir / "R1.pid");
     ASSERT_TRUE(out.is_open());
-    out.Write("discarded");
+    out.text().Write("discarded");
   }
   EXPECT_EQ(Get(dir / "R1.pid"), "old");
   EXPECT_EQ(dir.Names(), Names{"R1.pid"});
-  AtomicFile out(dir / "R1.pid");
+  OutputAlone out(dir / "R1.pid");
   ASSERT_TRUE(out.is_open());
-  out.Write("new");
+  out.text().Write("new");
   ASSERT_TRUE(out.Commit());
   EXPECT_EQ(Get(dir / "R1.pid"), "new");
   EXPECT_EQ(dir.Names(), Names{"R1.pid"});
 }
 
-TEST(PlatformTest, AtomicFileDoesNotOpenWhereNoFileCanBe) {
+TEST(PlatformTest, AnOutputDoesNotOpenWhereNoFileCanBe) {
   Directory dir;
   fs::create_directory(dir / "sub.pid");
-  EXPECT_FALSE(AtomicFile(dir / "sub.pid").is_open()) << "a directory stands at the path";
-  EXPECT_FALSE(AtomicFile(JoinPath(dir / "missing", "R1.pid")).is_open()) << "the directory is missing";
+  EXPECT_FALSE(OutputAlone(dir / "sub.pid").is_open()) << "a directory stands at the path";
+  EXPECT_FALSE(OutputAlone(JoinPath(dir / "missing", "R1.pid")).is_open()) << "the directory is missing";
   EXPECT_EQ(dir.Names(), Names{"sub.pid"});
 }
 

@@ -13,51 +13,55 @@ std::string RecordedPath(const Folder& folder, const std::string& name) { return
 
 }  // namespace
 
-FileSystem::Handle RecordingFileSystem::CreateNew(const Folder& folder, const std::string& name, bool& exists) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const Handle file = ForwardingFileSystem::CreateNew(folder, name, exists);
-  if (file != kNoFile) {
-    open_[file] = RecordedPath(folder, name);
-    record_.push_back({FileOperation::kCreate, open_[file], "", ""});
+namespace {
+
+// A file of the recording file system: its writes, its finishing, its
+// link and its abandonment (an end without Close) are recorded, at the path
+// it was created at.
+class RecordingFile : public ForwardingFile {
+ public:
+  RecordingFile(std::unique_ptr<OutputFile> inner, RecordingFileSystem& recorder, std::string path)
+      : ForwardingFile(std::move(inner)), recorder_(recorder), path_(std::move(path)) {}
+  ~RecordingFile() override {
+    if (!closed_) {
+      recorder_.Note([] { return true; }, {FileOperation::kAbandon, path_, "", ""});
+    }
   }
-  return file;
-}
 
-FileSystem::Handle RecordingFileSystem::CreateUnnamed(const Folder& folder) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const Handle file = ForwardingFileSystem::CreateUnnamed(folder);
-  if (file != kNoFile) {
-    open_[file] = RecordedPath(folder, "(unnamed " + std::to_string(++unnamed_) + ")");
-    record_.push_back({FileOperation::kCreateUnnamed, open_[file], "", ""});
+  bool Write(std::string_view bytes) override {
+    return recorder_.Note([&] { return ForwardingFile::Write(bytes); },
+                          {FileOperation::kWrite, path_, "", std::string(bytes)});
   }
-  return file;
-}
+  bool Finish(const OutputAttributes& attributes) override {
+    return recorder_.Note([&] { return ForwardingFile::Finish(attributes); }, {FileOperation::kFinish, path_, "", ""});
+  }
+  bool Close() override {
+    closed_ = true;
+    return ForwardingFile::Close();
+  }
+  Result Link(const Folder& folder, const std::string& name) override {
+    return recorder_.Note([&] { return ForwardingFile::Link(folder, name); },
+                          {FileOperation::kLink, path_, RecordedPath(folder, name), ""});
+  }
 
-bool RecordingFileSystem::Write(Handle file, std::string_view bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const bool written = ForwardingFileSystem::Write(file, bytes);
-  if (written) record_.push_back({FileOperation::kWrite, open_.at(file), "", std::string(bytes)});
-  return written;
-}
+ private:
+  RecordingFileSystem& recorder_;
+  const std::string path_;
+  bool closed_ = false;
+};
 
-bool RecordingFileSystem::Finish(Handle file, const OutputAttributes& attributes) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const bool finished = ForwardingFileSystem::Finish(file, attributes);
-  if (finished) record_.push_back({FileOperation::kFinish, open_.at(file), "", ""});
-  return finished;
-}
+}  // namespace
 
-bool RecordingFileSystem::Close(Handle file) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  open_.erase(file);
-  return ForwardingFileSystem::Close(file);
-}
-
-void RecordingFileSystem::Abandon(Handle file) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  ForwardingFileSystem::Abandon(file);
-  record_.push_back({FileOperation::kAbandon, open_.at(file), "", ""});
-  open_.erase(file);
+std::unique_ptr<OutputFile> RecordingFileSystem::Wrap(std::unique_ptr<OutputFile> file, const Folder& folder,
+                                                      const std::string& name) {
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool unnamed = name.empty();
+    path = RecordedPath(folder, unnamed ? "(unnamed " + std::to_string(++unnamed_) + ")" : name);
+    record_.push_back({unnamed ? FileOperation::kCreateUnnamed : FileOperation::kCreate, path, "", ""});
+  }
+  return std::make_unique<RecordingFile>(std::move(file), *this, path);
 }
 
 bool RecordingFileSystem::SyncAll(const Folder& run) {
@@ -93,13 +97,6 @@ Result RecordingFileSystem::MoveIfFree(const Folder& fromFolder, const std::stri
     record_.push_back({FileOperation::kRename, RecordedPath(fromFolder, from), RecordedPath(toFolder, to), ""});
   }
   return moved;
-}
-
-Result RecordingFileSystem::Link(Handle file, const Folder& folder, const std::string& name) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Result linked = ForwardingFileSystem::Link(file, folder, name);
-  if (linked) record_.push_back({FileOperation::kLink, open_.at(file), RecordedPath(folder, name), ""});
-  return linked;
 }
 
 bool RecordingFileSystem::SyncDirectory(const Folder& run) {

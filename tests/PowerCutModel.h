@@ -56,29 +56,37 @@ class RecordingFileSystem : public ForwardingFileSystem {
  public:
   explicit RecordingFileSystem(FileSystem& inner = SystemFileSystem()) : ForwardingFileSystem(inner) {}
 
-  Handle CreateNew(const Folder& folder, const std::string& name, bool& exists) override;
-  Handle CreateUnnamed(const Folder& folder) override;
-  bool Write(Handle file, std::string_view bytes) override;
-  bool Finish(Handle file, const OutputAttributes& attributes) override;
-  bool Close(Handle file) override;
-  void Abandon(Handle file) override;
   bool SyncAll(const Folder& run) override;
   Result Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
                 const std::string& to) override;
   Result Exchange(const Folder& aFolder, const std::string& a, const Folder& bFolder, const std::string& b) override;
   Result MoveIfFree(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
                     const std::string& to) override;
-  Result Link(Handle file, const Folder& folder, const std::string& name) override;
   bool SyncDirectory(const Folder& run) override;
   Result Remove(const Folder& folder, const std::string& name) override;
 
   OperationRecord Record() const;
 
+  // Records `operation` where `done`, for a file of this file system;
+  // returns `done`. `make` does the call, under the record's lock, so that
+  // the record keeps the order of the calls.
+  template <typename Make>
+  auto Note(Make&& make, FileOperation operation) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto done = make();
+    if (done) record_.push_back(std::move(operation));
+    return done;
+  }
+
+ protected:
+  // Files are recorded at the path they were created at.
+  std::unique_ptr<OutputFile> Wrap(std::unique_ptr<OutputFile> file, const Folder& folder,
+                                   const std::string& name) override;
+
  private:
   mutable std::mutex mutex_;  // Held across each call, so the record keeps the order of the calls.
   OperationRecord record_;
-  std::map<Handle, std::string> open_;  // The path each open handle was created at.
-  size_t unnamed_ = 0;                   // Unnamed files created so far.
+  size_t unnamed_ = 0;  // Unnamed files created so far.
 };
 
 // The files of one directory by name, with their bytes.

@@ -35,21 +35,21 @@ class ModeWatchingFileSystem : public ForwardingFileSystem {
  public:
   ModeWatchingFileSystem() : ForwardingFileSystem(SystemFileSystem()) {}
 
-  bool Write(Handle file, std::string_view bytes) override {
-    struct stat info {};
-    const bool looked = ::fstat(static_cast<int>(file), &info) == 0;
+  bool WriteTo(OutputFile& file, std::string_view bytes) override {
+    Entry info;
+    const bool looked = file.LookAt(info);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++writes_;
       if (!looked) {
         faults_.push_back("cannot look at an output's file");
-      } else if ((info.st_mode & 07777) != 0600) {
+      } else if (info.mode != 0600) {
         char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.mode));
         faults_.push_back(std::string("written with mode ") + mode);
       }
     }
-    return ForwardingFileSystem::Write(file, bytes);
+    return ForwardingFileSystem::WriteTo(file, bytes);
   }
 
   size_t writes() const { return writes_; }

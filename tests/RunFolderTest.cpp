@@ -30,8 +30,8 @@ class OtherUsers : public ForwardingFileSystem {
     if (othersNames.count(name) > 0) found.runners = false;
     return seen;
   }
-  bool Look(const Folder& folder, Entry& found) override {
-    const bool seen = ForwardingFileSystem::Look(folder, found);
+  bool LookAtFolder(const Folder& folder, Entry& found) override {
+    const bool seen = ForwardingFileSystem::LookAtFolder(folder, found);
     const std::string& text = folder.text();
     if (othersNames.count(text.substr(text.find_last_of('/') + 1)) > 0) found.runners = false;
     return seen;
@@ -158,10 +158,10 @@ class WithoutModes : public ForwardingFileSystem {
   bool LookAt(const Folder& folder, const std::string& name, Entry& found) override {
     return Shown(ForwardingFileSystem::LookAt(folder, name, found), found);
   }
-  bool Look(const Folder& folder, Entry& found) override {
-    return Shown(ForwardingFileSystem::Look(folder, found), found);
+  bool LookAtFolder(const Folder& folder, Entry& found) override {
+    return Shown(ForwardingFileSystem::LookAtFolder(folder, found), found);
   }
-  bool LookAtFile(Handle file, Entry& found) override {
+  bool LookAtFile(OutputFile& file, Entry& found) override {
     return Shown(ForwardingFileSystem::LookAtFile(file, found), found);
   }
   bool MakePrivate(const Folder&) override { return true; }
@@ -242,8 +242,8 @@ TEST(RunFolderTest, AFolderMadeAndNotTakenIsRemovedOrLeftAsFound) {
       }
       return made;
     }
-    bool Look(const Folder& folder, Entry& found) override {
-      const bool seen = ForwardingFileSystem::Look(folder, found);
+    bool LookAtFolder(const Folder& folder, Entry& found) override {
+      const bool seen = ForwardingFileSystem::LookAtFolder(folder, found);
       if (others && folder.text() == first) found.runners = false;
       return seen;
     }

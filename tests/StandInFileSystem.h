@@ -2,6 +2,7 @@
 // Stand-ins for the file system that outputs go through, and a directory run
 // in this process that uses one.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,39 +10,59 @@
 #include "app/BatchLimits.h"
 #include "platform/FileSystem.h"
 
+// Passes every call on to the file `inner`; a stand-in's file derives from
+// it and takes over the calls it changes.
+class ForwardingFile : public OutputFile {
+ public:
+  explicit ForwardingFile(std::unique_ptr<OutputFile> inner) : inner_(std::move(inner)) {}
+
+  bool Write(std::string_view bytes) override { return inner_->Write(bytes); }
+  bool WriteZeros(uint64_t count) override { return inner_->WriteZeros(count); }
+  void WriteOut(uint64_t from, uint64_t size) override { inner_->WriteOut(from, size); }
+  void DropCached(uint64_t from, uint64_t size) override { inner_->DropCached(from, size); }
+  bool Finish(const OutputAttributes& attributes) override { return inner_->Finish(attributes); }
+  bool Sync() override { return inner_->Sync(); }
+  bool Close() override { return inner_->Close(); }
+  bool LookAt(Entry& found) override { return inner_->LookAt(found); }
+  Result Link(const Folder& folder, const std::string& name) override { return inner_->Link(folder, name); }
+
+ protected:
+  OutputFile& inner() { return *inner_; }
+
+ private:
+  std::unique_ptr<OutputFile> inner_;
+};
+
 // Passes every call on to `inner`; a stand-in derives from it and takes over
-// the calls it changes.
+// the calls it changes. Files it creates are `inner`'s, each passed through
+// Wrap, which a stand-in overrides to hand out a file of its own.
 class ForwardingFileSystem : public FileSystem {
  public:
   explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
 
   size_t LongestPath() const override { return inner_.LongestPath(); }
   uint32_t CreationMask() override { return inner_.CreationMask(); }
-  bool MayReplace(const Folder& folder, const std::string& name, const FileFacts& input, Target& found) override {
-    return inner_.MayReplace(folder, name, input, found);
-  }
-  Handle CreateNew(const Folder& folder, const std::string& name, bool& exists) override {
-    return inner_.CreateNew(folder, name, exists);
-  }
-  Handle CreateUnnamed(const Folder& folder) override { return inner_.CreateUnnamed(folder); }
-  bool Write(Handle file, std::string_view bytes) override { return inner_.Write(file, bytes); }
-  bool WriteZeros(Handle file, uint64_t count) override { return inner_.WriteZeros(file, count); }
-  void WriteOut(Handle file, uint64_t from, uint64_t size) override { inner_.WriteOut(file, from, size); }
-  void DropCached(Handle file, uint64_t from, uint64_t size) override { inner_.DropCached(file, from, size); }
-  bool TakesWriteOutHints() const override { return inner_.TakesWriteOutHints(); }
-  bool Finish(Handle file, const OutputAttributes& attributes) override { return inner_.Finish(file, attributes); }
-  bool Close(Handle file) override { return inner_.Close(file); }
-  void Abandon(Handle file) override { inner_.Abandon(file); }
-  void Release(Handle held) override { inner_.Release(held); }
   bool PrivateRunFolders() const override { return inner_.PrivateRunFolders(); }
+  bool TakesWriteOutHints() const override { return inner_.TakesWriteOutHints(); }
+  Result LookAtTarget(const Folder& folder, const std::string& name, Target& found) override {
+    return inner_.LookAtTarget(folder, name, found);
+  }
+  Created CreateNew(const Folder& folder, const std::string& name) override {
+    Created created = inner_.CreateNew(folder, name);
+    if (created.file) created.file = Wrap(std::move(created.file), folder, name);
+    return created;
+  }
+  std::unique_ptr<OutputFile> CreateUnnamed(const Folder& folder) override {
+    std::unique_ptr<OutputFile> file = inner_.CreateUnnamed(folder);
+    return file ? Wrap(std::move(file), folder, "") : nullptr;
+  }
   bool List(const Folder& folder, const std::function<void(std::string_view, Listed)>& visit) override {
     return inner_.List(folder, visit);
   }
   bool LookAt(const Folder& folder, const std::string& name, Entry& found) override {
     return inner_.LookAt(folder, name, found);
   }
-  bool Look(const Folder& folder, Entry& found) override { return inner_.Look(folder, found); }
-  bool LookAtFile(Handle file, Entry& found) override { return inner_.LookAtFile(file, found); }
+  bool LookAtFolder(const Folder& folder, Entry& found) override { return inner_.LookAtFolder(folder, found); }
   std::unique_ptr<Folder> OpenFolder(const Folder& within, const std::string& name) override {
     return inner_.OpenFolder(within, name);
   }
@@ -54,6 +75,7 @@ class ForwardingFileSystem : public FileSystem {
   Result RemoveLeftover(const Folder& folder, const std::string& name) override {
     return inner_.RemoveLeftover(folder, name);
   }
+  bool SyncAllReachesFiles(const Folder& run) override { return inner_.SyncAllReachesFiles(run); }
   bool SyncAll(const Folder& run) override { return inner_.SyncAll(run); }
   Result Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
                 const std::string& to) override {
@@ -66,15 +88,58 @@ class ForwardingFileSystem : public FileSystem {
                     const std::string& to) override {
     return inner_.MoveIfFree(fromFolder, from, toFolder, to);
   }
-  Result Link(Handle file, const Folder& folder, const std::string& name) override {
-    return inner_.Link(file, folder, name);
-  }
   bool SyncDirectory(const Folder& run) override { return inner_.SyncDirectory(run); }
   Result Remove(const Folder& folder, const std::string& name) override { return inner_.Remove(folder, name); }
+
+ protected:
+  // The file `inner`'s call made, `name` in `folder` ("" for a file
+  // without a name), as this stand-in hands it out: by default one whose
+  // calls below come to this stand-in first.
+  virtual std::unique_ptr<OutputFile> Wrap(std::unique_ptr<OutputFile> file, const Folder& folder,
+                                           const std::string& name);
+
+ public:
+  // The calls on a file this stand-in handed out (Wrap), with the file
+  // `inner`'s call made: by default passed on to it.
+  virtual bool WriteTo(OutputFile& file, std::string_view bytes) { return file.Write(bytes); }
+  virtual bool WriteZerosTo(OutputFile& file, uint64_t count) { return file.WriteZeros(count); }
+  virtual void WriteOutOf(OutputFile& file, uint64_t from, uint64_t size) { file.WriteOut(from, size); }
+  virtual void DropCachedOf(OutputFile& file, uint64_t from, uint64_t size) { file.DropCached(from, size); }
+  virtual bool FinishFile(OutputFile& file, const OutputAttributes& attributes) { return file.Finish(attributes); }
+  virtual bool LookAtFile(OutputFile& file, Entry& found) { return file.LookAt(found); }
+  virtual Result LinkFile(OutputFile& file, const Folder& folder, const std::string& name) {
+    return file.Link(folder, name);
+  }
 
  private:
   FileSystem& inner_;
 };
+
+// A file a ForwardingFileSystem handed out: its calls go to that file
+// system's hooks (WriteTo, ...), with the file its inner one made.
+class StandInFile : public ForwardingFile {
+ public:
+  StandInFile(std::unique_ptr<OutputFile> inner, ForwardingFileSystem& fileSystem)
+      : ForwardingFile(std::move(inner)), fileSystem_(fileSystem) {}
+
+  bool Write(std::string_view bytes) override { return fileSystem_.WriteTo(inner(), bytes); }
+  bool WriteZeros(uint64_t count) override { return fileSystem_.WriteZerosTo(inner(), count); }
+  void WriteOut(uint64_t from, uint64_t size) override { fileSystem_.WriteOutOf(inner(), from, size); }
+  void DropCached(uint64_t from, uint64_t size) override { fileSystem_.DropCachedOf(inner(), from, size); }
+  bool Finish(const OutputAttributes& attributes) override { return fileSystem_.FinishFile(inner(), attributes); }
+  bool LookAt(Entry& found) override { return fileSystem_.LookAtFile(inner(), found); }
+  Result Link(const Folder& folder, const std::string& name) override {
+    return fileSystem_.LinkFile(inner(), folder, name);
+  }
+
+ private:
+  ForwardingFileSystem& fileSystem_;
+};
+
+inline std::unique_ptr<OutputFile> ForwardingFileSystem::Wrap(std::unique_ptr<OutputFile> file, const Folder&,
+                                                              const std::string&) {
+  return std::make_unique<StandInFile>(std::move(file), *this);
+}
 
 // Converts every ".pid" file of `inputDirectory` into `outputDirectory` in
 // this process, as the program does, with the outputs going through

@@ -12,7 +12,9 @@
 #include "TestSupport.h"
 #include "output/TemporaryName.h"
 #include "platform/Folder.h"
-#include "output/AtomicFile.h"
+#include "OutputAlone.h"
+#include "output/OutputText.h"
+#include "output/Replacement.h"
 #include "output/RunFolder.h"
 
 namespace {
@@ -20,7 +22,7 @@ namespace {
 // The folders of a run into `dir`, as a directory run opens them.
 struct OpenedRun {
   explicit OpenedRun(const std::string& dir)
-      : folder(dir), run(RunFolder::Make(CurrentFileSystem(), folder)) {}
+      : folder(dir), run(RunFolder::Make(SystemFileSystem(), folder)) {}
   Folder folder;
   std::unique_ptr<RunFolder> run;
   // The entries of the folder but the run's own folder.
@@ -31,26 +33,32 @@ struct OpenedRun {
   }
 };
 
+// Writes `text` to the output's file, as its text.
+void Write(Replacement& output, const std::string& text) {
+  OutputText written(SystemFileSystem(), output.file());
+  written.Write(text);
+  EXPECT_TRUE(written.End());
+}
+
 TEST(UnnamedFileTest, AFreshOutputHasNoNameUntilItIsInPlace) {
   TempDir dir;
   {
-    AtomicFile abandoned(dir / "R1.pid");
+    OutputAlone abandoned(dir / "R1.pid");
     ASSERT_TRUE(abandoned.is_open());
-    abandoned.Write("never committed");
-    ASSERT_TRUE(abandoned.Flush());
+    abandoned.text().Write("never committed");
+    ASSERT_TRUE(abandoned.text().Flush());
   }
   EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{}) << "an abandoned file leaves nothing";
 
   const OpenedRun opened(dir.path());
   ASSERT_TRUE(opened.run);
-  AtomicFile output(opened.folder, opened.run->folder(), "R1.pid");
+  Replacement output(SystemFileSystem(), opened.folder, opened.run->folder(), "R1.pid", FileFacts());
   ASSERT_TRUE(output.is_open());
-  EXPECT_EQ(output.TemporaryName(), "");
-  output.Write("complete");
+  Write(output, "complete");
   ASSERT_TRUE(output.Finish());
   EXPECT_EQ(opened.Names(), std::vector<std::string>{});
   EXPECT_EQ(ListDirectory(opened.run->folder().text()), std::vector<std::string>{});
-  ASSERT_TRUE(CurrentFileSystem().SyncAll(opened.run->folder()));
+  ASSERT_TRUE(SystemFileSystem().SyncAll(opened.run->folder()));
   ASSERT_TRUE(output.Replace());
   EXPECT_EQ(ReadFile(dir / "R1.pid"), "complete");
 }
@@ -63,12 +71,12 @@ TEST(UnnamedFileTest, AFileThatTookThePathMeanwhileIsReplaced) {
   {
     const OpenedRun opened(dir.path());
     ASSERT_TRUE(opened.run);
-    AtomicFile output(opened.folder, opened.run->folder(), "R1.pid");
+    Replacement output(SystemFileSystem(), opened.folder, opened.run->folder(), "R1.pid", FileFacts());
     ASSERT_TRUE(output.is_open());
-    output.Write("converted");
+    Write(output, "converted");
     ASSERT_TRUE(output.Finish());
     WriteFile(dir / "R1.pid", "written by someone else");
-    ASSERT_TRUE(CurrentFileSystem().SyncAll(opened.run->folder()));
+    ASSERT_TRUE(SystemFileSystem().SyncAll(opened.run->folder()));
     EXPECT_TRUE(output.Replace());
   }
   EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"R1.pid"});

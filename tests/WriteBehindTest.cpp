@@ -1,4 +1,4 @@
-// The write-behind thread: a descriptor is let go only once no work on it is
+// The write-behind thread: a file is let go only once no work on it is
 // left, work keeps the order it was queued in, and the queue stays short.
 #include <gtest/gtest.h>
 
@@ -14,21 +14,32 @@
 
 #include "StandInFileSystem.h"
 #include "TestSupport.h"
-#include "output/AtomicFile.h"
+#include "OutputAlone.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// Files that are never written: only which one a piece is of matters.
+class Unwritten : public OutputFile {
+ public:
+  bool Write(std::string_view) override { return false; }
+  bool Finish(const OutputAttributes&) override { return false; }
+  bool Sync() override { return false; }
+  bool Close() override { return true; }
+};
+Unwritten files[10];
+OutputFile* File(int n) { return &files[n]; }
 
 // Work that waits until it is let go, then notes what it did.
 struct HeldWork {
   std::promise<void> letGo;
   std::shared_future<void> released = letGo.get_future().share();
   std::mutex mutex;
-  std::vector<std::tuple<FileSystem::Handle, uint64_t, uint64_t>> done;
+  std::vector<std::tuple<OutputFile*, uint64_t, uint64_t>> done;
 
   WriteBehind::Work Work() {
-    return [this](FileSystem*, FileSystem::Handle fd, uint64_t from, uint64_t size) {
+    return [this](OutputFile* fd, uint64_t from, uint64_t size) {
       released.wait();
       const std::lock_guard<std::mutex> lock(mutex);
       done.emplace_back(fd, from, size);
@@ -43,11 +54,11 @@ struct HeldWork {
 TEST(WriteBehindTest, ForgettingADescriptorWaitsForItsWorkAndOnlyForIts) {
   HeldWork work;
   WriteBehind behind(work.Work());
-  behind.Written(nullptr, 8, 0, 4096);  // Worked on first, while 7's piece waits.
-  behind.Written(nullptr, 7, 0, 4096);
+  behind.Written(File(8), 0, 4096);  // Worked on first, while 7's piece waits.
+  behind.Written(File(7), 0, 4096);
 
   // A descriptor with nothing queued is forgotten at once.
-  behind.Forget(9);
+  behind.Forget(File(9));
   EXPECT_EQ(work.Done(), 0u);
 
   // Descriptor 7 is forgotten only once its piece, queued behind 8's, is
@@ -57,21 +68,21 @@ TEST(WriteBehindTest, ForgettingADescriptorWaitsForItsWorkAndOnlyForIts) {
     std::this_thread::sleep_for(50ms);
     work.letGo.set_value();
   });
-  behind.Forget(7);
+  behind.Forget(File(7));
   EXPECT_EQ(work.Done(), 2u);
   release.join();
 }
 
 TEST(WriteBehindTest, WorksInQueuedOrderAndFinishesEverythingAtTheEnd) {
-  std::vector<std::tuple<FileSystem::Handle, uint64_t, uint64_t>> queued;
-  std::vector<std::tuple<FileSystem::Handle, uint64_t, uint64_t>> done;
+  std::vector<std::tuple<OutputFile*, uint64_t, uint64_t>> queued;
+  std::vector<std::tuple<OutputFile*, uint64_t, uint64_t>> done;
   {
     WriteBehind behind(
-        [&done](FileSystem*, FileSystem::Handle fd, uint64_t from, uint64_t size) { done.emplace_back(fd, from, size); });
+        [&done](OutputFile* fd, uint64_t from, uint64_t size) { done.emplace_back(fd, from, size); });
     for (uint64_t piece = 0; piece < 60; ++piece) {
-      const FileSystem::Handle fd = 3 + static_cast<FileSystem::Handle>(piece % 3);
+      OutputFile* fd = File(3 + static_cast<int>(piece % 3));
       queued.emplace_back(fd, piece << 20, 1 << 20);
-      behind.Written(nullptr, fd, piece << 20, 1 << 20);
+      behind.Written(fd, piece << 20, 1 << 20);
     }
   }
   EXPECT_EQ(done, queued);
@@ -88,7 +99,7 @@ TEST(WriteBehindTest, AWriterWaitsWhileTheQueueIsFull) {
   std::atomic<int> queued{0};
   std::thread writer([&] {
     for (int piece = 0; piece < 40; ++piece) {
-      behind.Written(nullptr, 5, static_cast<uint64_t>(piece) << 20, 1 << 20);
+      behind.Written(File(5), static_cast<uint64_t>(piece) << 20, 1 << 20);
       ++queued;
     }
   });
@@ -101,7 +112,7 @@ TEST(WriteBehindTest, AWriterWaitsWhileTheQueueIsFull) {
   EXPECT_EQ(work.Done(), 0u);
   work.letGo.set_value();
   writer.join();
-  behind.Forget(5);
+  behind.Forget(File(5));
   EXPECT_EQ(work.Done(), 40u);
 }
 
@@ -112,15 +123,15 @@ TEST(WriteBehindTest, ALargeOutputIsWrittenOutPieceByPiece) {
   class Hints : public ForwardingFileSystem {
    public:
     Hints() : ForwardingFileSystem(SystemFileSystem()) {}
-    void WriteOut(Handle file, uint64_t from, uint64_t size) override {
+    void WriteOutOf(OutputFile& file, uint64_t from, uint64_t size) override {
       const std::lock_guard<std::mutex> lock(mutex);
       writtenOut.emplace_back(from, size);
-      ForwardingFileSystem::WriteOut(file, from, size);
+      ForwardingFileSystem::WriteOutOf(file, from, size);
     }
-    void DropCached(Handle file, uint64_t from, uint64_t size) override {
+    void DropCachedOf(OutputFile& file, uint64_t from, uint64_t size) override {
       const std::lock_guard<std::mutex> lock(mutex);
       dropped.emplace_back(from, size);
-      ForwardingFileSystem::DropCached(file, from, size);
+      ForwardingFileSystem::DropCachedOf(file, from, size);
     }
     std::mutex mutex;
     std::vector<std::pair<uint64_t, uint64_t>> writtenOut;
@@ -129,14 +140,14 @@ TEST(WriteBehindTest, ALargeOutputIsWrittenOutPieceByPiece) {
   TempDir dir;
   const std::string line = std::string(99, 'p') + "\n";
   {
-    AtomicFile small(dir / "small.pid", FileFacts(), hints);
-    small.Write(line);
+    OutputAlone small(dir / "small.pid", hints);
+    small.text().Write(line);
     ASSERT_TRUE(small.Commit());
   }
   EXPECT_TRUE(hints.writtenOut.empty());
   {
-    AtomicFile large(dir / "large.pid", FileFacts(), hints);
-    for (int i = 0; i < 400000; ++i) large.Write(line);  // 40 MB
+    OutputAlone large(dir / "large.pid", hints);
+    for (int i = 0; i < 400000; ++i) large.text().Write(line);  // 40 MB
     ASSERT_TRUE(large.Commit());
   }
   // Every piece from the start, one after another, up to the last large

@@ -18,9 +18,9 @@ namespace {
 class CountingZeros : public ForwardingFileSystem {
  public:
   CountingZeros() : ForwardingFileSystem(SystemFileSystem()) {}
-  bool WriteZeros(Handle file, uint64_t count) override {
+  bool WriteZerosTo(OutputFile& file, uint64_t count) override {
     zeros += count;
-    return ForwardingFileSystem::WriteZeros(file, count);
+    return ForwardingFileSystem::WriteZerosTo(file, count);
   }
   uint64_t zeros = 0;
 };
@@ -31,14 +31,16 @@ class CountingZeros : public ForwardingFileSystem {
 uint64_t WriteInPieces(const TempDir& dir, const std::string& name, const std::string& bytes, size_t piece) {
   CountingZeros fileSystem;
   const Folder folder(dir.path());
-  bool exists = false;
-  const FileSystem::Handle file = fileSystem.CreateNew(folder, name, exists);
-  EXPECT_NE(file, FileSystem::kNoFile);
-  for (size_t at = 0; at < bytes.size(); at += piece) {
-    EXPECT_TRUE(WriteLeavingHoles(fileSystem, file, std::string_view(bytes).substr(at, piece)));
+  const std::unique_ptr<OutputFile> file = fileSystem.CreateNew(folder, name).file;
+  if (!file) {
+    ADD_FAILURE() << "cannot create " << name;
+    return 0;
   }
-  EXPECT_TRUE(fileSystem.Finish(file, OutputAttributes()));
-  EXPECT_TRUE(fileSystem.Close(file));
+  for (size_t at = 0; at < bytes.size(); at += piece) {
+    EXPECT_TRUE(WriteLeavingHoles(*file, std::string_view(bytes).substr(at, piece)));
+  }
+  EXPECT_TRUE(file->Finish(OutputAttributes()));
+  EXPECT_TRUE(file->Close());
   return fileSystem.zeros;
 }
 

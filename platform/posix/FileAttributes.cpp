@@ -102,7 +102,7 @@ bool GiveAttributes(int fd, const OutputAttributes& attributes) {
     groupGiven = owned == 0 || (::fstat(fd, &info) == 0 && info.st_gid == attributes.group);
     // Without the group, the ACL that names it is not given either: nobody
     // gets in through the group, nor more than the ACL let in.
-    if (!groupGiven) mode = static_cast<mode_t>(attributes.modeWithoutAcl) & ~mode_t{070};
+    if (!groupGiven) mode = static_cast<mode_t>(attributes.modeWithoutGroup);
   }
   if (!KeptOrRefused(::fchmod(fd, mode))) return false;
   // The ACL comes after the permission bits, which it sets in turn: the

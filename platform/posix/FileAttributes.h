@@ -21,10 +21,10 @@ bool ReplacedFileAttributes(int fd, const struct stat& info, OutputAttributes& a
 // Gives `fd` `attributes`. A file system that keeps no owners, permission
 // bits or extended attributes (FAT, SMB shares), or a process that may not
 // give a file away, refuses some of them: the file keeps what it has then,
-// but for its group: where the group cannot be given, the group gets no
-// access (and the file no ACL), and where the ACL cannot be given the file
-// takes `modeWithoutAcl`, so that it lets in nobody that the attributes keep
-// out. False on any other failure.
+// but for its group: where the group cannot be given, the file takes
+// `modeWithoutGroup` (and no ACL), and where the ACL cannot be given
+// `modeWithoutAcl`, the bits chosen above for those cases
+// (ChooseOutputAttributes). False on any other failure.
 bool GiveAttributes(int fd, const OutputAttributes& attributes);
 
 // Whether `error` is how a file system that keeps no Unix owners,

@@ -25,7 +25,7 @@ int ReopenForReading(int located, const struct stat& info, int folder, const std
   // O_NONBLOCK keeps a FIFO put there meanwhile from blocking the open.
   fd = ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   struct stat opened {};
-  if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino)) {
+  if (fd >= 0 && (::fstat(fd, &opened) != 0 || FileIdOf(opened) != FileIdOf(info))) {
     ::close(fd);
     return -1;
   }
@@ -85,8 +85,7 @@ bool FileTextInput::Open(const Folder& folder, const std::string& name) {
   facts_.owner = info.st_uid;
   facts_.group = info.st_gid;
   facts_.mode = info.st_mode & 07777;
-  facts_.device = static_cast<uint64_t>(info.st_dev);
-  facts_.inode = static_cast<uint64_t>(info.st_ino);
+  facts_.id = FileIdOf(info);
   facts_.state = opened_;
   facts_.storedMode = info.st_mode & 07777;
   // An ACL that cannot be read may keep anyone out: the owner alone then.

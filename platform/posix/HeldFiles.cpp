@@ -37,17 +37,7 @@ bool HeldFiles::Reserve() {
   return true;
 }
 
-void HeldFiles::Cancel() {
+void HeldFiles::Return() {
   std::lock_guard<std::mutex> lock(mutex_);
   --reserved_;
-}
-
-void HeldFiles::Opened(int fd) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  open_.insert(fd);
-}
-
-void HeldFiles::Closing(int fd) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (open_.erase(fd) > 0) --reserved_;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A file's state (platform/FileFacts.h) as one stat of it tells it: the
-// same reading for the opened input and for a look at a name.
+// A file's state and identity (platform/FileFacts.h) as one stat of it tells
+// them: the same reading for the opened input and for a look at a name.
 
 #include <sys/stat.h>
 
@@ -16,4 +16,9 @@ inline FileState StateOf(const struct stat& info) {
   state.changed = static_cast<int64_t>(info.st_ctim.tv_sec);
   state.changedPart = static_cast<int64_t>(info.st_ctim.tv_nsec);
   return state;
+}
+
+// Which file one stat of it tells.
+inline FileId FileIdOf(const struct stat& info) {
+  return FileId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }

@@ -1,0 +1,43 @@
+#pragma once
+// The text an output is written as: bytes gathered and handed to its file
+// (platform/OutputFile.h) in large pieces, runs of zero bytes as holes
+// where the system makes them, a large output's pieces written behind
+// (output/WriteBehind.h).
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/FileSystem.h"
+#include "platform/OutputFile.h"
+#include "platform/TextOutput.h"
+
+class OutputText : public TextOutput {
+ public:
+  // Writes to `file`, made through `fileSystem`; `file` stays while this
+  // object lives.
+  OutputText(FileSystem& fileSystem, OutputFile& file);
+  // Waits until no work behind the writing is left on the file.
+  ~OutputText() override;
+  OutputText(const OutputText&) = delete;
+  OutputText& operator=(const OutputText&) = delete;
+
+  // Hands every gathered byte to the file and gives their memory back;
+  // nothing more is written then. False when this or any earlier write
+  // failed.
+  bool End();
+
+  // The number of bytes written to the file so far.
+  uint64_t BytesWritten() const { return written_; }
+
+ protected:
+  bool Drain(std::string_view bytes) override;
+  // Zero bytes go to the file as a hole where the system can.
+  bool DrainZeros(uint64_t count) override;
+
+ private:
+  FileSystem& fileSystem_;
+  OutputFile& file_;
+  bool ended_ = false;
+  uint64_t written_ = 0;
+  uint64_t position_ = 0;  // Where the next bytes go: the bytes and zeros drained so far.
+};

@@ -1,0 +1,33 @@
+#include "output/Replacement.h"
+
+#include "output/OutputAttributes.h"
+#include "output/Replaceable.h"
+
+Replacement::Replacement(FileSystem& fileSystem, const Folder& folder, const Folder& run, const std::string& name,
+                         const FileFacts& input)
+    : fileSystem_(fileSystem), folder_(folder), run_(run), name_(name), input_(input) {
+  if (!folder_.is_open() || !MayReplace(fileSystem_.LookAtTarget(folder_, name_, target_), target_)) return;
+  // A file made in a private run folder (which has none) inherits no ACL;
+  // one made in the output folder itself may.
+  target_.attributes.aclInherited = run_.within() == nullptr;
+  attributes_ = ChooseOutputAttributes(target_, input_, fileSystem_.CreationMask());
+  temporary_ = TemporaryFile::Create(fileSystem_, run_, name_, target_.standing == FileSystem::Standing::kNothing);
+}
+
+bool Replacement::Finish() {
+  if (!is_open() || finished_) return false;
+  OutputFile& file = temporary_->file();
+  finished_ = file.Finish(attributes_) && (fileSystem_.SyncAllReachesFiles(run_) || file.Sync());
+  // A named file is closed now; one without a name stays open to be linked.
+  if (finished_ && !temporary_->unnamed()) finished_ = file.Close();
+  if (!finished_) Discard();
+  return finished_;
+}
+
+bool Replacement::Replace() {
+  if (!finished_) return false;
+  finished_ = false;
+  placed_ = temporary_->Place(folder_, name_, IsTheInput(target_, input_) ? &input_ : nullptr);
+  temporary_.reset();
+  return placed_.done();
+}

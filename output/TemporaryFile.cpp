@@ -1,0 +1,101 @@
+#include "output/TemporaryFile.h"
+
+#include "output/SignalCleanup.h"
+#include "output/TemporaryName.h"
+#include "platform/Path.h"
+
+std::unique_ptr<TemporaryFile> TemporaryFile::Create(FileSystem& fileSystem, const Folder& run, const std::string& name,
+                                                     bool unnamed) {
+  std::unique_ptr<TemporaryFile> made(new TemporaryFile(fileSystem, run));
+  if (unnamed) made->file_ = fileSystem.CreateUnnamed(run);
+  if (!made->file_ && !made->Name(name, true)) return nullptr;
+  return made;
+}
+
+bool TemporaryFile::Name(const std::string& name, bool create) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = TemporaryPathBeside(run_.PathOf(name), attempt, fileSystem_.LongestPath());
+    const std::string temporary = path.substr(NameStart(path));
+    Result made = Result::Done();
+    const bool named = CreateRemovedOnSignal(fileSystem_, run_, temporary, [&] {
+      if (create) {
+        FileSystem::Created created = fileSystem_.CreateNew(run_, temporary);
+        file_ = std::move(created.file);
+        made = created.result;
+      } else {
+        made = file_->Link(run_, temporary);
+      }
+      return made.done();
+    });
+    if (named) {
+      name_ = temporary;
+      return true;
+    }
+    if (made.why() != Result::Why::kTaken) return false;
+  }
+  return false;
+}
+
+TemporaryFile::~TemporaryFile() { Remove(); }
+
+void TemporaryFile::Remove() {
+  if (!name_.empty()) {
+    // A temporary file that cannot be removed now stays in the run folder,
+    // whose end, or the next run's clean-up, removes it; the stop's removal
+    // need not try it again.
+    const Result removed = fileSystem_.Remove(run_, name_);
+    (void)removed.done();
+    ForgetRemoveOnSignal(run_, name_);
+    name_.clear();
+  }
+  // Only now is it let go of: on Windows a running run holds its temporary
+  // files until they are put in place or removed.
+  file_.reset();
+}
+
+Renamed TemporaryFile::Place(const Folder& folder, const std::string& name, const FileFacts* input) {
+  if (!file_) return Renamed();
+  Renamed placed = unnamed() ? Link(folder, name) : Rename(folder, name, input);
+  if (placed.done()) {
+    file_.reset();
+  } else {
+    Remove();
+  }
+  return placed;
+}
+
+Renamed TemporaryFile::Rename(const Folder& folder, const std::string& name, const FileFacts* input) {
+  Renamed placed;
+  MoveRemovedOnSignal(run_, name_, [&] {
+    placed = PutInPlace(fileSystem_, run_, name_, folder, name, input);
+    // What stays at the temporary name then is not the run's output (a file
+    // another put at the input's name, or the replaced input itself): no
+    // stop may remove it, nor may Remove.
+    if (placed.kept == Renamed::Kept::kInRunFolder) {
+      ForgetRemoveOnSignal(run_, name_);
+      name_.clear();
+    }
+    return placed.done();
+  });
+  if (placed.done()) name_.clear();
+  return placed;
+}
+
+// Where the link fails, a file may have taken the name since it was found
+// free: the output then gets a temporary name and replaces it.
+Renamed TemporaryFile::Link(const Folder& folder, const std::string& name) {
+  Renamed placed;
+  const Result linked = file_->Link(folder, name);
+  if (linked) {
+    placed.outcome = Renamed::Outcome::kDone;
+  } else if (Name(name, false)) {
+    placed = Rename(folder, name, nullptr);
+  } else {
+    placed.operation = linked.operation();
+    placed.error = linked.error();
+  }
+  // Its bytes are on disk since the sync before: what closing reports no
+  // longer matters.
+  if (placed.done()) (void)file_->Close();
+  return placed;
+}

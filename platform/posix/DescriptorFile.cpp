@@ -1,0 +1,94 @@
+#include "platform/posix/DescriptorFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+#include "platform/posix/FileAttributes.h"
+#include "platform/posix/StatState.h"
+#include "platform/posix/WriteAll.h"
+#include "platform/posix/Outcome.h"
+
+bool Fill(const struct stat& info, Entry& found) {
+  static const uid_t runner = ::geteuid();
+  found.isFolder = S_ISDIR(info.st_mode);
+  found.isFile = S_ISREG(info.st_mode);
+  found.runners = info.st_uid == runner;
+  found.mode = static_cast<uint32_t>(info.st_mode & 07777);
+  found.links = static_cast<uint64_t>(info.st_nlink);
+  found.id = FileIdOf(info);
+  found.owner = info.st_uid;
+  found.group = info.st_gid;
+  found.state = StateOf(info);
+  return true;
+}
+
+DescriptorFile::~DescriptorFile() {
+  if (fd_ >= 0) (void)Close();
+}
+
+bool DescriptorFile::Write(std::string_view bytes) { return WriteAll(fd_, bytes.data(), bytes.size()); }
+
+// Zeros go past as a hole: the file position moves on, and the length is
+// set when the file is finished.
+bool DescriptorFile::WriteZeros(uint64_t count) {
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0 || count > static_cast<uint64_t>(std::numeric_limits<off_t>::max() - at) ||
+      ::lseek(fd_, at + static_cast<off_t>(count), SEEK_SET) < 0) {
+    return false;
+  }
+  sparse_ = true;
+  return true;
+}
+
+void DescriptorFile::WriteOut(uint64_t from, uint64_t size) {
+  ::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+}
+
+void DescriptorFile::DropCached(uint64_t from, uint64_t size) {
+  ::posix_fadvise(fd_, static_cast<off_t>(from), static_cast<off_t>(size), POSIX_FADV_DONTNEED);
+}
+
+// A file that ends in a hole gets its length first.
+bool DescriptorFile::Finish(const OutputAttributes& attributes) {
+  if (sparse_) {
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (end < 0 || ::ftruncate(fd_, end) != 0) return false;
+  }
+  return GiveAttributes(fd_, attributes);
+}
+
+bool DescriptorFile::Sync() { return ::fsync(fd_) == 0; }
+
+bool DescriptorFile::Close() {
+  if (fd_ < 0) return true;
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  if (held_ != nullptr) held_->Return();
+  held_ = nullptr;
+  return closed;
+}
+
+bool DescriptorFile::LookAt(Entry& found) {
+  struct stat info {};
+  return fd_ >= 0 && ::fstat(fd_, &info) == 0 && Fill(info, found);
+}
+
+Result DescriptorFile::Link(const Folder& at, const std::string& name) {
+  const int folder = static_cast<int>(at.handle());
+  if (!directLinkRefused_) {
+    if (::linkat(fd_, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return Result::Done();
+    if (errno != ENOENT) return Outcome(-1, "linkat", name);
+    directLinkRefused_ = true;
+  }
+  const std::string entry = "/proc/self/fd/" + std::to_string(fd_);
+  return Outcome(::linkat(AT_FDCWD, entry.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW), "linkat", name);
+}
+
+HeldDescriptor::~HeldDescriptor() {
+  ::close(fd_);
+  held_.Return();
+}

@@ -1,0 +1,31 @@
+#include "OutputAlone.h"
+
+#include "platform/Path.h"
+
+OutputAlone::OutputAlone(const std::string& path, FileSystem& fileSystem, const FileFacts& input)
+    : fileSystem_(fileSystem), folder_(FolderTextOf(path)) {
+  if (!folder_.is_open()) return;
+  run_ = RunFolder::Make(fileSystem_, folder_);
+  if (!run_) return;
+  replacement_ =
+      std::make_unique<Replacement>(fileSystem_, folder_, run_->folder(), path.substr(NameStart(path)), input);
+  if (replacement_->is_open()) text_ = std::make_unique<OutputText>(fileSystem_, replacement_->file());
+}
+
+OutputAlone::~OutputAlone() {
+  text_.reset();
+  replacement_.reset();
+}
+
+bool OutputAlone::Commit() {
+  if (!is_open()) return false;
+  const Folder& run = run_->folder();
+  bool committed = text_->End();
+  text_.reset();
+  committed = committed && replacement_->Finish();
+  committed = committed && (!fileSystem_.SyncAllReachesFiles(run) || fileSystem_.SyncAll(run));
+  committed = committed && replacement_->Replace() && fileSystem_.SyncDirectory(run);
+  replacement_.reset();
+  run_.reset();
+  return committed;
+}
