@@ -1,5 +1,7 @@
 #include "app/KorvaneApp.h"
+#include "app/Lines.h"
 #include "platform/MessageBox.h"
+#include "platform/StopEvents.h"
 
 // The console companion (Windows: korvane.com beside korvane.exe): the same
 // application, of the console subsystem, so that cmd waits for it and its
@@ -8,5 +10,6 @@ static CKorvaneApp theApp;
 
 int main(int argc, char** argv) {
   ShowMessagesOnConsole();
+  WatchStopEvents(kRunStoppedLine);
   return CWinApp::Run(argc, argv);
 }

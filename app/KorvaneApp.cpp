@@ -1,16 +1,18 @@
 #include "app/KorvaneApp.h"
 
 #include "app/CommandLine.h"
+#include "app/Lines.h"
 #include "platform/MessageBox.h"
 
 bool CKorvaneApp::InitInstance() {
   const std::string& text = CommandLine();
   switch (RequestOf(text)) {
+    // A closed or full standard output would make the answer vanish unseen.
     case Request::ShowUsage:
-      ShowInformation(UsageText());
+      if (!ShowInformation(UsageText())) AfxMessageBox(kStandardOutputFailed);
       break;
     case Request::ShowVersion:
-      ShowInformation(VersionText());
+      if (!ShowInformation(VersionText())) AfxMessageBox(kStandardOutputFailed);
       break;
     case Request::Convert:
       ConvertIfAuthorized(text);

@@ -35,20 +35,22 @@ std::string RandomLettersAndDigits(size_t count, unsigned attempt) {
   return letters;
 }
 
+// Whether `letters` are letters and digits of ASCII alone, whatever the
+// locale.
+bool AllLettersOrDigits(std::string_view letters) {
+  for (const char c : letters) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
 // Whether `name` is kPrefix, kRandomLength letters or digits and `suffix`.
 bool HasRandomForm(std::string_view name, const char* suffix) {
   const size_t prefix = sizeof kPrefix - 1;
   const size_t suffixSize = std::char_traits<char>::length(suffix);
-  if (name.size() != prefix + kRandomLength + suffixSize || name.compare(0, prefix, kPrefix) != 0 ||
-      name.compare(prefix + kRandomLength, suffixSize, suffix) != 0) {
-    return false;
-  }
-  // Letters and digits of ASCII alone, whatever the locale.
-  for (size_t i = prefix; i < prefix + kRandomLength; ++i) {
-    const char c = name[i];
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-  }
-  return true;
+  return name.size() == prefix + kRandomLength + suffixSize && name.compare(0, prefix, kPrefix) == 0 &&
+         name.compare(prefix + kRandomLength, suffixSize, suffix) == 0 &&
+         AllLettersOrDigits(name.substr(prefix, kRandomLength));
 }
 
 }  // namespace
@@ -63,6 +65,10 @@ std::string TemporaryPathBeside(const std::string& path, unsigned attempt, size_
 }
 
 bool IsTemporaryName(std::string_view name) { return HasRandomForm(name, kSuffix); }
+
+bool IsShortTemporaryName(std::string_view name) {
+  return name.size() > 1 && name[0] == '~' && AllLettersOrDigits(name.substr(1));
+}
 
 // The system's random source: a run folder's name stands in a folder other
 // users may write, and none of them may foresee it. Made once per run.

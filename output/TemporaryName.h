@@ -21,6 +21,11 @@ std::string TemporaryPathBeside(const std::string& path, unsigned attempt, size_
 // ".korvane-", six letters or digits, ".tmp".
 bool IsTemporaryName(std::string_view name);
 
+// Whether `name` has the short form above: "~" and one or more letters or
+// digits. A user's own file may be named so too: such a name alone never
+// makes a file a leftover (FileSystem::RemoveMarkedLeftover).
+bool IsShortTemporaryName(std::string_view name);
+
 // A name for a run's private folder: ".korvane-", six letters or digits
 // drawn from the system's random source, and ".run". Each call gives
 // another, which no other user can foresee; creating the folder tells

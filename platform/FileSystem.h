@@ -142,6 +142,16 @@ class FileSystem {
   // temporary files open so that it cannot be removed).
   virtual Result RemoveLeftover(const Folder& folder, const std::string& name) = 0;
 
+  // RemoveLeftover, for a file whose name a user's own file may have as
+  // well (the short temporary names, output/TemporaryName.h): the file must
+  // also still bear what the system marks each temporary file with until it
+  // is finished (Windows: hidden, not a system file), looked at through the
+  // handle that deletes it. By default what RemoveLeftover proves (Linux: no
+  // name is needed for it).
+  virtual Result RemoveMarkedLeftover(const Folder& folder, const std::string& name) {
+    return RemoveLeftover(folder, name);
+  }
+
   // Whether SyncAll over the run folder `run` makes every finished file in
   // it durable (Linux file systems known to honour syncfs). Where it does
   // not, each file is synced by itself (OutputFile::Sync).

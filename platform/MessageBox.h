@@ -25,8 +25,9 @@ void SystemMessageBox(const std::string& text);
 
 // Shows text the user asked for (usage, version). On Linux and in the
 // Windows console companion: on standard output, in one write, followed by a
-// line end. In korvane.exe: where messages go.
-void ShowInformation(const std::string& text);
+// line end. In korvane.exe: where messages go. False where it went to
+// standard output and could not all be written there (closed, or full).
+[[nodiscard]] bool ShowInformation(const std::string& text);
 
 // Makes every later message and text the user asked for go to the console
 // or wherever standard error and standard output lead, never into a box: the

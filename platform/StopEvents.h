@@ -8,8 +8,9 @@
 // its own waits for them; one that was ignored at the start stays ignored.
 // When one comes, the action set by OnStopEvent runs, then (Windows) one
 // line says the run stopped, and the process ends as that event ends a
-// program. Call it once, before any other thread starts.
-void WatchStopEvents();
+// program. `stoppedLine` is that line: it must last as long as the process
+// (a literal); nullptr or "" for none. Call it once, before any other thread starts.
+void WatchStopEvents(const char* stoppedLine);
 
 // Sets what is done when a stop event comes, before the process ends: it
 // runs on the thread that took the event, and may take locks. Where an

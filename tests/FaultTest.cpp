@@ -241,7 +241,7 @@ TEST(InterruptTest, AMoveUnderWayEndsBeforeTheRemoval) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    WatchStopEvents();
+    WatchStopEvents("");
     const Folder folder(dir.path());
     const std::string temporary = ".korvane-moving.tmp";
     CreateRemovedOnSignal(SystemFileSystem(), folder, temporary, [&] {

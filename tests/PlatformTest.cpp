@@ -132,6 +132,16 @@ TEST(PlatformTest, TemporaryPathsStayBesideTheTargetAndWithinItsLength) {
     std::string lower = first;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
     EXPECT_NE(lower.substr(lower.size() - 4), ".pid") << first;
+    // Each form is known as such, so that what an ended run left is found.
+    const std::string name = first.substr(NameStart(first));
+    EXPECT_TRUE(c.prefix.back() == '~' ? IsShortTemporaryName(name) : IsTemporaryName(name)) << first;
+  }
+}
+
+TEST(PlatformTest, ShortTemporaryNamesAreATildeAndLettersOrDigits) {
+  for (const char* name : {"~a", "~Ab3dE9x", "~0"}) EXPECT_TRUE(IsShortTemporaryName(name)) << name;
+  for (const char* name : {"~", "~$report.docx", "~WRL0001.tmp", "a~bc", "~ab-c", ".korvane-abc123.tmp"}) {
+    EXPECT_FALSE(IsShortTemporaryName(name)) << name;
   }
 }
 

@@ -19,10 +19,7 @@ void SystemMessageBox(const std::string& text) {
   WriteLine(STDERR_FILENO, text);  // On failure there is nowhere left to report to.
 }
 
-void ShowInformation(const std::string& text) {
-  // A closed or full standard output would make the answer vanish unseen.
-  if (!WriteLine(STDOUT_FILENO, text)) AfxMessageBox("Korvane: error while writing standard output");
-}
+bool ShowInformation(const std::string& text) { return WriteLine(STDOUT_FILENO, text); }
 
 // Every message is a line on standard error already.
 void ShowMessagesOnConsole() {}

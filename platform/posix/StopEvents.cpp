@@ -27,7 +27,8 @@ void ActAndDie(sigset_t handled) {
 
 }  // namespace
 
-void WatchStopEvents() {
+// A stop here says nothing: the signal's end is the program's end.
+void WatchStopEvents(const char*) {
   static bool started = false;
   if (started) return;
   started = true;

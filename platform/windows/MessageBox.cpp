@@ -81,18 +81,15 @@ void SystemMessageBox(const std::string& text) {
 // The console companion answers on standard output; korvane.exe shows the
 // answer where it shows messages (with "2> help.txt" in that file, else in a
 // box).
-void ShowInformation(const std::string& text) {
+bool ShowInformation(const std::string& text) {
   if (!onConsole) {
     const HANDLE standardError = StandardHandle(STD_ERROR_HANDLE);
     if (IsRedirected(standardError)) {
-      WriteText(standardError, text);
+      WriteText(standardError, text);  // On failure there is nowhere left to report to.
     } else {
       ShowBox(text, MB_ICONINFORMATION);
     }
-    return;
+    return true;
   }
-  // A closed or full standard output would make the answer vanish unseen.
-  if (!WriteText(StandardHandle(STD_OUTPUT_HANDLE), text)) {
-    AfxMessageBox("Korvane: error while writing standard output");
-  }
+  return WriteText(StandardHandle(STD_OUTPUT_HANDLE), text);
 }

@@ -7,27 +7,35 @@
 // manager leaves is removed by a later run.
 #include <windows.h>
 
+#include <atomic>
+
 #include "platform/MessageBox.h"
 #include "platform/StopEvents.h"
 
 namespace {
+
+// The line that says the run stopped (WatchStopEvents); set before the
+// handler is installed.
+std::atomic<const char*> stoppedLine{""};
 
 // Runs on a thread the system starts for the event. The process then ends
 // at once, its other threads with it, running no code of theirs or of the
 // C runtime's exit.
 BOOL WINAPI StopRun(DWORD) {
   RunStopAction();
-  SystemMessageBox("Korvane: run stopped; every file is converted or as it was");
+  const char* line = stoppedLine.load();
+  if (line != nullptr && *line != '\0') SystemMessageBox(line);
   ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
   return TRUE;
 }
 
 }  // namespace
 
-void WatchStopEvents() {
+void WatchStopEvents(const char* line) {
   static bool started = false;
   if (started) return;
   started = true;
+  stoppedLine = line;
   ::SetConsoleCtrlHandler(StopRun, TRUE);
 }
 

@@ -1,12 +1,9 @@
 #include <windows.h>
 
-#include "platform/StopEvents.h"
 #include "platform/WinApp.h"
 
 // The arguments as the C runtime split them are not used: the application
-// gets the process's command line as typed, quotes and all. Ctrl+C and the
-// console's other control events end a run cleanly (StopEvents).
+// gets the process's command line as typed, quotes and all.
 int CWinApp::Run(int, char**) {
-  WatchStopEvents();
   return RunWith(CommandLineAfterProgramName(::GetCommandLineA()));
 }

@@ -395,4 +395,26 @@ check_run "target of 247 characters, whose usual temporary name would have 260"
 check_file "target of 247 characters, whose usual temporary name would have 260" "$work/short-name-expected" "$out/ab.pid"
 check_no_temporaries "target of 247 characters" "$out"
 
+# There a temporary file gets the short name: "~" and letters or digits.
+# What a run ended by force left under it (hidden and temporary, as every
+# temporary file is made) the next run removes; a user's own file of that
+# form stays: one without those marks, and one named a little otherwise.
+printf 'half a file' >"$out/~Ab3dE"
+printf 'mine' >"$out/~notes1"
+printf 'mine too' >"$out/~notes.txt"
+bash "$windows_dir/wine-run.sh" "$arch" "$fileattributes" set "$(winpath "$out/~Ab3dE")" 0x102 0
+bash "$windows_dir/wine-run.sh" "$arch" "$fileattributes" set "$(winpath "$out/~notes.txt")" 0x102 0
+marks=$(bash "$windows_dir/wine-run.sh" "$arch" "$fileattributes" get "$(winpath "$out/~Ab3dE")" | tr -d '\r' |
+  cut -d' ' -f1)
+if [ $((${marks:-0} & 2)) -eq 0 ]; then
+  echo "short leftovers: not run here: this file system keeps no hidden attribute for wine (user.DOSATTRIB)"
+else
+  korvane "$(winpath "$in")|$(winpath "$out")|4721"
+  check_run "a short-named leftover beside the target"
+  check_file "a short-named leftover beside the target" "$work/short-name-expected" "$out/ab.pid"
+  check_listing "a short-named leftover is removed, a user's file of that form stays" "$out" \
+    ab.pid "~notes1" "~notes.txt"
+  check_equal "a user's file of the short form keeps its bytes" "mine" "$(cat "$out/~notes1")"
+fi
+
 win_finish

@@ -8,7 +8,8 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-add_executable(korvane_tests ${KORVANE_PORTABLE_TESTS})
+# The portable unit tests, and those of the Windows file system seam itself.
+add_executable(korvane_tests ${KORVANE_PORTABLE_TESTS} windows/FileSystemTest.cpp)
 target_link_libraries(korvane_tests PRIVATE korvane_core gtest gtest_main)
 target_include_directories(korvane_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(korvane_tests korvane)
