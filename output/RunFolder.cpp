@@ -37,14 +37,19 @@ bool IsRunFolder(const Entry& entry, const OutputFileSystem& fileSystem) {
 // Removes from `folder` the files an ended run left there: named exactly as
 // its temporary files, and proved left by the file system (RemoveLeftover),
 // or, on a file system that keeps no modes and so tells no owner, any
-// regular file so named. Anything else stays, and in a run folder keeps the
-// folder.
-void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder, bool keepsModes = true) {
-  std::vector<std::string> names;
+// regular file so named. A short name ("~" and letters or digits) may be a
+// user's own as well: it is looked for only where `shortNames`, and needs
+// the system's marks of a temporary file besides (RemoveMarkedLeftover).
+// Anything else stays, and in a run folder keeps the folder.
+void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder, bool keepsModes = true, bool shortNames = true) {
+  std::vector<std::pair<std::string, bool>> names;  // Each name, and whether it has the short form.
   // A folder that cannot be listed keeps what is in it.
   const bool whole = fileSystem.List(folder, [&](std::string_view name, FileSystem::Listed listed) {
-    if ((listed == FileSystem::Listed::kFile || listed == FileSystem::Listed::kUnknown) && IsTemporaryName(name)) {
-      names.emplace_back(name);
+    if (listed != FileSystem::Listed::kFile && listed != FileSystem::Listed::kUnknown) return;
+    if (IsTemporaryName(name)) {
+      names.emplace_back(name, false);
+    } else if (shortNames && IsShortTemporaryName(name)) {
+      names.emplace_back(name, true);
     }
   });
   // What cannot be proved a leftover, or removed, stays, and keeps its
@@ -52,10 +57,11 @@ void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder, bool keepsMod
   // modes (and no owners), a regular file named as a temporary one in an
   // ended run's folder is removed as such.
   if (!whole) return;
-  for (const std::string& name : names) {
+  for (const auto& [name, isShort] : names) {
     Entry left;
-    if (!fileSystem.RemoveLeftover(folder, name) && !keepsModes && fileSystem.LookAt(folder, name, left) &&
-        left.isFile) {
+    const Result proved =
+        isShort ? fileSystem.RemoveMarkedLeftover(folder, name) : fileSystem.RemoveLeftover(folder, name);
+    if (!proved && !keepsModes && fileSystem.LookAt(folder, name, left) && left.isFile) {
       const Result removed = fileSystem.Remove(folder, name);
       (void)removed.done();
     }
@@ -256,7 +262,9 @@ std::unique_ptr<RunFolder> RunFolder::Make(FileSystem& fileSystem, const Folder&
   // out left in the output folder, where the file system proves them left.
   if (run && !outputFileSystem.keepsModes) {
     RemoveEndedRuns(fileSystem, output, outputFileSystem, run->name_);
-    RemoveLeftovers(fileSystem, output);
+    // Only the probes' names: a short name in the output folder may be a
+    // user's, and this file system proves nothing of who made it.
+    RemoveLeftovers(fileSystem, output, true, false);
   }
   return run;
 }
