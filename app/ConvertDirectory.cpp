@@ -84,10 +84,13 @@ class Releaser {
 
 struct DirectoryRun {
   DirectoryRun(FileSystem& system, const RunFolders& opened, BatchLimits batch)
-      : fileSystem(system), folders(opened), limits(batch) {}
+      : fileSystem(system), folders(opened), limits(batch), held(system) {}
   FileSystem& fileSystem;
   RunFolders folders;
   BatchLimits limits;
+  // Declared before the releaser: the files it lets go of give their
+  // places back.
+  HeldBudget held;
   std::vector<std::string> names;
   Releaser releaser;
 };
@@ -104,7 +107,7 @@ size_t PrepareBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& o
   const size_t done = OnAllThreads(end - begin, [&](size_t i) {
     const std::string& name = run.names[begin + i];
     FileOutcome& outcome = outcomes[i];
-    outcome = PrepareFile(run.fileSystem, run.folders, name);
+    outcome = PrepareFile(run.fileSystem, run.held, run.folders, name);
     if (!outcome.message.empty()) DueMessages::Of().Add(begin + i, outcome.message);
     if (outcome.output) bytes += outcome.bytes;
     return bytes.load() < limits.bytes;

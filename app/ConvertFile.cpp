@@ -14,7 +14,7 @@ namespace {
 // second time while the output is written, and stays open until then; the
 // output is a file of its own until it is put in place, so the two may have
 // the same path.
-FileOutcome Prepare(FileSystem& fileSystem, const RunFolders& folders, const std::string& name) {
+FileOutcome Prepare(FileSystem& fileSystem, HeldBudget& held, const RunFolders& folders, const std::string& name) {
   const std::string inputPath = folders.input.PathOf(name);
   const std::string outputPath = folders.output.PathOf(name);
   FileOutcome outcome;
@@ -25,7 +25,8 @@ FileOutcome Prepare(FileSystem& fileSystem, const RunFolders& folders, const std
     input >> document;
     if (input.bad()) return {ReadingMessage(inputPath), nullptr};
     // The output is never more readable than what it was made from.
-    outcome.output = std::make_unique<Replacement>(fileSystem, folders.output, folders.run, name, input.Facts());
+    outcome.output =
+        std::make_unique<Replacement>(fileSystem, folders.output, folders.run, name, input.Facts(), held);
     if (!outcome.output->is_open()) return {"Korvanex: error while opening output-file: " + outputPath, nullptr};
     OutputText text(fileSystem, outcome.output->file());
     text << document;
@@ -89,14 +90,14 @@ std::string OnOneLine(const std::string& message) {
   return shown;
 }
 
-FileOutcome PrepareFile(FileSystem& fileSystem, const RunFolders& folders, const std::string& name) {
+FileOutcome PrepareFile(FileSystem& fileSystem, HeldBudget& held, const RunFolders& folders, const std::string& name) {
   // The robot key comes from the name; a line break in it would split the
   // robot-key line and corrupt the file.
   if (name.find_first_of("\r\n") != std::string::npos) {
     return {"Korvane: line break in file name " + folders.input.PathOf(name), nullptr};
   }
   try {
-    return Prepare(fileSystem, folders, name);
+    return Prepare(fileSystem, held, folders, name);
   } catch (const Error& error) {
     return {std::string("Korvane: ") + error.message + " " + folders.input.PathOf(name), nullptr};
   } catch (...) {

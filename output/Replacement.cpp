@@ -4,14 +4,17 @@
 #include "output/Replaceable.h"
 
 Replacement::Replacement(FileSystem& fileSystem, const Folder& folder, const Folder& run, const std::string& name,
-                         const FileFacts& input)
+                         const FileFacts& input, HeldBudget& held)
     : fileSystem_(fileSystem), folder_(folder), run_(run), name_(name), input_(input) {
   if (!folder_.is_open() || !MayReplace(fileSystem_.LookAtTarget(folder_, name_, target_), target_)) return;
+  // A replaced file the run may hold no more of is let go of at once.
+  if (target_.held) target_.held = held.Reserve() ? held.Holding(std::move(target_.held)) : nullptr;
   // A file made in a private run folder (which has none) inherits no ACL;
   // one made in the output folder itself may.
   target_.attributes.aclInherited = run_.within() == nullptr;
   attributes_ = ChooseOutputAttributes(target_, input_, fileSystem_.CreationMask());
-  temporary_ = TemporaryFile::Create(fileSystem_, run_, name_, target_.standing == FileSystem::Standing::kNothing);
+  const bool unnamed = target_.standing == FileSystem::Standing::kNothing && held.Reserve();
+  temporary_ = TemporaryFile::Create(fileSystem_, run_, name_, unnamed ? &held : nullptr);
 }
 
 bool Replacement::Finish() {

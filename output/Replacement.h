@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "output/HeldBudget.h"
 #include "output/PutInPlace.h"
 #include "output/TemporaryFile.h"
 #include "platform/FileFacts.h"
@@ -27,8 +28,11 @@ class Replacement {
   // is_open() tells whether that worked. `input` tells the opened input
   // (no owners known: the file system's own choice stands). Both folders
   // stay as they are while this object lives.
+  // The file found at `name` is held, and a file without a name made,
+  // only where `held` has a place for it. `held` stays while this object
+  // lives, and the file it hands over (TakeReplaced).
   Replacement(FileSystem& fileSystem, const Folder& folder, const Folder& run, const std::string& name,
-              const FileFacts& input);
+              const FileFacts& input, HeldBudget& held);
 
   bool is_open() const { return temporary_ != nullptr; }
 

@@ -5,11 +5,24 @@
 #include "platform/Path.h"
 
 std::unique_ptr<TemporaryFile> TemporaryFile::Create(FileSystem& fileSystem, const Folder& run, const std::string& name,
-                                                     bool unnamed) {
+                                                     HeldBudget* unnamed) {
   std::unique_ptr<TemporaryFile> made(new TemporaryFile(fileSystem, run));
-  if (unnamed) made->file_ = fileSystem.CreateUnnamed(run);
+  if (unnamed != nullptr) {
+    made->file_ = fileSystem.CreateUnnamed(run);
+    if (made->file_) {
+      made->budget_ = unnamed;
+    } else {
+      unnamed->Return();
+    }
+  }
   if (!made->file_ && !made->Name(name, true)) return nullptr;
   return made;
+}
+
+void TemporaryFile::LetGo() {
+  file_.reset();
+  if (budget_ != nullptr) budget_->Return();
+  budget_ = nullptr;
 }
 
 bool TemporaryFile::Name(const std::string& name, bool create) {
@@ -50,14 +63,14 @@ void TemporaryFile::Remove() {
   }
   // Only now is it let go of: on Windows a running run holds its temporary
   // files until they are put in place or removed.
-  file_.reset();
+  LetGo();
 }
 
 Renamed TemporaryFile::Place(const Folder& folder, const std::string& name, const FileFacts* input) {
   if (!file_) return Renamed();
   Renamed placed = unnamed() ? Link(folder, name) : Rename(folder, name, input);
   if (placed.done()) {
-    file_.reset();
+    LetGo();
   } else {
     Remove();
   }

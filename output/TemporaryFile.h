@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "output/HeldBudget.h"
 #include "output/PutInPlace.h"
 #include "platform/FileFacts.h"
 #include "platform/FileSystem.h"
@@ -17,12 +18,13 @@
 class TemporaryFile {
  public:
   // Creates the file for the output `name` in the run folder `run`:
-  // without a name where `unnamed` and the system has such files
+  // without a name where `unnamed` holds a place taken for it (it gives the
+  // place back as the file ends) and the system has such files
   // (FileSystem::CreateUnnamed), or else exclusively, under a name that
   // never ends in ".pid" (TemporaryPathBeside). nullptr where it cannot be
-  // created. `run` stays as it is while the file lives.
+  // created. `run` and `unnamed` stay while the file lives.
   static std::unique_ptr<TemporaryFile> Create(FileSystem& fileSystem, const Folder& run, const std::string& name,
-                                               bool unnamed);
+                                               HeldBudget* unnamed);
 
   // Removes the file, unless it was put in place.
   ~TemporaryFile();
@@ -55,9 +57,12 @@ class TemporaryFile {
   bool Name(const std::string& name, bool create);
   Renamed Rename(const Folder& folder, const std::string& name, const FileFacts* input);
   Renamed Link(const Folder& folder, const std::string& name);
+  // Lets go of the file (and of its place in the budget).
+  void LetGo();
 
   FileSystem& fileSystem_;
   const Folder& run_;
   std::unique_ptr<OutputFile> file_;
   std::string name_;  // Its name in the run folder; empty while it has none.
+  HeldBudget* budget_ = nullptr;  // Where a file without a name took its place.
 };

@@ -53,6 +53,25 @@ class FileSystem {
   // Whether OutputFile::WriteOut and OutputFile::DropCached do anything here.
   virtual bool TakesWriteOutHints() const { return false; }
 
+  // How many files this process may have open at once: its soft limit, and
+  // the hard limit it may raise that to (RaiseOpenFiles). Both 0 where the
+  // system tells none (by default).
+  struct OpenFileLimit {
+    uint64_t soft = 0;
+    uint64_t hard = 0;
+  };
+  virtual OpenFileLimit OpenFiles() { return OpenFileLimit(); }
+
+  // Raises this process's soft limit on open files to `soft`, no further
+  // than the hard limit.
+  virtual Result RaiseOpenFiles(uint64_t /*soft*/) {
+    return Result::Failed("setrlimit", "", -1, Result::Why::kUnsupported);
+  }
+
+  // Whether a file created without a name can be linked whatever the
+  // process's privileges (Linux: through /proc); false by default.
+  virtual bool LinksUnnamedFiles() { return false; }
+
   // What stands at the name an output is to take.
   enum class Standing { kNothing, kFile, kFolder, kOther };
 
@@ -68,8 +87,9 @@ class FileSystem {
     // tells, in both cases, whether a file made for the output may inherit
     // an ACL.
     OutputAttributes attributes;
-    // The regular file found, held open where the system can; empty when
-    // not held.
+    // The regular file found, held open where the system can (the run lets
+    // go of it at once where it may hold no more files); empty when not
+    // held.
     std::unique_ptr<HeldFile> held;
   };
 
@@ -95,8 +115,9 @@ class FileSystem {
   // owner alone; OutputFile::Link names it once it is on disk. Until then no
   // other program sees it, and it vanishes without a trace if the process
   // ends first; creating it spares the folder a change. nullptr where the
-  // system or the file system has no such files, or too many of them are
-  // open (each stays open until it is linked): a named file serves then.
+  // system or the file system has no such files: a named file serves then.
+  // Each stays open until it is linked: the run asks for one only while it
+  // may hold another file open.
   virtual std::unique_ptr<OutputFile> CreateUnnamed(const Folder& folder) = 0;
 
   // What a listing tells of an entry: a folder, a regular file, anything

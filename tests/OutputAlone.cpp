@@ -3,12 +3,12 @@
 #include "platform/Path.h"
 
 OutputAlone::OutputAlone(const std::string& path, FileSystem& fileSystem, const FileFacts& input)
-    : fileSystem_(fileSystem), folder_(FolderTextOf(path)) {
+    : fileSystem_(fileSystem), held_(fileSystem), folder_(FolderTextOf(path)) {
   if (!folder_.is_open()) return;
   run_ = RunFolder::Make(fileSystem_, folder_);
   if (!run_) return;
   replacement_ =
-      std::make_unique<Replacement>(fileSystem_, folder_, run_->folder(), path.substr(NameStart(path)), input);
+      std::make_unique<Replacement>(fileSystem_, folder_, run_->folder(), path.substr(NameStart(path)), input, held_);
   if (replacement_->is_open()) text_ = std::make_unique<OutputText>(fileSystem_, replacement_->file());
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "output/HeldBudget.h"
 #include "output/OutputText.h"
 #include "output/Replacement.h"
 #include "output/RunFolder.h"
@@ -33,6 +34,7 @@ class OutputAlone {
 
  private:
   FileSystem& fileSystem_;
+  HeldBudget held_;
   Folder folder_;
   std::unique_ptr<RunFolder> run_;
   std::unique_ptr<Replacement> replacement_;

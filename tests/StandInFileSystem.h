@@ -44,6 +44,9 @@ class ForwardingFileSystem : public FileSystem {
   uint32_t CreationMask() override { return inner_.CreationMask(); }
   bool PrivateRunFolders() const override { return inner_.PrivateRunFolders(); }
   bool TakesWriteOutHints() const override { return inner_.TakesWriteOutHints(); }
+  OpenFileLimit OpenFiles() override { return inner_.OpenFiles(); }
+  Result RaiseOpenFiles(uint64_t soft) override { return inner_.RaiseOpenFiles(soft); }
+  bool LinksUnnamedFiles() override { return inner_.LinksUnnamedFiles(); }
   Result LookAtTarget(const Folder& folder, const std::string& name, Target& found) override {
     return inner_.LookAtTarget(folder, name, found);
   }

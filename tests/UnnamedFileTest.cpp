@@ -35,8 +35,9 @@ struct OpenedRun {
 
 // The output R1.pid of the run `opened`, holding `text`, finished.
 std::unique_ptr<Replacement> Finished(const OpenedRun& opened, const std::string& text) {
-  auto output =
-      std::make_unique<Replacement>(SystemFileSystem(), opened.folder, opened.run->folder(), "R1.pid", FileFacts());
+  static HeldBudget held(SystemFileSystem());
+  auto output = std::make_unique<Replacement>(SystemFileSystem(), opened.folder, opened.run->folder(), "R1.pid",
+                                              FileFacts(), held);
   if (!output->is_open()) return nullptr;
   OutputText written(SystemFileSystem(), output->file());
   written.Write(text);

@@ -67,8 +67,6 @@ bool DescriptorFile::Close() {
   if (fd_ < 0) return true;
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
-  if (held_ != nullptr) held_->Return();
-  held_ = nullptr;
   return closed;
 }
 
@@ -88,7 +86,4 @@ Result DescriptorFile::Link(const Folder& at, const std::string& name) {
   return Outcome(::linkat(AT_FDCWD, entry.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW), "linkat", name);
 }
 
-HeldDescriptor::~HeldDescriptor() {
-  ::close(fd_);
-  held_.Return();
-}
+HeldDescriptor::~HeldDescriptor() { ::close(fd_); }

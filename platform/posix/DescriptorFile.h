@@ -6,17 +6,13 @@
 
 #include "platform/FileSystem.h"
 #include "platform/OutputFile.h"
-#include "platform/posix/HeldFiles.h"
 
 class DescriptorFile : public OutputFile {
  public:
-  // Takes over `fd`; `held` is the budget it took a place of (nullptr for
-  // none), given back when the descriptor is closed. `directLinkRefused` is
-  // shared by every file of the process: whether linking by the descriptor
-  // itself was refused once (it needs a privilege), so that the link goes
-  // through /proc from then on.
-  DescriptorFile(int fd, HeldFiles* held, std::atomic<bool>& directLinkRefused)
-      : fd_(fd), held_(held), directLinkRefused_(directLinkRefused) {}
+  // Takes over `fd`. `directLinkRefused` is shared by every file of the
+  // process: whether linking by the descriptor itself was refused once (it
+  // needs a privilege), so that the link goes through /proc from then on.
+  DescriptorFile(int fd, std::atomic<bool>& directLinkRefused) : fd_(fd), directLinkRefused_(directLinkRefused) {}
   ~DescriptorFile() override;
 
   bool Write(std::string_view bytes) override;
@@ -31,7 +27,6 @@ class DescriptorFile : public OutputFile {
 
  private:
   int fd_;
-  HeldFiles* held_;
   std::atomic<bool>& directLinkRefused_;
   // Whether it may end in a hole: its length is set when it is finished.
   bool sparse_ = false;
@@ -40,12 +35,11 @@ class DescriptorFile : public OutputFile {
 // A replaced file held open (FileSystem::Target::held) as a descriptor.
 class HeldDescriptor : public HeldFile {
  public:
-  HeldDescriptor(int fd, HeldFiles& held) : fd_(fd), held_(held) {}
+  explicit HeldDescriptor(int fd) : fd_(fd) {}
   ~HeldDescriptor() override;
 
  private:
   int fd_;
-  HeldFiles& held_;
 };
 
 // Fills `found` with what `info` tells; true.

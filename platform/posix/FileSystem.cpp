@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -17,7 +18,6 @@
 #include "platform/FileSystem.h"
 #include "platform/posix/FileAttributes.h"
 #include "platform/posix/DescriptorFile.h"
-#include "platform/posix/HeldFiles.h"
 #include "platform/posix/ListFolder.h"
 #include "platform/posix/Outcome.h"
 #include "platform/posix/StatState.h"
@@ -47,7 +47,7 @@ class PosixFileSystem : public FileSystem {
   bool PrivateRunFolders() const override { return true; }
 
   // An O_PATH descriptor looks without opening the file itself; it is kept
-  // to hold a regular file where the budget allows.
+  // to hold a regular file.
   Result LookAtTarget(const Folder& at, const std::string& name, Target& found) override {
     found = Target();
     const int fd = ::openat(Descriptor(at), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -72,10 +72,8 @@ class PosixFileSystem : public FileSystem {
       found.standing = Standing::kFile;
       // Unreadable attributes leave the owner alone with access.
       ReplacedFileAttributes(fd, info, found.attributes);
-      if (held_.Reserve()) {
-        found.held = std::make_unique<HeldDescriptor>(fd, held_);
-        return Result::Done();
-      }
+      found.held = std::make_unique<HeldDescriptor>(fd);
+      return Result::Done();
     }
     ::close(fd);
     return Result::Done();
@@ -88,22 +86,34 @@ class PosixFileSystem : public FileSystem {
     if (fd < 0) {
       created.result = Outcome(-1, "open", name);
     } else {
-      created.file = std::make_unique<DescriptorFile>(fd, nullptr, directLinkRefused_);
+      created.file = std::make_unique<DescriptorFile>(fd, directLinkRefused_);
     }
     return created;
   }
 
   std::unique_ptr<OutputFile> CreateUnnamed(const Folder& folder) override {
-    if (!held_.Reserve()) return nullptr;
     const int fd = ::openat(Descriptor(folder), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivate);
-    if (fd < 0) {
-      held_.Return();
-      return nullptr;
-    }
-    return std::make_unique<DescriptorFile>(fd, &held_, directLinkRefused_);
+    return fd < 0 ? nullptr : std::make_unique<DescriptorFile>(fd, directLinkRefused_);
   }
 
   bool TakesWriteOutHints() const override { return true; }
+
+  OpenFileLimit OpenFiles() override {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return OpenFileLimit();
+    return OpenFileLimit{static_cast<uint64_t>(limit.rlim_cur), static_cast<uint64_t>(limit.rlim_max)};
+  }
+
+  Result RaiseOpenFiles(uint64_t soft) override {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return Outcome(-1, "getrlimit", "");
+    limit.rlim_cur = std::min(static_cast<rlim_t>(soft), limit.rlim_max);
+    return Outcome(::setrlimit(RLIMIT_NOFILE, &limit), "setrlimit", "");
+  }
+
+  // Linking by the descriptor itself needs a privilege; /proc serves
+  // anyone (the kernel's own folder: no user's name).
+  bool LinksUnnamedFiles() override { return ::access("/proc/self/fd", X_OK) == 0; }
 
   bool List(const Folder& folder, const std::function<void(std::string_view, Listed)>& visit) override {
     return ListFolder(Descriptor(folder), [&](std::string_view name, unsigned char type) {
@@ -214,7 +224,6 @@ class PosixFileSystem : public FileSystem {
   static int Descriptor(const Folder& folder) { return static_cast<int>(folder.handle()); }
 
   const mode_t umask_ = ProcessUmask();
-  HeldFiles held_;
   std::atomic<bool> directLinkRefused_{false};
 };
 
