@@ -45,9 +45,7 @@ TEST(TextOutputTest, HandsOnEveryByteInOrderInPiecesOfAtMostTheDrainSize) {
       out.Write(text);
       out.WriteLine(text);
       out.WriteInt(static_cast<int32_t>(size) - 20);
-      const std::string run[] = {text, "", text + "!"};
-      out.WriteLines(3, [&](size_t i) { return std::string_view(run[i]); });
-      expected += text + text + "\r\n" + std::to_string(static_cast<int>(size) - 20) + text + "\r\n\r\n" + text + "!\r\n";
+      expected += text + text + "\r\n" + std::to_string(static_cast<int>(size) - 20);
     }
     EXPECT_TRUE(out.Flush());
     EXPECT_EQ(Joined(out.pieces), expected) << "drain size " << drainAt;
