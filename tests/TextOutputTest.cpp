@@ -64,6 +64,31 @@ TEST(TextOutputTest, AFailedHandOverFailsTheFlush) {
   EXPECT_TRUE(out.fail());
 }
 
+TEST(TextOutputTest, ZeroBytesGoOutInOrderWhateverTheirCount) {
+  // Zeros are handed on in pieces of 64 KiB: counts around that size, to an
+  // output that drains and to one that keeps everything.
+  for (const uint64_t count : {uint64_t{0}, uint64_t{1}, uint64_t{65535}, uint64_t{65536}, uint64_t{65537},
+                               uint64_t{200000}}) {
+    const std::string expected = "ab" + std::string(static_cast<size_t>(count), '\0') + "c\r\n";
+    RecordingOutput drained(1 << 20);
+    MemoryTextOutput kept;
+    for (TextOutput* out : {static_cast<TextOutput*>(&drained), static_cast<TextOutput*>(&kept)}) {
+      out->Write("ab");
+      out->WriteZeros(count);
+      out->WriteLine("c");
+    }
+    EXPECT_TRUE(drained.Flush()) << count;
+    EXPECT_TRUE(Joined(drained.pieces) == expected) << count << " zeros, drained";
+    EXPECT_TRUE(kept.Take() == expected) << count << " zeros, kept";
+  }
+  // A hand-over of zeros that fails fails the output.
+  RecordingOutput out(1 << 20, 2);
+  out.Write("ab");
+  out.WriteZeros(200000);
+  EXPECT_FALSE(out.Flush());
+  EXPECT_EQ(out.pieces.size(), 3u) << "handed on after a failure";
+}
+
 TEST(TextOutputTest, MemoryOutputKeepsEverythingAcrossGrowthAndReserve) {
   MemoryTextOutput out;
   std::string expected;
