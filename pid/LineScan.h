@@ -1,9 +1,12 @@
 #pragma once
-// Finding the line feeds of a document's text and the markers in its lines.
-// A file of ten million short lines spends most of its reading time here, so
-// the text is looked at 64 bytes at a time where the processor allows: one
-// pass gives a bit for every line feed and for every place where a marker may
-// begin, and the lines are then taken from the bits. Blocks are read with
+// Finding the line feeds of a document's text and the markers in its lines,
+// in one scanner for every reading: what it hands on line by line and what
+// it passes in runs is its caller's marking. A file of ten million short
+// lines spends most of its reading time here, so the text is looked at 64
+// bytes at a time where the processor allows: one pass gives a bit for every
+// line feed and for every place where a marker may begin, and the lines are
+// then taken from the bits; a block that ends only lines without a marker
+// may be passed on whole. Blocks are read with
 // AVX2 where the processor has it (checked when the program runs), with SSE2
 // on any other x86-64 and on 32-bit x86 processors that have it (checked
 // too); the bytes near the end of the text, and every byte on other
@@ -202,16 +205,16 @@ void WithFastestBlocks(Scan&& scan) {
 
 // The marking of a scan: which lines it visits one by one, and what becomes
 // of the plain lines, those that hold no marker. A marking has
-//   kVisitsPlainLines: whether a plain line is visited like a marked one
-//     where Pass does not take it; where false, every plain line that ends
-//     in the text goes to Pass, which must take it;
-//   kCrLfRuns: whether Pass is offered a block's plain lines only where
-//     each of them ends with CR LF;
-//   bool Pass(std::string_view lines, uint64_t count): `count` plain lines,
-//     each with its line feed, in one piece; returns whether it took them.
-// Where a block of 64 bytes ends only plain lines, Pass is offered them all
-// at once: the lines from the end of the last line handed on to the last line
-// feed of the block.
+//   kVisitsPlainLines: whether plain lines are visited as marked ones are;
+//     where false, none is: each goes to Pass instead;
+//   kCrLfRuns: whether a run of plain lines is offered to Pass only where
+//     each of its lines ends with CR LF;
+//   bool Pass(std::string_view lines, uint64_t count): `count` plain lines
+//     that end in the text, each with its line feed, in one piece; returns
+//     whether it took them. Where a block of 64 bytes ends only plain lines,
+//     they are offered as one run: from the end of the last line handed on
+//     to the block's last line feed. A run not taken is handed on line by
+//     line, as if never offered.
 
 // Every line is visited; none is passed.
 struct EveryLine {
