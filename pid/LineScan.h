@@ -1,16 +1,16 @@
 #pragma once
 // Finding the line feeds of a document's text and the markers in its lines,
-// in one scanner for every reading: what it hands on line by line and what
-// it passes in runs is its caller's marking. A file of ten million short
-// lines spends most of its reading time here, so the text is looked at 64
-// bytes at a time where the processor allows: one pass gives a bit for every
-// line feed and for every place where a marker may begin, and the lines are
-// then taken from the bits; a block that ends only lines without a marker
-// may be passed on whole. Blocks are read with
-// AVX2 where the processor has it (checked when the program runs), with SSE2
-// on any other x86-64 and on 32-bit x86 processors that have it (checked
-// too); the bytes near the end of the text, and every byte on other
-// processors, are looked at one at a time.
+// with one scanner for every reading: which lines it hands on one by one and
+// which it passes in runs is its caller's marking. A file of ten million
+// short lines spends most of its reading time here, so the text is looked at
+// 64 bytes at a time where the processor allows: one pass gives a bit for
+// every line feed and for every place where a marker may begin, and the
+// lines are then taken from the bits; a block that ends only lines without a
+// marker may be passed on whole. Blocks are read with AVX2 where the
+// processor has it (checked when the program runs), with SSE2 on any other
+// x86-64 and on 32-bit x86 processors that have it (checked too); the bytes
+// near the end of the text, and every byte on other processors, are looked
+// at one at a time.
 
 #include <cstddef>
 #include <cstdint>

@@ -45,7 +45,6 @@ const char* NameOf(Marking marking) {
 struct Recorder {
   std::string_view text;
   std::vector<Event>& events;
-  bool refuseNext = false;
   bool Record(std::string_view lines, uint64_t count) {
     const size_t begin = static_cast<size_t>(lines.data() - text.data());
     events.push_back({{}, true, begin, begin + lines.size(), count});
@@ -57,9 +56,10 @@ struct TakesCrLfRuns {
   static constexpr bool kVisitsPlainLines = true;
   static constexpr bool kCrLfRuns = true;
   Recorder& recorder;
+  bool refuse = false;
   bool Pass(std::string_view lines, uint64_t count) {
-    recorder.refuseNext = !recorder.refuseNext;
-    return !recorder.refuseNext && recorder.Record(lines, count);
+    refuse = !refuse;
+    return !refuse && recorder.Record(lines, count);
   }
 };
 
