@@ -21,6 +21,7 @@
 
 #include "pid/LineScan.h"
 #include "platform/TextInput.h"
+#include "platform/Zeros.h"
 
 // What a line is, by the markers it holds; the first that matches decides.
 enum class LineKind { kRobotKey, kVersion, kChecksum, kParameter };
@@ -95,8 +96,7 @@ class LineReader {
   // the last call stays where it is.
   template <typename Visit, typename Release>
   void ForEach(Visit&& visit, Release&& release) {
-    const auto bulk = [](std::string_view, uint64_t) { return false; };
-    WithFastestBlocks([&](auto blocks) { Run<true>(blocks, visit, release, bulk); });
+    WithFastestBlocks([&](auto blocks) { Run(blocks, EveryLine{}, visit, release); });
   }
 
   // Like ForEach with `release`, and offers runs of lines that hold no
@@ -105,7 +105,7 @@ class LineReader {
   // true) are not visited one by one. Not every such run is offered.
   template <typename Visit, typename Release, typename Bulk>
   void ForEach(Visit&& visit, Release&& release, Bulk&& bulk) {
-    WithFastestBlocks([&](auto blocks) { Run<true>(blocks, visit, release, bulk); });
+    WithFastestBlocks([&](auto blocks) { Run(blocks, CrLfRuns<Bulk>{bulk}, visit, release); });
   }
 
   // Like ForEach, but only lines that hold a marker are visited: the others
@@ -114,8 +114,7 @@ class LineReader {
   template <typename Visit>
   void ForEachMarked(Visit&& visit) {
     const auto release = [] {};
-    const auto bulk = [](std::string_view, uint64_t) { return false; };
-    WithFastestBlocks([&](auto blocks) { Run<false>(blocks, visit, release, bulk); });
+    WithFastestBlocks([&](auto blocks) { Run(blocks, CountedPlainLines{plain_}, visit, release); });
   }
 
   // The lines without a marker counted by ForEachMarked so far.
@@ -132,11 +131,11 @@ class LineReader {
   // Like Pieces, with the zero bytes handed to `piece` as well.
   template <typename Piece>
   void Pieces(Piece&& piece) {
-    static const std::string kZeros(size_t{1} << 16, '\0');
     Pieces(piece, [&](uint64_t count) {
-      for (; count > 0; count -= std::min<uint64_t>(count, kZeros.size())) {
-        piece(std::string_view(kZeros.data(), static_cast<size_t>(std::min<uint64_t>(count, kZeros.size()))));
-      }
+      WriteZerosThrough(count, [&](std::string_view zeros) {
+        piece(zeros);
+        return true;
+      });
     });
   }
 
@@ -144,8 +143,28 @@ class LineReader {
   uint64_t Length() const { return base_ + end_; }
 
  private:
-  template <bool kEveryLine, typename Blocks, typename Visit, typename Release, typename Bulk>
-  void Run(Blocks blocks, Visit& visit, Release& release, Bulk& bulk);
+  // The markings of ForEach with `bulk` and of ForEachMarked (see
+  // pid/LineScan.h).
+  template <typename Bulk>
+  struct CrLfRuns {
+    static constexpr bool kVisitsPlainLines = true;
+    static constexpr bool kCrLfRuns = true;
+    Bulk& bulk;
+    bool Pass(std::string_view lines, uint64_t count) { return bulk(lines, count); }
+  };
+  struct CountedPlainLines {
+    static constexpr bool kVisitsPlainLines = false;
+    static constexpr bool kCrLfRuns = false;
+    uint64_t& plain;
+    bool Pass(std::string_view, uint64_t count) {
+      plain += count;
+      return true;
+    }
+  };
+
+  // Reads the text on, visiting the lines `marking` wants.
+  template <typename Blocks, typename Marking, typename Visit, typename Release>
+  void Run(Blocks blocks, Marking marking, Visit& visit, Release& release);
   // The line [begin, end) of the buffer, its line feed at end when `feed`.
   PidLine Whole(size_t begin, size_t end, bool feed, unsigned markers) {
     const bool crLf = feed && end > begin && buffer_[end - 1] == '\r';
@@ -182,12 +201,14 @@ class LineReader {
   uint64_t plain_ = 0;
 };
 
-template <bool kEveryLine, typename Blocks, typename Visit, typename Release, typename Bulk>
-void LineReader::Run(Blocks blocks, Visit& visit, Release& release, Bulk& bulk) {
-  // A line handed on, or only counted where that is all that is asked.
+template <typename Blocks, typename Marking, typename Visit, typename Release>
+void LineReader::Run(Blocks blocks, Marking marking, Visit& visit, Release& release) {
+  // The line [begin, end) of the buffer, handed on, or passed where the
+  // marking does not want it: the scan passes the plain lines that end in
+  // the buffer itself, and this is the text after the last line feed.
   const auto hand = [&](size_t begin, size_t end, bool feed, unsigned markers) {
-    if (!kEveryLine && markers == 0) {
-      ++plain_;
+    if (!Marking::kVisitsPlainLines && markers == 0) {
+      marking.Pass(std::string_view(buffer_.get() + begin, end - begin), 1);
     } else {
       visit(Whole(begin, end, feed, markers));
     }
@@ -202,22 +223,15 @@ void LineReader::Run(Blocks blocks, Visit& visit, Release& release, Bulk& bulk) 
     // at its end waits for more of the text.
     size_t rest = pos_;
     unsigned restMarkers = 0;
-    const auto scanned = [&](const ScannedLine& line) {
+    const std::string_view window(buffer_.get() + pos_, end_ - pos_);
+    ScanLines(blocks, window, marking, [&](const ScannedLine& line) {
       if (line.hasFeed) {
         hand(pos_ + line.begin, pos_ + line.feed, true, line.markers);
       } else {
         rest = pos_ + line.begin;
         restMarkers = line.markers;
       }
-    };
-    const std::string_view window(buffer_.get() + pos_, end_ - pos_);
-    if constexpr (kEveryLine) {
-      ScanLines(blocks, window, scanned, [&](size_t begin, size_t end, uint64_t count) {
-        return bulk(window.substr(begin, end - begin), count);
-      });
-    } else {
-      ScanMarkedLines(blocks, window, plain_, scanned);
-    }
+    });
     if (atEnd_) {
       if (!in_.bad()) hand(rest, end_, false, restMarkers);
       release();
@@ -234,10 +248,10 @@ void LineReader::Run(Blocks blocks, Visit& visit, Release& release, Bulk& bulk) 
     }
     const PidLine line = ReadLongLine(restMarkers);
     if (in_.bad()) return;
-    if (kEveryLine || line.kind != LineKind::kParameter) {
+    if (Marking::kVisitsPlainLines || line.kind != LineKind::kParameter) {
       visit(line);
     } else {
-      ++plain_;
+      marking.Pass({}, 1);  // Its text is no longer in the buffer.
     }
     // A long line without a line feed was the last.
     if (!longFeed_) return;

@@ -17,9 +17,3 @@ bool line_scan::ProcessorHasAvx2() {
   return has;
 }
 #endif
-
-size_t CountLineFeeds(std::string_view text) {
-  size_t count = 0;
-  WithFastestBlocks([&](auto blocks) { count = CountLineFeeds(blocks, text); });
-  return count;
-}

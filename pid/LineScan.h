@@ -1,17 +1,21 @@
 #pragma once
-// Finding the line feeds of a document's text and the markers in its lines.
-// A file of ten million short lines spends most of its reading time here, so
-// the text is looked at 64 bytes at a time where the processor allows: one
-// pass gives a bit for every line feed and for every place where a marker may
-// begin, and the lines are then taken from the bits. Blocks are read with
-// AVX2 where the processor has it (checked when the program runs), with SSE2
-// on any other x86-64 and on 32-bit x86 processors that have it (checked
-// too); the bytes near the end of the text, and every byte on other
-// processors, are looked at one at a time.
+// Finding the line feeds of a document's text and the markers in its lines,
+// with one scanner for every reading: which lines it hands on one by one and
+// which it passes in runs is its caller's marking. A file of ten million
+// short lines spends most of its reading time here, so the text is looked at
+// 64 bytes at a time where the processor allows: one pass gives a bit for
+// every line feed and for every place where a marker may begin, and the
+// lines are then taken from the bits; a block that ends only lines without a
+// marker may be passed on whole. Blocks are read with AVX2 where the
+// processor has it (checked when the program runs), with SSE2 on any other
+// x86-64 and on 32-bit x86 processors that have it (checked too); the bytes
+// near the end of the text, and every byte on other processors, are looked
+// at one at a time.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #include <immintrin.h>
@@ -30,9 +34,6 @@ struct ScannedLine {
   bool hasFeed;      // False for the text after the last line feed.
   unsigned markers;  // The markers that lie wholly inside the line, as LineMarker bits.
 };
-
-// The number of line feeds in `text`, counted with the fastest block reader.
-size_t CountLineFeeds(std::string_view text);
 
 namespace line_scan {
 
@@ -68,15 +69,14 @@ constexpr size_t kBlockReach = 64 + kVersion.size() - 1;
 // The block readers. Each has Bits(at, feeds, candidates), one bit per byte
 // of the 64 at `at`: line feeds, and places where a marker's first byte
 // stands and its last byte stands where it would end (rare in parameter
-// text, so few places need comparing whole); and CountFeeds(text, at), the
-// line feeds of the whole blocks from `at` on, which it moves past them.
+// text, so few places need comparing whole); and Returns(at), one bit per
+// carriage return of the 64 bytes at `at`.
 
 // No block reader: every byte is looked at one at a time.
 struct ByteByByte {
   static constexpr bool kReadsBlocks = false;
   static void Bits(const char*, uint64_t&, uint64_t&) {}
   static uint64_t Returns(const char*) { return 0; }
-  static size_t CountFeeds(std::string_view, size_t&) { return 0; }
 };
 
 #if defined(KORVANE_SSE2_BLOCKS)
@@ -115,21 +115,6 @@ struct Sse2Blocks {
       feeds |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(Equal(bytes, '\n')))) << (16 * slice);
       candidates |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(markers))) << (16 * slice);
     }
-  }
-
-  KORVANE_SSE2 static size_t CountFeeds(std::string_view text, size_t& at) {
-    size_t count = 0;
-    const __m128i zero = _mm_setzero_si128();
-    while (at + 16 <= text.size()) {
-      // Each byte lane counts up to 255 line feeds; then the lanes are added up.
-      const size_t stop = text.size() - at < 255 * 16 ? text.size() : at + 255 * 16;
-      __m128i lanes = zero;
-      for (; at + 16 <= stop; at += 16) lanes = _mm_sub_epi8(lanes, Equal(Load(text.data() + at), '\n'));
-      const __m128i sums = _mm_sad_epu8(lanes, zero);
-      count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
-               static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    }
-    return count;
   }
 };
 
@@ -179,20 +164,6 @@ struct Avx2Blocks {
       candidates |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(markers))) << (32 * slice);
     }
   }
-
-  __attribute__((target("avx2"))) static size_t CountFeeds(std::string_view text, size_t& at) {
-    size_t count = 0;
-    const __m256i zero = _mm256_setzero_si256();
-    while (at + 32 <= text.size()) {
-      const size_t stop = text.size() - at < 255 * 32 ? text.size() : at + 255 * 32;
-      __m256i lanes = zero;
-      for (; at + 32 <= stop; at += 32) lanes = _mm256_sub_epi8(lanes, Equal(Load(text.data() + at), '\n'));
-      const __m256i sums = _mm256_sad_epu8(lanes, zero);
-      count += static_cast<size_t>(_mm256_extract_epi64(sums, 0)) + static_cast<size_t>(_mm256_extract_epi64(sums, 1)) +
-               static_cast<size_t>(_mm256_extract_epi64(sums, 2)) + static_cast<size_t>(_mm256_extract_epi64(sums, 3));
-    }
-    return count;
-  }
 };
 
 // Whether the processor, and the system, run AVX2 code.
@@ -210,7 +181,7 @@ __attribute__((target("avx2"), flatten)) void RunWithAvx2(Scan& scan) {
 }  // namespace line_scan
 
 // Calls `scan(blocks)` once, with the fastest block reader this processor
-// has, for ScanLines and CountLineFeeds below.
+// has, for ScanLines below.
 template <typename Scan>
 void WithFastestBlocks(Scan&& scan) {
 #if defined(KORVANE_AVX2_BLOCKS)
@@ -232,19 +203,46 @@ void WithFastestBlocks(Scan&& scan) {
 #endif
 }
 
-// Calls `visit(const ScannedLine&)` for each line of `text`, in order, reading
-// blocks with `Blocks`: the text after the last line feed is a line too, even
-// when empty. Whatever `visit` throws ends the scan.
-//
-// Where a block of 64 bytes ends lines that hold no marker and each end with
-// CR LF, `bulk(begin, end, count)` is offered them first: the `count` lines
-// from `begin` to `end`, just after the last of their line feeds. When it
-// returns true they were taken, and are not visited one by one.
-template <typename Blocks, typename Visit, typename Bulk>
-void ScanLines(Blocks, std::string_view text, Visit&& visit, Bulk&& bulk) {
+// The marking of a scan: which lines it visits one by one, and what becomes
+// of the plain lines, those that hold no marker. A marking has
+//   kVisitsPlainLines: whether plain lines are visited as marked ones are;
+//     where false, none is: each goes to Pass instead;
+//   kCrLfRuns: whether a run of plain lines is offered to Pass only where
+//     each of its lines ends with CR LF;
+//   bool Pass(std::string_view lines, uint64_t count): `count` plain lines
+//     that end in the text, each with its line feed, in one piece; returns
+//     whether it took them. Where a block of 64 bytes ends only plain lines,
+//     they are offered as one run: from the end of the last line handed on
+//     to the block's last line feed. A run not taken is handed on line by
+//     line, as if never offered.
+
+// Every line is visited; none is passed.
+struct EveryLine {
+  static constexpr bool kVisitsPlainLines = true;
+  static constexpr bool kCrLfRuns = false;
+  static bool Pass(std::string_view, uint64_t) { return false; }
+};
+
+// Calls `visit(const ScannedLine&)` for the lines of `text` that `marking`
+// wants (see above), in order, reading blocks with `Blocks`: the text after
+// the last line feed is a line too, even when empty, and is always visited.
+// Whatever `visit` throws ends the scan.
+template <typename Blocks, typename Marking, typename Visit>
+void ScanLines(Blocks, std::string_view text, Marking&& marking, Visit&& visit) {
   using namespace line_scan;
+  using Wanted = std::decay_t<Marking>;
   size_t begin = 0;
   unsigned markers = 0;
+  // Hands on the line from `begin` to the line feed at `feed`.
+  const auto ended = [&](size_t feed) {
+    if (Wanted::kVisitsPlainLines || markers != 0) {
+      visit(ScannedLine{begin, feed, true, markers});
+    } else {
+      marking.Pass(std::string_view(text.data() + begin, feed + 1 - begin), 1);
+    }
+    begin = feed + 1;
+    markers = 0;
+  };
   size_t at = 0;
   if constexpr (Blocks::kReadsBlocks) {
     uint64_t returnBefore = 0;  // Bit 0 set when the byte before the block is a CR.
@@ -252,14 +250,21 @@ void ScanLines(Blocks, std::string_view text, Visit&& visit, Bulk&& bulk) {
       uint64_t feeds;
       uint64_t candidates;
       Blocks::Bits(text.data() + at, feeds, candidates);
-      const uint64_t returns = Blocks::Returns(text.data() + at);
-      const uint64_t crLfs = (returns << 1 | returnBefore) & feeds;
-      returnBefore = returns >> 63;
-      if (candidates == 0 && markers == 0 && feeds != 0 && crLfs == feeds) {
-        const size_t end = at + 64 - static_cast<size_t>(__builtin_clzll(feeds));
-        if (bulk(begin, end, static_cast<uint64_t>(__builtin_popcountll(feeds)))) {
-          begin = end;
-          continue;
+      bool runFits = true;
+      if constexpr (Wanted::kCrLfRuns) {
+        const uint64_t returns = Blocks::Returns(text.data() + at);
+        runFits = ((returns << 1 | returnBefore) & feeds) == feeds;
+        returnBefore = returns >> 63;
+      }
+      if (candidates == 0 && markers == 0) {
+        // A block inside a plain line, or one that ends only plain lines.
+        if (feeds == 0) continue;
+        if (runFits) {
+          const size_t end = at + 64 - static_cast<size_t>(__builtin_clzll(feeds));
+          if (marking.Pass(std::string_view(text.data() + begin, end - begin), static_cast<uint64_t>(__builtin_popcountll(feeds)))) {
+            begin = end;
+            continue;
+          }
         }
       }
       for (; feeds != 0; feeds &= feeds - 1) {
@@ -269,10 +274,7 @@ void ScanLines(Blocks, std::string_view text, Visit&& visit, Bulk&& bulk) {
           markers |= MarkersAt(text, at + static_cast<size_t>(__builtin_ctzll(mine)));
         }
         candidates &= ~before;
-        const size_t feed = at + static_cast<size_t>(__builtin_ctzll(feeds));
-        visit(ScannedLine{begin, feed, true, markers});
-        begin = feed + 1;
-        markers = 0;
+        ended(at + static_cast<size_t>(__builtin_ctzll(feeds)));
       }
       for (; candidates != 0; candidates &= candidates - 1) {
         markers |= MarkersAt(text, at + static_cast<size_t>(__builtin_ctzll(candidates)));
@@ -281,84 +283,10 @@ void ScanLines(Blocks, std::string_view text, Visit&& visit, Bulk&& bulk) {
   }
   for (; at < text.size(); ++at) {
     if (text[at] == '\n') {
-      visit(ScannedLine{begin, at, true, markers});
-      begin = at + 1;
-      markers = 0;
+      ended(at);
     } else if (MayBeginMarker(text[at])) {
       markers |= MarkersAt(text, at);
     }
   }
   visit(ScannedLine{begin, text.size(), false, markers});
-}
-
-template <typename Blocks, typename Visit>
-void ScanLines(Blocks blocks, std::string_view text, Visit&& visit) {
-  ScanLines(blocks, text, visit, [](size_t, size_t, uint64_t) { return false; });
-}
-
-// Like ScanLines, but only the lines that hold a marker, and the text after
-// the last line feed, are visited; the other lines that end in `text` are
-// only counted, into `plain`. A block of 64 bytes in which no marker may
-// begin, inside a line without one, is counted with a popcount.
-template <typename Blocks, typename Visit>
-void ScanMarkedLines(Blocks, std::string_view text, uint64_t& plain, Visit&& visit) {
-  using namespace line_scan;
-  size_t begin = 0;
-  unsigned markers = 0;
-  size_t at = 0;
-  if constexpr (Blocks::kReadsBlocks) {
-    for (; at + kBlockReach <= text.size(); at += 64) {
-      uint64_t feeds;
-      uint64_t candidates;
-      Blocks::Bits(text.data() + at, feeds, candidates);
-      if (candidates == 0 && markers == 0) {
-        if (feeds != 0) {
-          plain += static_cast<uint64_t>(__builtin_popcountll(feeds));
-          begin = at + 64 - static_cast<size_t>(__builtin_clzll(feeds));
-        }
-        continue;
-      }
-      for (; feeds != 0; feeds &= feeds - 1) {
-        const uint64_t before = (feeds & (0 - feeds)) - 1;
-        for (uint64_t mine = candidates & before; mine != 0; mine &= mine - 1) {
-          markers |= MarkersAt(text, at + static_cast<size_t>(__builtin_ctzll(mine)));
-        }
-        candidates &= ~before;
-        const size_t feed = at + static_cast<size_t>(__builtin_ctzll(feeds));
-        if (markers != 0) {
-          visit(ScannedLine{begin, feed, true, markers});
-        } else {
-          ++plain;
-        }
-        begin = feed + 1;
-        markers = 0;
-      }
-      for (; candidates != 0; candidates &= candidates - 1) {
-        markers |= MarkersAt(text, at + static_cast<size_t>(__builtin_ctzll(candidates)));
-      }
-    }
-  }
-  for (; at < text.size(); ++at) {
-    if (text[at] == '\n') {
-      if (markers != 0) {
-        visit(ScannedLine{begin, at, true, markers});
-      } else {
-        ++plain;
-      }
-      begin = at + 1;
-      markers = 0;
-    } else if (MayBeginMarker(text[at])) {
-      markers |= MarkersAt(text, at);
-    }
-  }
-  visit(ScannedLine{begin, text.size(), false, markers});
-}
-
-// The number of line feeds in `text`, counted with `Blocks`.
-template <typename Blocks>
-size_t CountLineFeeds(Blocks, std::string_view text) {
-  size_t at = 0;
-  size_t count = Blocks::CountFeeds(text, at);
-  for (; at < text.size(); ++at) count += text[at] == '\n';
-  return count;
 }

@@ -5,12 +5,6 @@
 #include <algorithm>
 
 #include "platform/Ascii.h"
-#include "platform/Path.h"
-
-bool CFileFind::FindFile(const std::string& pattern) {
-  const Folder folder(FolderTextOf(pattern));
-  return FindFile(folder, pattern.substr(NameStart(pattern)));
-}
 
 bool CFileFind::FindFile(const Folder& folder, const std::string& wildcard) {
   matches_.clear();

@@ -1,5 +1,6 @@
 #pragma once
-// Stand-in for the platform's directory search by a "DIR/*.EXT" pattern.
+// Stand-in for the platform's directory search by a "*.EXT" wildcard, in a
+// folder opened once (platform/Folder.h).
 
 #include <string>
 #include <vector>
@@ -8,16 +9,13 @@
 
 class CFileFind {
  public:
-  // Starts a search for `pattern`, a directory text, the path separator, "*" and a suffix
+  // Starts a search in the opened `folder` for `wildcard`, "*" and a suffix
   // such as ".pid". Every entry whose name ends in the suffix, in any ASCII
   // letter case, matches, names beginning with a dot included. The whole list
   // is taken now, in byte order of the names, so that files written into the
   // same directory later are never reported. Returns whether anything matched;
-  // a directory that cannot be searched matches nothing (see SearchFailed).
-  bool FindFile(const std::string& pattern);
-
-  // The same search in the opened `folder`, for `wildcard` ("*" and a
-  // suffix).
+  // a folder that is not open or cannot be listed matches nothing (see
+  // SearchFailed).
   bool FindFile(const Folder& folder, const std::string& wildcard);
 
   // Whether the last FindFile could not search its directory: missing, not a

@@ -3,15 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Path.h"
 
 FileTextInput::FileTextInput(const Folder& folder, const std::string& name) {
   open_ = folder.is_open() && Open(folder, name);
-}
-
-FileTextInput::FileTextInput(const std::string& path) {
-  const Folder folder(FolderTextOf(path));
-  open_ = folder.is_open() && Open(folder, path.substr(NameStart(path)));
 }
 
 FileTextInput::~FileTextInput() { Close(); }

@@ -18,9 +18,6 @@ class FileTextInput : public TextInput {
   // (Linux): another user's link leads nowhere. On Windows a file that
   // another program holds open without sharing it does not open either.
   FileTextInput(const Folder& folder, const std::string& name);
-  // The same for a file on its own, by its path: its folder is opened for
-  // this one open.
-  explicit FileTextInput(const std::string& path);
   ~FileTextInput() override;
   FileTextInput(const FileTextInput&) = delete;
   FileTextInput& operator=(const FileTextInput&) = delete;

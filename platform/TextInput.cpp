@@ -2,12 +2,6 @@
 
 #include <cstring>
 
-void TextInput::ReadRest(std::string& text) {
-  text.clear();
-  char block[1 << 16];
-  for (size_t got; (got = Read(block, sizeof block)) != 0;) text.append(block, got);
-}
-
 void MemoryTextInput::Seek(uint64_t offset) {
   position_ = offset < text_.size() ? static_cast<size_t>(offset) : text_.size();
   SetState(false, bad());

@@ -41,9 +41,6 @@ class TextInput {
   // need not be read. 0 where it knows of none.
   virtual uint64_t ZerosAt(uint64_t /*offset*/) { return 0; }
 
-  // Replaces `text` with everything from the read position to the end.
-  void ReadRest(std::string& text);
-
   bool eof() const { return eof_; }
   bool bad() const { return bad_; }
 

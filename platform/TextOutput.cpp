@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Zeros.h"
+
 void TextOutput::WriteInt(int32_t value) {
   char digits[12];
   char* end = digits + sizeof digits;
@@ -49,22 +51,13 @@ void TextOutput::WriteOverflowing(std::string_view text) {
   used_ += text.size();
 }
 
-namespace {
-
-const std::string& ZeroBytes() {
-  static const std::string zeros(size_t{1} << 16, '\0');
-  return zeros;
-}
-
-}  // namespace
-
 void TextOutput::WriteZeros(uint64_t count) {
-  const std::string& zeros = ZeroBytes();
   if (drainAt_ == SIZE_MAX) {
     // Kept in memory: gathered like any bytes.
-    for (; count > 0; count -= std::min<uint64_t>(count, zeros.size())) {
-      Write(std::string_view(zeros.data(), static_cast<size_t>(std::min<uint64_t>(count, zeros.size()))));
-    }
+    WriteZerosThrough(count, [&](std::string_view zeros) {
+      Write(zeros);
+      return true;
+    });
     return;
   }
   if (count == 0) return;
@@ -73,11 +66,5 @@ void TextOutput::WriteZeros(uint64_t count) {
 }
 
 bool TextOutput::DrainZeros(uint64_t count) {
-  const std::string& zeros = ZeroBytes();
-  for (; count > 0; count -= std::min<uint64_t>(count, zeros.size())) {
-    if (!Drain(std::string_view(zeros.data(), static_cast<size_t>(std::min<uint64_t>(count, zeros.size()))))) {
-      return false;
-    }
-  }
-  return true;
+  return WriteZerosThrough(count, [&](std::string_view zeros) { return Drain(zeros); });
 }

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <functional>
 #include <string_view>
@@ -39,30 +38,6 @@ class TextOutput {
     used_ += text.size();
     buffer_[used_++] = '\r';
     buffer_[used_++] = '\n';
-  }
-
-  // Writes `count` lines, the i-th of them `lineAt(i)` (a std::string_view),
-  // each followed by a line break. The position in the buffer stays in a
-  // register for the whole run: a store through a char pointer may change
-  // any member, so a member would be stored and loaded again for every line.
-  template <typename LineAt>
-  void WriteLines(size_t count, LineAt&& lineAt) {
-    char* at = &buffer_[used_];
-    char* limit = &buffer_[0] + buffer_.size();
-    for (size_t i = 0; i < count; ++i) {
-      const std::string_view line = lineAt(i);
-      if (line.size() + 2 > static_cast<size_t>(limit - at)) {
-        used_ = static_cast<size_t>(at - &buffer_[0]);
-        WriteLine(line);
-        at = &buffer_[used_];
-        limit = &buffer_[0] + buffer_.size();
-        continue;
-      }
-      CopyBytes(at, line.data(), line.size());
-      std::memcpy(at + line.size(), "\r\n", 2);
-      at += line.size() + 2;
-    }
-    used_ = static_cast<size_t>(at - &buffer_[0]);
   }
 
   // Writes `value` in decimal, with a leading "-" when negative.

@@ -1,40 +1,56 @@
-// Reading a file in blocks: the edges of the reads, a file that reports no
-// length, reading again from any position, and telling a file that changed
-// since it was opened from one that did not.
+// Reading a file the way a document reads it, in blocks through a
+// LineReader: the edges of the reads, a file that reports no length, reading
+// again from any position, and telling a file that changed since it was
+// opened from one that did not.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "LinesRead.h"
 #include "TestSupport.h"
 #include "pid/PidFile.h"
 #include "platform/FileInput.h"
+#include "platform/Folder.h"
 
 namespace {
 
+// The lines joined again, each line feed put back: what was read.
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\n") + lines[i];
+  return text;
+}
+
 TEST(FileInputTest, ReadsFilesWhoseLengthsFallAroundTheReads) {
   TempDir dir;
-  const size_t read = size_t{1} << 16;  // What one read of ReadRest asks for.
-  for (const size_t size : {size_t{0}, size_t{1}, read - 1, read, read + 1, 3 * read + 5}) {
+  const Folder folder(dir.path());
+  // A file of at most 64 KiB is read whole at its first reading; a larger
+  // one from the file, a block of the LineReader at a time.
+  const size_t whole = size_t{1} << 16;
+  const size_t block = LineReader::kBlockSize;
+  for (const size_t size : {size_t{0}, size_t{1}, whole - 1, whole, whole + 1, block - 1, block, block + 1,
+                            3 * block + 5}) {
+    SCOPED_TRACE("size " + std::to_string(size));
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
     WriteFile(dir / "f.pid", bytes);
-    FileTextInput input(dir / "f.pid");
+    FileTextInput input(folder, "f.pid");
     ASSERT_TRUE(input.is_open());
-    std::string text;
-    input.ReadRest(text);
-    EXPECT_TRUE(text == bytes) << "size " << size;
+    EXPECT_TRUE(LinesRead(input) == SplitAtLineFeeds(bytes));
     EXPECT_TRUE(input.eof());
     EXPECT_FALSE(input.bad());
-    // From any position on, the rest of the file.
+    // From any position on, the rest of the file; and again from the start.
     input.Seek(size / 2);
     EXPECT_FALSE(input.eof());
-    input.ReadRest(text);
-    EXPECT_TRUE(text == bytes.substr(size / 2)) << "size " << size << " from the middle";
+    EXPECT_TRUE(LinesRead(input) == SplitAtLineFeeds(bytes.substr(size / 2))) << "from the middle";
+    input.Rewind();
+    EXPECT_TRUE(LinesRead(input) == SplitAtLineFeeds(bytes)) << "after a rewind";
+    EXPECT_FALSE(input.bad());
   }
 }
 
@@ -42,26 +58,23 @@ TEST(FileInputTest, ReadsAFileThatReportsNoLength) {
   // Files under /proc report a length of 0 and still have content. (Not
   // one of the process's own: under qemu-i386 they differ by the way they
   // are opened, as qemu answers for its guest only at the whole path.)
-  FileTextInput input("/proc/version");
-  std::string text;
-  input.ReadRest(text);
+  FileTextInput input(Folder("/proc"), "version");
+  ASSERT_TRUE(input.is_open());
+  const std::vector<std::string> lines = LinesRead(input);
   EXPECT_FALSE(input.bad());
-  EXPECT_EQ(text, ReadFile("/proc/version"));
-  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(lines, SplitAtLineFeeds(ReadFile("/proc/version")));
+  EXPECT_GT(lines.size(), 1u);
 }
 
-TEST(FileInputTest, ReadsAgainAfterARewind) {
+TEST(FileInputTest, ReadsAgainAfterItsEnd) {
   TempDir dir;
   WriteFile(dir / "f.pid", "abc\ndef");
-  FileTextInput input(dir / "f.pid");
-  std::string text;
-  input.ReadRest(text);
-  input.ReadRest(text);
-  EXPECT_EQ(text, "");
+  FileTextInput input(Folder(dir.path()), "f.pid");
+  EXPECT_EQ(LinesRead(input), (std::vector<std::string>{"abc", "def"}));
+  EXPECT_EQ(LinesRead(input), std::vector<std::string>{""}) << "read on past the end";
   input.Rewind();
   EXPECT_FALSE(input.eof());
-  input.ReadRest(text);
-  EXPECT_EQ(text, "abc\ndef");
+  EXPECT_EQ(LinesRead(input), (std::vector<std::string>{"abc", "def"}));
   EXPECT_FALSE(input.bad());
 }
 
@@ -93,11 +106,11 @@ TEST(FileInputTest, TellsWhetherTheOpenedFileChanged) {
        },
        false},
   };
+  const Folder folder(dir.path());
   for (const auto& c : cases) {
     WriteFile(dir / "f.pid", "abc\ndef");
-    FileTextInput input(dir / "f.pid");
-    std::string text;
-    input.ReadRest(text);
+    FileTextInput input(folder, "f.pid");
+    LinesRead(input);
     c.change(dir / "f.pid");
     EXPECT_EQ(input.Unchanged(), c.unchanged) << c.name;
   }
@@ -130,21 +143,20 @@ TEST(FileInputTest, ReadsAFileOnlyAsFarAsItReachedWhenOpened) {
       {"empty, stretched by a terabyte of hole", "", [&](const std::string& path) { stretch(path, off_t{1} << 40); },
        true},
   };
+  const Folder folder(dir.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(dir / "f.pid", c.before);
-    FileTextInput input(dir / "f.pid");
+    FileTextInput input(folder, "f.pid");
     ASSERT_TRUE(input.is_open());
     c.change(dir / "f.pid");
-    std::string text;
-    input.ReadRest(text);
+    const std::vector<std::string> lines = LinesRead(input);
     EXPECT_EQ(input.bad(), c.fails);
-    EXPECT_LE(text.size(), std::max(c.before.size(), size_t{1} << 16));
+    EXPECT_LE(Joined(lines).size(), c.before.size());
     if (!c.fails) {
-      EXPECT_TRUE(text == ReadFile(dir / "f.pid"));
+      EXPECT_TRUE(lines == SplitAtLineFeeds(ReadFile(dir / "f.pid")));
       input.Seek(2);
-      input.ReadRest(text);
-      EXPECT_TRUE(text == ReadFile(dir / "f.pid").substr(2)) << "again";
+      EXPECT_TRUE(LinesRead(input) == SplitAtLineFeeds(ReadFile(dir / "f.pid").substr(2))) << "again";
       EXPECT_FALSE(input.bad());
       EXPECT_FALSE(input.Unchanged());
     }
@@ -155,7 +167,7 @@ TEST(FileInputTest, ADocumentOfAFileWrittenToBetweenItsReadingsFails) {
   // The same length and lines, one byte other: only the file's times tell.
   TempDir dir;
   WriteFile(dir / "R1.pid", "Pid-Version: 1.1\nx=1\nChecksum: 1");
-  FileTextInput input(dir / "R1.pid");
+  FileTextInput input(Folder(dir.path()), "R1.pid");
   PidFile document(dir / "R1.pid");
   input >> document;
   ASSERT_FALSE(input.bad());

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "LinesRead.h"
 #include "OutputAlone.h"
 #include "pid/PidFile.h"
 #include "platform/FileFind.h"
 #include "platform/FileInput.h"
+#include "platform/Folder.h"
 #include "platform/Path.h"
 #include "output/TemporaryName.h"
 
@@ -149,7 +151,7 @@ TEST(PlatformTest, FindFileMatchesTheSuffixInAnyCaseInByteOrder) {
   Directory dir;
   for (const char* name : {"b.pid", "A.PID", "x.Pid", ".pid", "c.pidx", "d.txt", "pid", "e.pid.bak"}) Put(dir / name, "");
   CFileFind search;
-  bool more = search.FindFile(dir / "*.pid");
+  bool more = search.FindFile(Folder(dir.text()), "*.pid");
   ASSERT_TRUE(more);
   Names found;
   while (more) {
@@ -163,11 +165,11 @@ TEST(PlatformTest, FindFileInADirectoryWithoutMatchesOrWithoutTheDirectory) {
   Directory dir;
   Put(dir / "R1.txt", "");
   CFileFind search;
-  EXPECT_FALSE(search.FindFile(dir / "*.pid"));
+  EXPECT_FALSE(search.FindFile(Folder(dir.text()), "*.pid"));
   EXPECT_FALSE(search.SearchFailed()) << "nothing to convert is no failure";
-  EXPECT_FALSE(search.FindFile(JoinPath(dir / "missing", "*.pid")));
+  EXPECT_FALSE(search.FindFile(Folder(dir / "missing"), "*.pid"));
   EXPECT_TRUE(search.SearchFailed());
-  EXPECT_FALSE(search.FindFile(JoinPath(dir / "R1.txt", "*.pid")));
+  EXPECT_FALSE(search.FindFile(Folder(dir / "R1.txt"), "*.pid"));
   EXPECT_TRUE(search.SearchFailed()) << "a file is no directory";
   EXPECT_FALSE(search.FindNextFile());
   EXPECT_EQ(search.GetFileName(), "");
@@ -177,19 +179,18 @@ TEST(PlatformTest, FileInputReadsBytesUnchangedAndOpensOnlyFiles) {
   Directory dir;
   const std::string bytes("x=1\r\ny\rz\n\0\xff\r\n", 13);
   Put(dir / "R1.pid", bytes);
-  FileTextInput input(dir / "R1.pid");
+  const Folder folder(dir.text());
+  FileTextInput input(folder, "R1.pid");
   ASSERT_TRUE(input.is_open());
-  std::string text;
-  input.ReadRest(text);
-  EXPECT_EQ(text, bytes);
+  const Names lines{"x=1\r", "y\rz", std::string("\0\xff\r", 3), ""};
+  EXPECT_EQ(LinesRead(input), lines);
   EXPECT_FALSE(input.bad());
   input.Rewind();
-  input.ReadRest(text);
-  EXPECT_EQ(text, bytes) << "read again after a rewind";
+  EXPECT_EQ(LinesRead(input), lines) << "read again after a rewind";
 
   fs::create_directory(dir / "sub.pid");
-  EXPECT_FALSE(FileTextInput(dir / "sub.pid").is_open());
-  EXPECT_FALSE(FileTextInput(dir / "missing.pid").is_open());
+  EXPECT_FALSE(FileTextInput(folder, "sub.pid").is_open());
+  EXPECT_FALSE(FileTextInput(folder, "missing.pid").is_open());
 }
 
 TEST(PlatformTest, RobotKeyIsTheNameAfterTheLastSeparator) {

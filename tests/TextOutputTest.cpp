@@ -45,9 +45,7 @@ TEST(TextOutputTest, HandsOnEveryByteInOrderInPiecesOfAtMostTheDrainSize) {
       out.Write(text);
       out.WriteLine(text);
       out.WriteInt(static_cast<int32_t>(size) - 20);
-      const std::string run[] = {text, "", text + "!"};
-      out.WriteLines(3, [&](size_t i) { return std::string_view(run[i]); });
-      expected += text + text + "\r\n" + std::to_string(static_cast<int>(size) - 20) + text + "\r\n\r\n" + text + "!\r\n";
+      expected += text + text + "\r\n" + std::to_string(static_cast<int>(size) - 20);
     }
     EXPECT_TRUE(out.Flush());
     EXPECT_EQ(Joined(out.pieces), expected) << "drain size " << drainAt;
@@ -64,6 +62,31 @@ TEST(TextOutputTest, AFailedHandOverFailsTheFlush) {
   out.Write("xyz");
   EXPECT_FALSE(out.Flush());
   EXPECT_TRUE(out.fail());
+}
+
+TEST(TextOutputTest, ZeroBytesGoOutInOrderWhateverTheirCount) {
+  // Zeros are handed on in pieces of 64 KiB: counts around that size, to an
+  // output that drains and to one that keeps everything.
+  for (const uint64_t count : {uint64_t{0}, uint64_t{1}, uint64_t{65535}, uint64_t{65536}, uint64_t{65537},
+                               uint64_t{200000}}) {
+    const std::string expected = "ab" + std::string(static_cast<size_t>(count), '\0') + "c\r\n";
+    RecordingOutput drained(1 << 20);
+    MemoryTextOutput kept;
+    for (TextOutput* out : {static_cast<TextOutput*>(&drained), static_cast<TextOutput*>(&kept)}) {
+      out->Write("ab");
+      out->WriteZeros(count);
+      out->WriteLine("c");
+    }
+    EXPECT_TRUE(drained.Flush()) << count;
+    EXPECT_TRUE(Joined(drained.pieces) == expected) << count << " zeros, drained";
+    EXPECT_TRUE(kept.Take() == expected) << count << " zeros, kept";
+  }
+  // A hand-over of zeros that fails fails the output.
+  RecordingOutput out(1 << 20, 2);
+  out.Write("ab");
+  out.WriteZeros(200000);
+  EXPECT_FALSE(out.Flush());
+  EXPECT_EQ(out.pieces.size(), 3u) << "handed on after a failure";
 }
 
 TEST(TextOutputTest, MemoryOutputKeepsEverythingAcrossGrowthAndReserve) {
