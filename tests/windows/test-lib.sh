@@ -110,9 +110,11 @@ typed_in_cmd() {
   local pid=$!
   exec 8>"$keys"
   # Typed ahead of the first prompt, the keys may be lost while the console
-  # is being set up: wait for it (seconds at most).
-  for ((i = 0; i < 600; i++)); do
-    grep -aq '>' "$work/screen.txt" && break
+  # is being set up: wait for it (two minutes at most, for a loaded
+  # machine). The prompt is a folder's path and ">" ("Z:\tmp\x>"), which
+  # no message wine writes to the same screen meanwhile is taken for.
+  for ((i = 0; i < 1200; i++)); do
+    grep -aqE '[A-Za-z]:\\[^>]*>' "$work/screen.txt" && break
     sleep 0.1
   done
   printf '%s\r' "$@" exit >&8
