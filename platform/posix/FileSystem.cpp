@@ -1,17 +1,16 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <limits>
 #include <memory>
 #include <string>
 
@@ -111,9 +110,18 @@ class PosixFileSystem : public FileSystem {
     return Outcome(::setrlimit(RLIMIT_NOFILE, &limit), "setrlimit", "");
   }
 
-  // Linking by the descriptor itself needs a privilege; /proc serves
-  // anyone (the kernel's own folder: no user's name).
-  bool LinksUnnamedFiles() override { return ::access("/proc/self/fd", X_OK) == 0; }
+  // Linking by the descriptor itself needs a privilege; the process's
+  // folder of descriptors in /proc serves anyone. It is opened without
+  // following a link at its name, and taken only where the opened folder is
+  // the kernel's own (procfs), whatever stands at that path.
+  bool LinksUnnamedFiles() override {
+    const int fd = ::openat(AT_FDCWD, "/proc/self/fd", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct statfs info {};
+    const bool proc = ::fstatfs(fd, &info) == 0 && static_cast<unsigned long>(info.f_type) == PROC_SUPER_MAGIC;
+    ::close(fd);
+    return proc;
+  }
 
   bool List(const Folder& folder, const std::function<void(std::string_view, Listed)>& visit) override {
     return ListFolder(Descriptor(folder), [&](std::string_view name, unsigned char type) {
