@@ -12,20 +12,6 @@
 #include "platform/posix/WriteAll.h"
 #include "platform/posix/Outcome.h"
 
-bool Fill(const struct stat& info, Entry& found) {
-  static const uid_t runner = ::geteuid();
-  found.isFolder = S_ISDIR(info.st_mode);
-  found.isFile = S_ISREG(info.st_mode);
-  found.runners = info.st_uid == runner;
-  found.mode = static_cast<uint32_t>(info.st_mode & 07777);
-  found.links = static_cast<uint64_t>(info.st_nlink);
-  found.id = FileIdOf(info);
-  found.owner = info.st_uid;
-  found.group = info.st_gid;
-  found.state = StateOf(info);
-  return true;
-}
-
 DescriptorFile::~DescriptorFile() {
   if (fd_ >= 0) (void)Close();
 }
@@ -72,7 +58,7 @@ bool DescriptorFile::Close() {
 
 bool DescriptorFile::LookAt(Entry& found) {
   struct stat info {};
-  return fd_ >= 0 && ::fstat(fd_, &info) == 0 && Fill(info, found);
+  return fd_ >= 0 && ::fstat(fd_, &info) == 0 && FillEntry(info, found);
 }
 
 Result DescriptorFile::Link(const Folder& at, const std::string& name) {

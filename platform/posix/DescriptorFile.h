@@ -41,6 +41,3 @@ class HeldDescriptor : public HeldFile {
  private:
   int fd_;
 };
-
-// Fills `found` with what `info` tells; true.
-bool Fill(const struct stat& info, Entry& found);

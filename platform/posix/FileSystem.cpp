@@ -134,12 +134,12 @@ class PosixFileSystem : public FileSystem {
 
   bool LookAt(const Folder& folder, const std::string& name, Entry& found) override {
     struct stat info {};
-    return ::fstatat(Descriptor(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && Fill(info, found);
+    return ::fstatat(Descriptor(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && FillEntry(info, found);
   }
 
   bool LookAtFolder(const Folder& folder, Entry& found) override {
     struct stat info {};
-    return ::fstat(Descriptor(folder), &info) == 0 && Fill(info, found);
+    return ::fstat(Descriptor(folder), &info) == 0 && FillEntry(info, found);
   }
 
   std::unique_ptr<Folder> OpenFolder(const Folder& within, const std::string& name) override {

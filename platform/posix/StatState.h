@@ -1,8 +1,10 @@
 #pragma once
-// A file's state and identity (platform/FileFacts.h) as one stat of it tells
-// them: the same reading for the opened input and for a look at a name.
+// A file's state, identity and entry (platform/FileFacts.h) as one stat of
+// it tells them: the same reading for the opened input, an output file and a
+// look at a name.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -21,4 +23,19 @@ inline FileState StateOf(const struct stat& info) {
 // Which file one stat of it tells.
 inline FileId FileIdOf(const struct stat& info) {
   return FileId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+// Fills `found` with what one look (`info`) tells of an entry; true.
+inline bool FillEntry(const struct stat& info, Entry& found) {
+  static const uid_t runner = ::geteuid();
+  found.isFolder = S_ISDIR(info.st_mode);
+  found.isFile = S_ISREG(info.st_mode);
+  found.runners = info.st_uid == runner;
+  found.mode = static_cast<uint32_t>(info.st_mode & 07777);
+  found.links = static_cast<uint64_t>(info.st_nlink);
+  found.id = FileIdOf(info);
+  found.owner = info.st_uid;
+  found.group = info.st_gid;
+  found.state = StateOf(info);
+  return true;
 }
