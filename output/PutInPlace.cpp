@@ -30,14 +30,19 @@ Renamed Outcome(const Result& result) {
   return done;
 }
 
+// How often, and how far apart, a step that found a file busy is tried:
+// for a second at most.
+constexpr unsigned kBusyTries = 20;
+constexpr std::chrono::milliseconds kBusyWait(50);
+
 // A file at `to` that another program holds open for a moment (a virus
 // scanner or the search indexer, right after it changed) cannot be
 // replaced meanwhile: the rename is tried again for a second at most.
 Result RenameWhileBusy(FileSystem& fileSystem, const Folder& run, const std::string& temporary, const Folder& folder,
                        const std::string& name) {
   Result renamed = fileSystem.Rename(run, temporary, folder, name);
-  for (unsigned attempt = 1; attempt < 20 && renamed.why() == Result::Why::kBusy; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (unsigned attempt = 1; attempt < kBusyTries && renamed.why() == Result::Why::kBusy; ++attempt) {
+    std::this_thread::sleep_for(kBusyWait);
     renamed = fileSystem.Rename(run, temporary, folder, name);
   }
   return renamed;
@@ -76,6 +81,54 @@ Renamed PutBack(FileSystem& fileSystem, const Folder& run, const std::string& te
   return Changed(Renamed::Kept::kInRunFolder);
 }
 
+// In place, where the system holds files against writers: each try looks
+// at the file through a hold (taken again where the last one was let go
+// of, or could not be taken) and replaces it only while that hold shows the
+// input as it was read. No writer gets in between: the held file is
+// replaced as it is held, or, where the system cannot do that, let go of
+// just before the move. A try that finds the file busy (another program
+// has it open for writing, or without letting it be replaced) lets go of
+// it and waits; what is then found changed stays, and so does a file still
+// busy after the last try.
+Renamed PutOverHeld(FileSystem& fileSystem, const Folder& run, const std::string& temporary, const Folder& folder,
+                    const std::string& name, const FileFacts& input, FileSystem::Holding holding) {
+  // What kept the last try from replacing the file: the hold (another
+  // program writes it) or the move (another program keeps it from being
+  // replaced).
+  Result busy = holding.result;
+  bool heldByWriter = !holding.file;
+  for (unsigned attempt = 0; attempt < kBusyTries; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(kBusyWait);
+    if (!holding.file) {
+      holding = fileSystem.HoldInput(folder, name);
+      if (holding.result.why() == Result::Why::kBusy) {
+        busy = holding.result;
+        heldByWriter = true;
+        continue;
+      }
+      if (!holding.file) return Changed();
+    }
+    Entry found;
+    if (!holding.file->LookAt(found).done() || !IsAsRead(found, input, true)) return Changed();
+    Result renamed = fileSystem.RenameOntoHeld(run, temporary, folder, name);
+    if (renamed.why() == Result::Why::kUnsupported) {
+      // The instant between letting go and the move is the only one in
+      // which a writer may open the file.
+      holding.file.reset();
+      renamed = fileSystem.Rename(run, temporary, folder, name);
+    }
+    holding.file.reset();
+    if (renamed.why() != Result::Why::kBusy) return Outcome(renamed);
+    busy = renamed;
+    heldByWriter = false;
+  }
+  // Busy to the end: a file another program was writing is left as it is,
+  // with the reading message; one it only kept from being replaced gets
+  // the writing message, as any output that could not take its name.
+  if (heldByWriter) return Changed();
+  return Outcome(busy);
+}
+
 }  // namespace
 
 bool IsAsRead(const Entry& found, const FileFacts& input, bool sinceChanged) {
@@ -88,8 +141,11 @@ bool IsAsRead(const Entry& found, const FileFacts& input, bool sinceChanged) {
 }
 
 Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string& temporary, const Folder& folder,
-                   const std::string& name, const FileFacts* input) {
+                   const std::string& name, const FileFacts* input, FileSystem::Holding holding) {
   if (input == nullptr) return Outcome(RenameWhileBusy(fileSystem, run, temporary, folder, name));
+  if (holding.result.why() != Result::Why::kUnsupported) {
+    return PutOverHeld(fileSystem, run, temporary, folder, name, *input, std::move(holding));
+  }
   // The output as it is before it leaves the run folder, should it have to
   // be told from another file that comes back in its place.
   Entry output;

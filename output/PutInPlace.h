@@ -48,5 +48,14 @@ bool IsAsRead(const Entry& found, const FileFacts& input, bool sinceChanged);
 // Moves the finished output `temporary` of the run folder `run` onto `name`
 // in `folder`, replacing what stands there. With `input` (in place), only
 // while what stands there is that input as it was read (see above).
+//
+// Where the system holds files against writers (FileSystem::HoldInput;
+// `holding`, the hold taken on the input as its output was made, or the
+// cause it was not), that hold keeps every writer out from the look to the
+// move: the file is looked at through it, and replaced while it is still
+// held where the system can, or else let go of at the last moment. A file
+// another program has open (for writing, or without sharing it) is waited
+// for a while, then left as it is. Where the system has no such holds, the
+// names are exchanged and the file taken out is looked at again.
 Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string& temporary, const Folder& folder,
-                   const std::string& name, const FileFacts* input);
+                   const std::string& name, const FileFacts* input, FileSystem::Holding holding);

@@ -28,6 +28,10 @@ class Replacement {
   // is_open() tells whether that worked. `input` tells the opened input
   // (no owners known: the file system's own choice stands). Both folders
   // stay as they are while this object lives.
+  // In place, the input is held against writers from here until it is
+  // replaced, where the system has such holds (FileSystem::HoldInput).
+  // A file another program has open without letting it be replaced is not
+  // replaced, unless it is the input itself: in place, that hold decides.
   // The file found at `name` is held, and a file without a name made,
   // only where `held` has a place for it. `held` stays while this object
   // lives, and the file it hands over (TakeReplaced).
@@ -71,6 +75,9 @@ class Replacement {
   std::string name_;
   FileFacts input_;
   FileSystem::Target target_;    // What stood at the name when the file was created.
+  // In place, the input held against writers from before its second
+  // reading until it is replaced (FileSystem::HoldInput), or why not.
+  FileSystem::Holding holding_;
   OutputAttributes attributes_;  // What the output is given.
   std::unique_ptr<TemporaryFile> temporary_;
   Renamed placed_;

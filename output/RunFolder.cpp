@@ -221,12 +221,41 @@ std::unique_ptr<Folder> OpenMade(FileSystem& fileSystem, const Folder& output, c
   return nullptr;
 }
 
+// Whether a file can be created in `output`: one is made there, as a
+// temporary file is (so that a stop's removal, or the next run's clean-up,
+// takes it should the run end meanwhile), and removed at once. A folder in
+// which nothing can be created (read-only, on a write-protected drive, or
+// closed to this user) then gets one message before any input is read,
+// rather than one for each file.
+bool TakesNewFiles(FileSystem& fileSystem, const Folder& output) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = TemporaryPathBeside("", attempt, fileSystem.LongestPath());
+    Result made = Result::Done();
+    const bool created = CreateRemovedOnSignal(fileSystem, output, name, [&] {
+      FileSystem::Created probe = fileSystem.CreateNew(output, name);
+      made = probe.result;
+      if (!probe.file) return false;
+      // Removed while it is still held, so that no other run takes it.
+      const Result removed = fileSystem.Remove(output, name);
+      (void)removed.done();
+      return true;
+    });
+    if (created) {
+      ForgetRemoveOnSignal(output, name);
+      return true;
+    }
+    if (made.why() != Result::Why::kTaken) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<RunFolder> RunFolder::Make(FileSystem& fileSystem, const Folder& output) {
   if (!output.is_open()) return nullptr;
   if (!fileSystem.PrivateRunFolders()) {
     RemoveLeftovers(fileSystem, output);
+    if (!TakesNewFiles(fileSystem, output)) return nullptr;
     return std::unique_ptr<RunFolder>(new RunFolder(fileSystem, output, nullptr, ""));
   }
   OutputFileSystem outputFileSystem;

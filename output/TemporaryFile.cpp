@@ -66,9 +66,10 @@ void TemporaryFile::Remove() {
   LetGo();
 }
 
-Renamed TemporaryFile::Place(const Folder& folder, const std::string& name, const FileFacts* input) {
+Renamed TemporaryFile::Place(const Folder& folder, const std::string& name, const FileFacts* input,
+                             FileSystem::Holding holding) {
   if (!file_) return Renamed();
-  Renamed placed = unnamed() ? Link(folder, name) : Rename(folder, name, input);
+  Renamed placed = unnamed() ? Link(folder, name) : Rename(folder, name, input, std::move(holding));
   if (placed.done()) {
     LetGo();
   } else {
@@ -77,10 +78,11 @@ Renamed TemporaryFile::Place(const Folder& folder, const std::string& name, cons
   return placed;
 }
 
-Renamed TemporaryFile::Rename(const Folder& folder, const std::string& name, const FileFacts* input) {
+Renamed TemporaryFile::Rename(const Folder& folder, const std::string& name, const FileFacts* input,
+                              FileSystem::Holding holding) {
   Renamed placed;
   MoveRemovedOnSignal(run_, name_, [&] {
-    placed = PutInPlace(fileSystem_, run_, name_, folder, name, input);
+    placed = PutInPlace(fileSystem_, run_, name_, folder, name, input, std::move(holding));
     // What stays at the temporary name then is not the run's output (a file
     // another put at the input's name, or the replaced input itself): no
     // stop may remove it, nor may Remove.
@@ -102,7 +104,7 @@ Renamed TemporaryFile::Link(const Folder& folder, const std::string& name) {
   if (linked) {
     placed.outcome = Renamed::Outcome::kDone;
   } else if (Name(name, false)) {
-    placed = Rename(folder, name, nullptr);
+    placed = Rename(folder, name, nullptr, FileSystem::Holding());
   } else {
     placed.operation = linked.operation();
     placed.error = linked.error();

@@ -42,9 +42,11 @@ class TemporaryFile {
   // (where the link finds the name taken since, the file takes a temporary
   // name and replaces what stands there as a rename would); renames a named
   // one onto it (PutInPlace: with `input`, in place, only while the input
-  // stands there as it was read). Call it once the file is on disk. On a
-  // failure the file is removed, and what stood at `name` stays.
-  Renamed Place(const Folder& folder, const std::string& name, const FileFacts* input);
+  // stands there as it was read, and `holding`, the input's hold, keeps
+  // writers out where the system has such holds). Call it once the file is
+  // on disk. On a failure the file is removed, and what stood at `name`
+  // stays.
+  Renamed Place(const Folder& folder, const std::string& name, const FileFacts* input, FileSystem::Holding holding);
 
   // Removes the file and lets go of it; nothing once it was put in place.
   void Remove();
@@ -55,7 +57,7 @@ class TemporaryFile {
   // `name`: creates it (`create`, for a new file) or links it there. False
   // where no free name took it.
   bool Name(const std::string& name, bool create);
-  Renamed Rename(const Folder& folder, const std::string& name, const FileFacts* input);
+  Renamed Rename(const Folder& folder, const std::string& name, const FileFacts* input, FileSystem::Holding holding);
   Renamed Link(const Folder& folder, const std::string& name);
   // Lets go of the file (and of its place in the budget).
   void LetGo();

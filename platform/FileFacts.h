@@ -41,10 +41,13 @@ struct FileFacts {
   uint32_t mode = 0666;
   // The POSIX access ACL as the system stores it; empty where it has none.
   std::string acl;
-  // Which file it is (where the system keeps owners).
+  // Which file it is, where `identified` (Linux, and Windows: the volume's
+  // serial number and the file's index on it).
+  bool identified = false;
   FileId id;
-  // The file as it was opened, and read: its state and its mode as stored.
-  // In place, the file is replaced only while both are still so.
+  // The file as it was opened, and read: its state and its mode as stored
+  // (Windows: its attributes). In place, the file is replaced only while
+  // both are still so.
   FileState state;
   uint32_t storedMode = 0;
 };
@@ -81,7 +84,8 @@ struct Entry {
   bool isFile = false;  // A regular file.
   // Whether the user this process runs as owns it (Linux; false elsewhere).
   bool runners = false;
-  // Permission bits, set-user-ID, set-group-ID and sticky bits included.
+  // Permission bits, set-user-ID, set-group-ID and sticky bits included
+  // (Windows: the file's attributes, as FileFacts::storedMode).
   uint32_t mode = 0;
   uint64_t links = 0;
   FileId id;

@@ -29,6 +29,20 @@ class HeldFile {
   virtual ~HeldFile() = default;
 };
 
+// An input held open so that no other program may write it, nor open it
+// for writing, until this object ends (Windows: a share mode that lets
+// others read and delete it, nothing else). A program that tries meanwhile
+// is refused, as by any file in use.
+class HeldInput {
+ public:
+  virtual ~HeldInput() = default;
+
+  // Looks at the held file through the hold, never by its name: which file
+  // it is, its length, times and attributes (Entry::mode). Fails where the
+  // system cannot tell them.
+  virtual Result LookAt(Entry& found) = 0;
+};
+
 // Every call takes an opened folder (platform/Folder.h) and a bare name:
 // the folders were opened once, by the run, and no call looks a folder up
 // by its text again. The system reports facts and makes single changes;
@@ -80,7 +94,12 @@ class FileSystem {
     Standing standing = Standing::kNothing;
     // A file this process may not replace: read-only (Windows).
     bool readOnly = false;
-    // Which file stands there (Linux; Windows tells none).
+    // A file another program has open without letting it be replaced
+    // (Windows): what the look tells of it was seen through a share of
+    // that program's.
+    bool inUse = false;
+    // Which file stands there (Linux; Windows: the volume's serial number
+    // and the file's index).
     FileId id;
     // A regular file's owner, group, permission bits, ACL and user
     // attributes, as read from it; for anything else none. aclInherited
@@ -97,7 +116,9 @@ class FileSystem {
   // in `folder`, and fills `found` with what it found. Fails (Why::kOther)
   // where the name cannot be looked at: it cannot name a file, the folder
   // may not be searched, no descriptor is left, or (Windows) another
-  // program holds the file open without letting it be deleted.
+  // program holds the file open without sharing even a look at it. A file
+  // another program holds open without letting it be deleted is looked at
+  // all the same, and reported `inUse`.
   virtual Result LookAtTarget(const Folder& folder, const std::string& name, Target& found) = 0;
 
   // What CreateNew gives: the file, or the cause it could not be created
@@ -183,6 +204,28 @@ class FileSystem {
   // files and the folder entries. Reports a failure to write back any file
   // written since `run` was opened. Only where SyncAllReachesFiles.
   [[nodiscard]] virtual bool SyncAll(const Folder& run) = 0;
+
+  // What HoldInput gives: the hold, or the cause it could not be taken.
+  struct Holding {
+    std::unique_ptr<HeldInput> file;
+    Result result = Result::Done();
+  };
+
+  // Holds the file `name` of `folder` (HeldInput) for an in-place
+  // replacement. Why::kBusy where another program has it open for writing,
+  // or without sharing it (a hold would wait on that program's edit);
+  // Why::kUnsupported where the system has no such holds (Linux: an
+  // in-place replacement exchanges the names and looks again instead).
+  virtual Holding HoldInput(const Folder& folder, const std::string& name) = 0;
+
+  // Renames `from` in `fromFolder` onto `to` in `toFolder` while the file
+  // at `to` stays held (HoldInput), replacing it: the held file loses its
+  // name and is freed as its hold ends. Why::kUnsupported where the system
+  // or the file system cannot replace a held file (Windows before 10, FAT
+  // and exFAT, network shares, wine): the hold must be let go of first, and
+  // Rename moves. Why::kBusy as for Rename.
+  virtual Result RenameOntoHeld(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
+                                const std::string& to) = 0;
 
   // Renames `from` in `fromFolder` onto `to` in `toFolder`, replacing what
   // stands there (a symbolic link at `to` is replaced, not followed).

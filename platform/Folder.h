@@ -4,9 +4,9 @@
 // renaming and removing outputs, syncing) takes this object and a name,
 // never the folder's text again. It goes on being the same folder if it is
 // moved; a folder, or any folder above it, swapped for a link meanwhile
-// changes nothing. (Windows holds the folder open so that no other program
-// can rename or remove it, and its text and the name make the path of each
-// call.)
+// changes nothing. (Windows holds the folder open so that no program can
+// rename, move or remove it while the run goes on, and its text and the
+// name make the path of each call.)
 
 #include <cstdint>
 #include <string>
@@ -16,7 +16,8 @@ class Folder {
   // Opens the folder `text` names, following only the links in that text
   // that are the runner's or root's (Linux; another user's link leaves the
   // folder unopened): the one look-up of a folder by its text. "" names the
-  // root folder.
+  // root folder. On Windows a folder that cannot be held against renaming
+  // is not opened.
   explicit Folder(const std::string& text);
   ~Folder();
   Folder(const Folder&) = delete;

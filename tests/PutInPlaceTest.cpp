@@ -29,6 +29,7 @@ std::string Get(const fs::path& path) {
 TEST(PutInPlaceTest, AnyChangeToTheReadInputIsSeen) {
   FileFacts input;
   input.ownersKnown = true;
+  input.identified = true;
   input.owner = 1000;
   input.group = 100;
   input.storedMode = 0640;
@@ -68,7 +69,7 @@ TEST(PutInPlaceTest, AnyChangeToTheReadInputIsSeen) {
 
 TEST(PutInPlaceTest, WhatALookFoundDecidesWhatMayBeReplaced) {
   FileFacts input;
-  input.ownersKnown = true;
+  input.identified = true;
   input.id = FileId{7, 42};
   const Result looked = Result::Done();
   const Result refused = Result::Failed("open", "R1.pid", 13);
@@ -77,31 +78,36 @@ TEST(PutInPlaceTest, WhatALookFoundDecidesWhatMayBeReplaced) {
     const char* what;
     Standing standing;
     bool readOnly;
+    bool inUse;
     FileId id;
     const Result& look;
     bool mayReplace;
     bool isInput;
   } cases[] = {
-      {"nothing", Standing::kNothing, false, {}, looked, true, false},
-      {"the input", Standing::kFile, false, {7, 42}, looked, true, true},
-      {"another file", Standing::kFile, false, {7, 43}, looked, true, false},
-      {"a link to the input", Standing::kOther, false, {7, 99}, looked, true, false},
-      {"a folder", Standing::kFolder, false, {7, 42}, looked, false, false},
-      {"a read-only file", Standing::kFile, true, {}, looked, false, false},
-      {"a name that could not be looked at", Standing::kNothing, false, {}, refused, false, false},
+      {"nothing", Standing::kNothing, false, false, {}, looked, true, false},
+      {"the input", Standing::kFile, false, false, {7, 42}, looked, true, true},
+      {"another file", Standing::kFile, false, false, {7, 43}, looked, true, false},
+      {"a link to the input", Standing::kOther, false, false, {7, 99}, looked, true, false},
+      {"a folder", Standing::kFolder, false, false, {7, 42}, looked, false, false},
+      {"a read-only file", Standing::kFile, true, false, {}, looked, false, false},
+      {"a name that could not be looked at", Standing::kNothing, false, false, {}, refused, false, false},
+      // In place the input's hold decides whether a writer has it.
+      {"the input, in use by another program", Standing::kFile, false, true, {7, 42}, looked, true, true},
+      {"another file, in use by another program", Standing::kFile, false, true, {7, 43}, looked, false, false},
   };
   for (const auto& c : cases) {
     FileSystem::Target found;
     found.standing = c.standing;
     found.readOnly = c.readOnly;
+    found.inUse = c.inUse;
     found.id = c.id;
-    EXPECT_EQ(MayReplace(c.look, found), c.mayReplace) << c.what;
+    EXPECT_EQ(MayReplace(c.look, found, input), c.mayReplace) << c.what;
     EXPECT_EQ(IsTheInput(found, input), c.isInput) << c.what;
   }
   FileSystem::Target theInput;
   theInput.standing = Standing::kFile;
   theInput.id = input.id;
-  input.ownersKnown = false;
+  input.identified = false;
   EXPECT_FALSE(IsTheInput(theInput, input)) << "where the system tells no file's identity";
 }
 
@@ -140,10 +146,127 @@ TEST(PutInPlaceTest, ARenameWaitsForABusyFileAWhileAtMost) {
     Busy busy;
     busy.busyFor = c.busyFor;
     busy.why = c.why;
-    const Renamed placed = PutInPlace(busy, folder, ".korvane-abcdef.tmp", folder, "R1.pid", nullptr);
+    const Renamed placed =
+        PutInPlace(busy, folder, ".korvane-abcdef.tmp", folder, "R1.pid", nullptr, FileSystem::Holding());
     EXPECT_EQ(placed.done(), c.done) << c.what;
     EXPECT_EQ(busy.calls, c.calls) << c.what;
     EXPECT_EQ(Get(dir / "R1.pid"), c.done ? "new" : "old") << c.what;
+    fs::remove_all(dir);
+  }
+}
+
+// In place where the system holds files against writers (Windows): the
+// input is looked at through its hold and replaced only while that shows it
+// as it was read; where the system cannot replace a held file, the hold is
+// let go of right before the move. A program writing the file is waited
+// for a while, and what it wrote stays.
+TEST(PutInPlaceTest, AHeldInputIsReplacedOnlyAsItWasRead) {
+  FileFacts input;
+  input.identified = true;
+  input.storedMode = 0x20;  // The attributes it was read with.
+  input.id = FileId{7, 42};
+  input.state = {3, 1700000000, 0, 1700000001, 0};
+  Entry asRead;
+  asRead.isFile = true;
+  asRead.mode = 0x20;
+  asRead.id = input.id;
+  asRead.state = input.state;
+  Entry appended = asRead;
+  appended.state.size = 4;
+  appended.state.modified = appended.state.changed = 1700000002;
+  Entry another = asRead;
+  another.id.inode = 43;
+
+  // Holds that show what `look` gives for the n-th hold (0: the one taken
+  // as the output was made), or are refused as busy where it gives none.
+  class Holds : public ForwardingFileSystem {
+   public:
+    Holds() : ForwardingFileSystem(SystemFileSystem()) {}
+    class Held : public HeldInput {
+     public:
+      Held(Holds& holds, Entry entry) : holds_(holds), entry_(entry) { ++holds_.holding; }
+      ~Held() override { --holds_.holding; }
+      Result LookAt(Entry& found) override {
+        found = entry_;
+        return Result::Done();
+      }
+
+     private:
+      Holds& holds_;
+      Entry entry_;
+    };
+    Holding Hold(int n) {
+      Holding holding;
+      const Entry* entry = look(n);
+      if (entry == nullptr) {
+        holding.result = Result::Failed("CreateFileA", "R1.pid", 32, Result::Why::kBusy);
+      } else {
+        holding.file = std::make_unique<Held>(*this, *entry);
+      }
+      return holding;
+    }
+    Holding HoldInput(const Folder&, const std::string&) override { return Hold(++holds); }
+    Result RenameOntoHeld(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
+                          const std::string& to) override {
+      ++heldRenames;
+      if (heldRename.done()) return ForwardingFileSystem::Rename(fromFolder, from, toFolder, to);
+      return heldRename;
+    }
+    Result Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
+                  const std::string& to) override {
+      ++renames;
+      heldAtRename = heldAtRename || holding > 0;
+      return ForwardingFileSystem::Rename(fromFolder, from, toFolder, to);
+    }
+    std::function<const Entry*(int)> look;
+    Result heldRename = Result::Done();
+    int holds = 0;  // Holds taken again.
+    int holding = 0;
+    int heldRenames = 0;
+    int renames = 0;
+    bool heldAtRename = false;
+  };
+  const Result unsupported = Result::Failed("SetFileInformationByHandle", "R1.pid", 87, Result::Why::kUnsupported);
+  const Result busy = Result::Failed("SetFileInformationByHandle", "R1.pid", 32, Result::Why::kBusy);
+  const Result done = Result::Done();
+  using Outcome = Renamed::Outcome;
+  const struct {
+    const char* what;
+    std::function<const Entry*(int)> look;
+    const Result& heldRename;
+    Outcome outcome;
+    int holdsAgain;
+    int renames;  // After letting go.
+  } cases[] = {
+      {"as read, replaced while held", [&](int) { return &asRead; }, done, Outcome::kDone, 0, 0},
+      {"as read, let go of just before the move", [&](int) { return &asRead; }, unsupported, Outcome::kDone, 0, 1},
+      {"appended to before the hold", [&](int) { return &appended; }, unsupported, Outcome::kChanged, 0, 0},
+      {"another file at the name", [&](int) { return &another; }, done, Outcome::kChanged, 0, 0},
+      {"a writer lets go of it unchanged",
+       [&](int n) { return n < 3 ? nullptr : &asRead; }, unsupported, Outcome::kDone, 3, 1},
+      {"a writer lets go of it appended to",
+       [&](int n) { return n < 3 ? nullptr : &appended; }, unsupported, Outcome::kChanged, 3, 0},
+      {"a writer keeps it to the end", [&](int) { return nullptr; }, unsupported, Outcome::kChanged, 20, 0},
+      {"another program keeps it from being replaced",
+       [&](int) { return &asRead; }, busy, Outcome::kFailed, 19, 0},
+  };
+  for (const auto& c : cases) {
+    const fs::path dir = fs::temp_directory_path() / ("korvane-held-" + std::to_string(std::random_device()()));
+    ASSERT_TRUE(fs::create_directory(dir));
+    Put(dir / "R1.pid", "old");
+    Put(dir / ".korvane-abcdef.tmp", "new");
+    const Folder folder(dir.string());
+    Holds holds;
+    holds.look = c.look;
+    holds.heldRename = c.heldRename;
+    const Renamed placed =
+        PutInPlace(holds, folder, ".korvane-abcdef.tmp", folder, "R1.pid", &input, holds.Hold(0));
+    EXPECT_EQ(placed.outcome, c.outcome) << c.what;
+    EXPECT_EQ(Get(dir / "R1.pid"), c.outcome == Outcome::kDone ? "new" : "old") << c.what;
+    EXPECT_EQ(holds.holds, c.holdsAgain) << c.what;
+    EXPECT_EQ(holds.renames, c.renames) << c.what;
+    EXPECT_FALSE(holds.heldAtRename) << c.what << ": a hold kept while moving onto the held file";
+    EXPECT_EQ(holds.holding, 0) << c.what << ": a hold left";
     fs::remove_all(dir);
   }
 }

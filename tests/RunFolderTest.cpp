@@ -320,4 +320,58 @@ TEST(RunFolderTest, WithoutPrivateFoldersOnlyLeftoverFilesGo) {
             (std::vector<std::string>{".korvane-abcdef.tmpx", ".korvane-ghijkl.tmp", ".korvane-linked.tmp", "R1.pid"}));
 }
 
+// Where temporary files go into the output folder itself, a folder in
+// which no file can be created (read-only, on a write-protected drive) is
+// found before any input is read, and said once; a name another file took
+// only makes the probe try the next.
+TEST(RunFolderTest, WithoutPrivateFoldersAFolderTakingNoFilesIsSaidOnce) {
+  class Refusing : public OtherUsers {
+   public:
+    Created CreateNew(const Folder& folder, const std::string& name) override {
+      ++creations;
+      if (takenFirst && creations == 1) {
+        Created taken;
+        taken.result = Result::Failed("CreateFileA", name, 80, Result::Why::kTaken);
+        return taken;
+      }
+      if (!refuse) return OtherUsers::CreateNew(folder, name);
+      Created refused;
+      refused.result = Result::Failed("CreateFileA", name, 19);  // Write-protected.
+      return refused;
+    }
+    bool refuse = false;
+    bool takenFirst = false;
+    int creations = 0;
+  };
+  const struct {
+    const char* what;
+    bool refuse;
+    bool takenFirst;
+    bool converted;
+  } cases[] = {
+      {"takes new files", false, false, true},
+      {"a probe's name taken", false, true, true},
+      {"takes none", true, false, false},
+  };
+  for (const auto& c : cases) {
+    TempDir in;
+    TempDir out;
+    for (const char* name : {"R1.pid", "R2.pid", "R3.pid"}) WriteFile(in / name, "x=1\n");
+    Refusing fileSystem;
+    fileSystem.privateFolders = false;
+    fileSystem.refuse = c.refuse;
+    fileSystem.takenFirst = c.takenFirst;
+    const std::vector<std::string> messages = ConvertInProcess(in.path(), out.path(), fileSystem, BatchLimits{});
+    if (c.converted) {
+      EXPECT_EQ(messages, std::vector<std::string>{}) << c.what;
+      EXPECT_EQ(ListDirectory(out.path()), (std::vector<std::string>{"R1.pid", "R2.pid", "R3.pid"})) << c.what;
+    } else {
+      EXPECT_EQ(messages, std::vector<std::string>{"Korvanex: error while opening output-directory: " + out.path()})
+          << c.what;
+      EXPECT_EQ(fileSystem.creations, 1) << c.what << ": nothing tried after the probe";
+      EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{}) << c.what;
+    }
+  }
+}
+
 }  // namespace

@@ -78,11 +78,19 @@ class ForwardingFileSystem : public FileSystem {
   Result RemoveLeftover(const Folder& folder, const std::string& name) override {
     return inner_.RemoveLeftover(folder, name);
   }
+  Result RemoveMarkedLeftover(const Folder& folder, const std::string& name) override {
+    return inner_.RemoveMarkedLeftover(folder, name);
+  }
   bool SyncAllReachesFiles(const Folder& run) override { return inner_.SyncAllReachesFiles(run); }
   bool SyncAll(const Folder& run) override { return inner_.SyncAll(run); }
   Result Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
                 const std::string& to) override {
     return inner_.Rename(fromFolder, from, toFolder, to);
+  }
+  Holding HoldInput(const Folder& folder, const std::string& name) override { return inner_.HoldInput(folder, name); }
+  Result RenameOntoHeld(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
+                        const std::string& to) override {
+    return inner_.RenameOntoHeld(fromFolder, from, toFolder, to);
   }
   Result Exchange(const Folder& aFolder, const std::string& a, const Folder& bFolder, const std::string& b) override {
     return inner_.Exchange(aFolder, a, bFolder, b);

@@ -85,6 +85,7 @@ bool FileTextInput::Open(const Folder& folder, const std::string& name) {
   facts_.owner = info.st_uid;
   facts_.group = info.st_gid;
   facts_.mode = info.st_mode & 07777;
+  facts_.identified = true;
   facts_.id = FileIdOf(info);
   facts_.state = opened_;
   facts_.storedMode = info.st_mode & 07777;

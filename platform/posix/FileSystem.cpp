@@ -198,6 +198,17 @@ class PosixFileSystem : public FileSystem {
     return Outcome(::renameat(Descriptor(fromFolder), from.c_str(), Descriptor(toFolder), to.c_str()), "rename", to);
   }
 
+  // Linux has no share modes to keep writers out: an in-place replacement
+  // exchanges the names and looks at what it took out instead.
+  Holding HoldInput(const Folder&, const std::string& name) override {
+    Holding none;
+    none.result = Result::Failed("open", name, ENOTSUP, Result::Why::kUnsupported);
+    return none;
+  }
+  Result RenameOntoHeld(const Folder&, const std::string&, const Folder&, const std::string& to) override {
+    return Result::Failed("renameat", to, ENOTSUP, Result::Why::kUnsupported);
+  }
+
   // Some file systems (FUSE ones among them) cannot exchange: EINVAL.
   Result Exchange(const Folder& aFolder, const std::string& a, const Folder& bFolder,
                   const std::string& b) override {

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/FileInput.h"
+#include "platform/windows/HandleFacts.h"
 #include "platform/windows/Names.h"
 
 namespace {
@@ -21,11 +22,19 @@ bool FileTextInput::Open(const Folder& folder, const std::string& name) {
                                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   handle_ = reinterpret_cast<intptr_t>(file);
-  if (::GetFileType(file) != FILE_TYPE_DISK || !CurrentState(opened_)) {
+  Entry opened;
+  if (::GetFileType(file) != FILE_TYPE_DISK || !LookThrough(file, opened) || !opened.isFile) {
     ::CloseHandle(file);
     handle_ = -1;
     return false;
   }
+  // Which file was read, and as what, so that in place it is replaced only
+  // while it is still that (FileSystem::HoldInput).
+  opened_ = opened.state;
+  facts_.identified = true;
+  facts_.id = opened.id;
+  facts_.state = opened_;
+  facts_.storedMode = opened.mode;
   return true;
 }
 

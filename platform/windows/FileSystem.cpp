@@ -15,15 +15,20 @@
 // has it open (RemoveLeftover).
 #include <windows.h>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/DeleteFile.h"
 #include "platform/FileSystem.h"
+#include "platform/windows/HandleFacts.h"
 #include "platform/windows/KeptAttributes.h"
 #include "platform/windows/ListFolder.h"
 #include "platform/windows/Names.h"
 #include "platform/windows/Security.h"
+#include "platform/windows/WideNames.h"
 #include "platform/windows/WindowsOutputFile.h"
 
 namespace {
@@ -50,6 +55,11 @@ class Handle {
   Handle& operator=(const Handle&) = delete;
   bool is_open() const { return handle_ != INVALID_HANDLE_VALUE; }
   HANDLE get() const { return handle_; }
+  // Takes over `handle` in place of the one held.
+  void Reset(HANDLE handle) {
+    if (is_open()) ::CloseHandle(handle_);
+    handle_ = handle;
+  }
   // Closes it now; false where closing fails.
   bool Close() {
     const HANDLE handle = handle_;
@@ -59,6 +69,24 @@ class Handle {
 
  private:
   HANDLE handle_;
+};
+
+// An input held against writers (FileSystem::HoldInput).
+class WindowsHeldInput : public HeldInput {
+ public:
+  WindowsHeldInput(HANDLE file, std::string name) : file_(file), name_(std::move(name)) {}
+  ~WindowsHeldInput() override { ::CloseHandle(file_); }
+  WindowsHeldInput(const WindowsHeldInput&) = delete;
+  WindowsHeldInput& operator=(const WindowsHeldInput&) = delete;
+
+  Result LookAt(Entry& found) override {
+    if (LookThrough(file_, found)) return Result::Done();
+    return Failure("GetFileInformationByHandle", name_);
+  }
+
+ private:
+  HANDLE file_;
+  std::string name_;
 };
 
 class WindowsFileSystem : public FileSystem {
@@ -77,25 +105,36 @@ class WindowsFileSystem : public FileSystem {
   // without following a link (a reparse point); a folder opens too (backup
   // semantics), to be told as such. Windows keeps no permission
   // bits: a new file's owner and access come from its folder, as a file
-  // written there would get them.
+  // written there would get them. Opened for deleting, the open fails where
+  // another program holds the file without letting it be replaced; it is
+  // then looked at without that, and reported in use.
   Result LookAtTarget(const Folder& folder, const std::string& name, Target& found) override {
     const std::string target = folder.PathOf(name);
     found = Target();
     if (!IsUsablePath(target)) return Unusable("CreateFileA", name, target);
-    const Handle file(::CreateFileA(target.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const DWORD look = READ_CONTROL | FILE_READ_ATTRIBUTES;
+    const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
+    const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    Handle file(::CreateFileA(target.c_str(), DELETE | look, sharing, nullptr, OPEN_EXISTING, flags, nullptr));
+    if (!file.is_open() && ::GetLastError() == ERROR_SHARING_VIOLATION) {
+      found.inUse = true;
+      file.Reset(::CreateFileA(target.c_str(), look, sharing, nullptr, OPEN_EXISTING, flags, nullptr));
+    }
     if (!file.is_open()) {
-      if (::GetLastError() == ERROR_FILE_NOT_FOUND) return Result::Done();
+      if (::GetLastError() == ERROR_FILE_NOT_FOUND) {
+        found.inUse = false;
+        return Result::Done();
+      }
       return Failure("CreateFileA", name);
     }
-    // The basic information only: what GetFileInformationByHandle tells
-    // besides (the volume's serial number) costs a question to the volume.
     FILE_BASIC_INFO info;
-    if (!::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &info, sizeof info)) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &info, sizeof info) ||
+        !::GetFileInformationByHandle(file.get(), &information)) {
       return Failure("GetFileInformationByHandleEx", name);
     }
     found.readOnly = (info.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    found.id = FileIdOf(information);
     if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       found.standing = Standing::kFolder;
     } else if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -110,6 +149,84 @@ class WindowsFileSystem : public FileSystem {
       if (!security.empty()) kept.emplace_back(kSecurityEntry, std::move(security));
     }
     return Result::Done();
+  }
+
+  // Read with a share mode that lets others read and delete the file,
+  // never write it: a program that has it open for writing makes this open
+  // fail (a sharing violation), and one that tries later is refused. Only
+  // an access to the data takes part in that check, so it is opened for
+  // reading. A link (a reparse point) is not followed.
+  Holding HoldInput(const Folder& folder, const std::string& name) override {
+    const std::string path = folder.PathOf(name);
+    Holding holding;
+    if (!IsUsablePath(path)) {
+      holding.result = Unusable("CreateFileA", name, path);
+      return holding;
+    }
+    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const bool busy = ::GetLastError() == ERROR_SHARING_VIOLATION;
+      holding.result = Failure("CreateFileA", name, busy ? Result::Why::kBusy : Result::Why::kOther);
+      return holding;
+    }
+    holding.file = std::make_unique<WindowsHeldInput>(file, name);
+    return holding;
+  }
+
+  // The rename of the file system itself, asked to replace the file at
+  // `to` as the POSIX systems do (FileRenameInfoEx, Windows 10 and later):
+  // the file there may be held, shared for deleting, and loses its name at
+  // once. Made through a handle of the temporary file opened for deleting
+  // (shared as its own handle asks), within its folder, by its bare name.
+  // Where the system or the file system refuses such a rename, it is not
+  // asked again in this process: the move after letting go is as sound.
+  Result RenameOntoHeld(const Folder& fromFolder, const std::string& fromName, const Folder& toFolder,
+                        const std::string& toName) override {
+    if (heldRenameRefused_.load() || &fromFolder != &toFolder) {
+      return Result::Failed("SetFileInformationByHandle", toName, ERROR_NOT_SUPPORTED, Result::Why::kUnsupported);
+    }
+    const std::string from = fromFolder.PathOf(fromName);
+    std::wstring to;
+    if (!IsUsablePath(from) || !IsUsablePath(toFolder.PathOf(toName)) || !ToWide(toName, to)) {
+      return Unusable("SetFileInformationByHandle", toName, from);
+    }
+    const Handle file(::CreateFileA(from.c_str(), DELETE | SYNCHRONIZE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.is_open()) return Failure("CreateFileA", fromName);
+    // FILE_RENAME_INFO as the extended rename reads it: flags in place of
+    // the old ReplaceIfExists, then the root (none: a name in the same
+    // folder) and the name's length in bytes.
+    struct RenameInfo {
+      DWORD flags;
+      HANDLE root;
+      DWORD nameBytes;
+      WCHAR name[1];
+    };
+    constexpr DWORD kReplaceIfExists = 0x1;
+    constexpr DWORD kPosixSemantics = 0x2;
+    constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+    const size_t nameBytes = to.size() * sizeof(WCHAR);
+    std::vector<unsigned char> buffer(sizeof(RenameInfo) + nameBytes);
+    RenameInfo* rename = reinterpret_cast<RenameInfo*>(buffer.data());
+    rename->flags = kReplaceIfExists | kPosixSemantics;
+    rename->root = nullptr;
+    rename->nameBytes = static_cast<DWORD>(nameBytes);
+    std::memcpy(rename->name, to.data(), nameBytes);
+    if (::SetFileInformationByHandle(file.get(), kFileRenameInfoEx, rename, static_cast<DWORD>(buffer.size()))) {
+      return Result::Done();
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) {
+      return Result::Failed("SetFileInformationByHandle", toName, static_cast<int>(error), Result::Why::kBusy);
+    }
+    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+        error == ERROR_CALL_NOT_IMPLEMENTED) {
+      heldRenameRefused_.store(true);
+      return Result::Failed("SetFileInformationByHandle", toName, static_cast<int>(error), Result::Why::kUnsupported);
+    }
+    return Result::Failed("SetFileInformationByHandle", toName, static_cast<int>(error));
   }
 
   // Created hidden and temporary, shared for reading (a virus scanner's
@@ -256,6 +373,9 @@ class WindowsFileSystem : public FileSystem {
     if (!file.Close()) return Failure("CloseHandle", name);
     return Result::Done();
   }
+
+  // Whether the system refused a rename onto a held file (RenameOntoHeld).
+  std::atomic<bool> heldRenameRefused_{false};
 };
 
 }  // namespace

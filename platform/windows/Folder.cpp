@@ -4,28 +4,29 @@
 #include "platform/Path.h"
 #include "platform/windows/Names.h"
 
-// Windows file calls take whole paths, so a folder is held by its text; what
-// can be held is held: the folder is opened once, without letting others
-// delete it, so that for the whole run no other program can rename, move or
-// remove it and put another folder at its text. A missing folder is
-// reported once.
+// Windows file calls take whole paths, so a folder is reached by its text;
+// what can be held is held: the folder is opened once, for listing (an
+// access to its data, which takes part in the sharing check, unlike a look
+// at its attributes alone), sharing reading and writing but not deleting,
+// so that for the whole run no program can rename, move or remove it and
+// put another folder at its text. A folder that cannot be held so (missing,
+// not a folder, or held by another program that keeps it from being
+// listed or has it open for deleting) is not opened: the run gives its
+// opening message rather than work in a folder that may move.
 Folder::Folder(const std::string& text) : text_(text) {
   const std::string folder = text.empty() ? JoinPath(text, "") : text;
   if (!IsUsablePath(folder)) return;
-  const HANDLE held = ::CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE held = ::CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (held == INVALID_HANDLE_VALUE) return;
   BY_HANDLE_FILE_INFORMATION information;
-  if (held != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(held, &information) &&
-      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (::GetFileInformationByHandle(held, &information) && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     handle_ = reinterpret_cast<intptr_t>(held);
     open_ = true;
     return;
   }
-  if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
-  // A folder that cannot be held (another program holds it without sharing)
-  // is still used by its text, as long as it is there.
-  const DWORD attributes = ::GetFileAttributesA(folder.c_str());
-  open_ = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  ::CloseHandle(held);
 }
 
 Folder::Folder(intptr_t handle, const Folder& within, const std::string& name)
