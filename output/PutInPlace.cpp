@@ -3,6 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "output/TemporaryName.h"
+#include "platform/Path.h"
+
 namespace {
 
 // Whether `returned` is the output `output` was a look at. The file's
@@ -81,6 +84,53 @@ Renamed PutBack(FileSystem& fileSystem, const Folder& run, const std::string& te
   return Changed(Renamed::Kept::kInRunFolder);
 }
 
+// Gives the file `name` of `folder` a second name in the run folder `run`,
+// named as a temporary file (should the run be killed before it goes, the
+// next run's clean-up removes that name alone); "" where none could be
+// made (a file system without such names).
+std::string AddNameAside(FileSystem& fileSystem, const Folder& folder, const std::string& name, const Folder& run) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = TemporaryPathBeside(run.PathOf(name), attempt, fileSystem.LongestPath());
+    const std::string aside = path.substr(NameStart(path));
+    const Result added = fileSystem.AddName(folder, name, run, aside);
+    if (added) return aside;
+    if (added.why() != Result::Why::kTaken) break;
+  }
+  return "";
+}
+
+// After the move, the replaced file is looked at through its second name
+// `aside` in `run`: still as read (its change time aside, which the second
+// name moved), that name goes and the output stays; written to in the
+// instant before the move, it goes back to `name` in `folder` in the
+// output's place, or, where that fails, to a name of its own beside it, and
+// the outcome tells where.
+Renamed LookAside(FileSystem& fileSystem, const Folder& run, const std::string& aside, const Folder& folder,
+                  const std::string& name, const FileFacts& input) {
+  FileSystem::Holding holding = fileSystem.HoldInput(run, aside);
+  for (unsigned attempt = 1; attempt < kBusyTries && holding.result.why() == Result::Why::kBusy; ++attempt) {
+    std::this_thread::sleep_for(kBusyWait);
+    holding = fileSystem.HoldInput(run, aside);
+  }
+  Entry found;
+  const bool asRead = holding.file && holding.file->LookAt(found).done() && IsAsRead(found, input, false);
+  holding.file.reset();
+  if (asRead) {
+    Renamed done = Outcome(Result::Done());
+    const Result removed = fileSystem.Remove(run, aside);
+    (void)removed.done();
+    return done;
+  }
+  if (RenameWhileBusy(fileSystem, run, aside, folder, name)) return Changed();
+  for (unsigned attempt = 1; attempt <= 100; ++attempt) {
+    const std::string kept = name + ".kept" + (attempt > 1 ? std::to_string(attempt) : "");
+    const Result moved = fileSystem.MoveIfFree(run, aside, folder, kept);
+    if (moved) return Changed(Renamed::Kept::kAside, kept);
+    if (moved.why() != Result::Why::kTaken) break;
+  }
+  return Changed(Renamed::Kept::kInRunFolder);
+}
+
 // In place, where the system holds files against writers: each try looks
 // at the file through a hold (taken again where the last one was let go
 // of, or could not be taken) and replaces it only while that hold shows the
@@ -91,7 +141,8 @@ Renamed PutBack(FileSystem& fileSystem, const Folder& run, const std::string& te
 // it and waits; what is then found changed stays, and so does a file still
 // busy after the last try.
 Renamed PutOverHeld(FileSystem& fileSystem, const Folder& run, const std::string& temporary, const Folder& folder,
-                    const std::string& name, const FileFacts& input, FileSystem::Holding holding) {
+                    const std::string& name, const FileFacts& input, FileSystem::Holding holding,
+                    const std::function<void()>& letGo) {
   // What kept the last try from replacing the file: the hold (another
   // program writes it) or the move (another program keeps it from being
   // replaced).
@@ -113,9 +164,20 @@ Renamed PutOverHeld(FileSystem& fileSystem, const Folder& run, const std::string
     Result renamed = fileSystem.RenameOntoHeld(run, temporary, folder, name);
     if (renamed.why() == Result::Why::kUnsupported) {
       // The instant between letting go and the move is the only one in
-      // which a writer may open the file.
+      // which a writer may get in. A second name for the held file, made
+      // before it, lets it be looked at once more after the move: what a
+      // writer did in that instant shows there, and the file is put back.
+      const std::string aside = AddNameAside(fileSystem, folder, name, run);
       holding.file.reset();
       renamed = fileSystem.Rename(run, temporary, folder, name);
+      if (!aside.empty()) {
+        if (renamed.done()) {
+          letGo();
+          return LookAside(fileSystem, run, aside, folder, name, input);
+        }
+        const Result removed = fileSystem.Remove(run, aside);
+        (void)removed.done();
+      }
     }
     holding.file.reset();
     if (renamed.why() != Result::Why::kBusy) return Outcome(renamed);
@@ -141,10 +203,11 @@ bool IsAsRead(const Entry& found, const FileFacts& input, bool sinceChanged) {
 }
 
 Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string& temporary, const Folder& folder,
-                   const std::string& name, const FileFacts* input, FileSystem::Holding holding) {
+                   const std::string& name, const FileFacts* input, FileSystem::Holding holding,
+                   const std::function<void()>& letGo) {
   if (input == nullptr) return Outcome(RenameWhileBusy(fileSystem, run, temporary, folder, name));
   if (holding.result.why() != Result::Why::kUnsupported) {
-    return PutOverHeld(fileSystem, run, temporary, folder, name, *input, std::move(holding));
+    return PutOverHeld(fileSystem, run, temporary, folder, name, *input, std::move(holding), letGo);
   }
   // The output as it is before it leaves the run folder, should it have to
   // be told from another file that comes back in its place.

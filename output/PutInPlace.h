@@ -7,6 +7,7 @@
 // stay. Whatever the outcome, nothing that is not the run's is left in the
 // run folder, unless every move out of it fails, and the result says so.
 
+#include <functional>
 #include <string>
 
 #include "platform/FileFacts.h"
@@ -57,5 +58,8 @@ bool IsAsRead(const Entry& found, const FileFacts& input, bool sinceChanged);
 // another program has open (for writing, or without sharing it) is waited
 // for a while, then left as it is. Where the system has no such holds, the
 // names are exchanged and the file taken out is looked at again.
+// `letGo` lets go of the output's file, which must not stay open where a
+// file may have to be put back in its place once it took the name.
 Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string& temporary, const Folder& folder,
-                   const std::string& name, const FileFacts* input, FileSystem::Holding holding);
+                   const std::string& name, const FileFacts* input, FileSystem::Holding holding,
+                   const std::function<void()>& letGo);

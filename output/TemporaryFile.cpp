@@ -82,7 +82,7 @@ Renamed TemporaryFile::Rename(const Folder& folder, const std::string& name, con
                               FileSystem::Holding holding) {
   Renamed placed;
   MoveRemovedOnSignal(run_, name_, [&] {
-    placed = PutInPlace(fileSystem_, run_, name_, folder, name, input, std::move(holding));
+    placed = PutInPlace(fileSystem_, run_, name_, folder, name, input, std::move(holding), [this] { LetGo(); });
     // What stays at the temporary name then is not the run's output (a file
     // another put at the input's name, or the replaced input itself): no
     // stop may remove it, nor may Remove.

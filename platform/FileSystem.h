@@ -227,6 +227,13 @@ class FileSystem {
   virtual Result RenameOntoHeld(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
                                 const std::string& to) = 0;
 
+  // Gives the file `name` of `folder` a second name, `to` in `toFolder` (a
+  // hard link), without following a link at `name`. Why::kTaken where `to`
+  // is taken, Why::kUnsupported where the file system has no such names
+  // (FAT, exFAT).
+  virtual Result AddName(const Folder& folder, const std::string& name, const Folder& toFolder,
+                         const std::string& to) = 0;
+
   // Renames `from` in `fromFolder` onto `to` in `toFolder`, replacing what
   // stands there (a symbolic link at `to` is replaced, not followed).
   // Why::kBusy where another program holds the file at `to` open for a

@@ -4,12 +4,14 @@
 // a while at most.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "StandInFileSystem.h"
 #include "output/PutInPlace.h"
@@ -142,15 +144,18 @@ TEST(PutInPlaceTest, ARenameWaitsForABusyFileAWhileAtMost) {
     ASSERT_TRUE(fs::create_directory(dir));
     Put(dir / "R1.pid", "old");
     Put(dir / ".korvane-abcdef.tmp", "new");
-    const Folder folder(dir.string());
-    Busy busy;
-    busy.busyFor = c.busyFor;
-    busy.why = c.why;
-    const Renamed placed =
-        PutInPlace(busy, folder, ".korvane-abcdef.tmp", folder, "R1.pid", nullptr, FileSystem::Holding());
-    EXPECT_EQ(placed.done(), c.done) << c.what;
-    EXPECT_EQ(busy.calls, c.calls) << c.what;
-    EXPECT_EQ(Get(dir / "R1.pid"), c.done ? "new" : "old") << c.what;
+    {
+      // Let go of before the folder is removed: Windows holds it.
+      const Folder folder(dir.string());
+      Busy busy;
+      busy.busyFor = c.busyFor;
+      busy.why = c.why;
+      const Renamed placed =
+          PutInPlace(busy, folder, ".korvane-abcdef.tmp", folder, "R1.pid", nullptr, FileSystem::Holding(), [] {});
+      EXPECT_EQ(placed.done(), c.done) << c.what;
+      EXPECT_EQ(busy.calls, c.calls) << c.what;
+      EXPECT_EQ(Get(dir / "R1.pid"), c.done ? "new" : "old") << c.what;
+    }
     fs::remove_all(dir);
   }
 }
@@ -206,6 +211,11 @@ TEST(PutInPlaceTest, AHeldInputIsReplacedOnlyAsItWasRead) {
       return holding;
     }
     Holding HoldInput(const Folder&, const std::string&) override { return Hold(++holds); }
+    Result AddName(const Folder& folder, const std::string& name, const Folder& toFolder,
+                   const std::string& to) override {
+      if (!secondNames) return Result::Failed("link", to, 95, Result::Why::kUnsupported);
+      return ForwardingFileSystem::AddName(folder, name, toFolder, to);
+    }
     Result RenameOntoHeld(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
                           const std::string& to) override {
       ++heldRenames;
@@ -220,6 +230,7 @@ TEST(PutInPlaceTest, AHeldInputIsReplacedOnlyAsItWasRead) {
     }
     std::function<const Entry*(int)> look;
     Result heldRename = Result::Done();
+    bool secondNames = true;
     int holds = 0;  // Holds taken again.
     int holding = 0;
     int heldRenames = 0;
@@ -234,39 +245,58 @@ TEST(PutInPlaceTest, AHeldInputIsReplacedOnlyAsItWasRead) {
     const char* what;
     std::function<const Entry*(int)> look;
     const Result& heldRename;
+    bool secondNames;  // Whether the file system gives a file a second name.
     Outcome outcome;
-    int holdsAgain;
-    int renames;  // After letting go.
+    int holdsAgain;  // Holds taken after the one the output was made with.
+    int renames;     // Renames after letting go.
   } cases[] = {
-      {"as read, replaced while held", [&](int) { return &asRead; }, done, Outcome::kDone, 0, 0},
-      {"as read, let go of just before the move", [&](int) { return &asRead; }, unsupported, Outcome::kDone, 0, 1},
-      {"appended to before the hold", [&](int) { return &appended; }, unsupported, Outcome::kChanged, 0, 0},
-      {"another file at the name", [&](int) { return &another; }, done, Outcome::kChanged, 0, 0},
-      {"a writer lets go of it unchanged",
-       [&](int n) { return n < 3 ? nullptr : &asRead; }, unsupported, Outcome::kDone, 3, 1},
-      {"a writer lets go of it appended to",
-       [&](int n) { return n < 3 ? nullptr : &appended; }, unsupported, Outcome::kChanged, 3, 0},
-      {"a writer keeps it to the end", [&](int) { return nullptr; }, unsupported, Outcome::kChanged, 20, 0},
-      {"another program keeps it from being replaced",
-       [&](int) { return &asRead; }, busy, Outcome::kFailed, 19, 0},
+      {"as read, replaced while held", [&](int) { return &asRead; }, done, true, Outcome::kDone, 0, 0},
+      {"as read, let go of just before the move", [&](int) { return &asRead; }, unsupported, true, Outcome::kDone, 1,
+       1},
+      {"as read, let go of, no second names", [&](int) { return &asRead; }, unsupported, false, Outcome::kDone, 0, 1},
+      {"written to in the instant before the move", [&](int n) { return n == 0 ? &asRead : &appended; },
+       unsupported, true, Outcome::kChanged, 1, 2},
+      {"appended to before the hold", [&](int) { return &appended; }, unsupported, true, Outcome::kChanged, 0, 0},
+      {"another file at the name", [&](int) { return &another; }, done, true, Outcome::kChanged, 0, 0},
+      {"a writer lets go of it unchanged", [&](int n) { return n < 3 ? nullptr : &asRead; }, unsupported, true,
+       Outcome::kDone, 4, 1},
+      {"a writer lets go of it appended to", [&](int n) { return n < 3 ? nullptr : &appended; }, unsupported, true,
+       Outcome::kChanged, 3, 0},
+      {"a writer keeps it to the end", [&](int) { return nullptr; }, unsupported, true, Outcome::kChanged, 20, 0},
+      {"another program keeps it from being replaced", [&](int) { return &asRead; }, busy, true, Outcome::kFailed,
+       19, 0},
   };
   for (const auto& c : cases) {
     const fs::path dir = fs::temp_directory_path() / ("korvane-held-" + std::to_string(std::random_device()()));
     ASSERT_TRUE(fs::create_directory(dir));
     Put(dir / "R1.pid", "old");
     Put(dir / ".korvane-abcdef.tmp", "new");
-    const Folder folder(dir.string());
-    Holds holds;
-    holds.look = c.look;
-    holds.heldRename = c.heldRename;
-    const Renamed placed =
-        PutInPlace(holds, folder, ".korvane-abcdef.tmp", folder, "R1.pid", &input, holds.Hold(0));
-    EXPECT_EQ(placed.outcome, c.outcome) << c.what;
-    EXPECT_EQ(Get(dir / "R1.pid"), c.outcome == Outcome::kDone ? "new" : "old") << c.what;
-    EXPECT_EQ(holds.holds, c.holdsAgain) << c.what;
-    EXPECT_EQ(holds.renames, c.renames) << c.what;
-    EXPECT_FALSE(holds.heldAtRename) << c.what << ": a hold kept while moving onto the held file";
-    EXPECT_EQ(holds.holding, 0) << c.what << ": a hold left";
+    {
+      const Folder folder(dir.string());
+      Holds holds;
+      holds.look = c.look;
+      holds.heldRename = c.heldRename;
+      holds.secondNames = c.secondNames;
+      bool letGo = false;
+      const Renamed placed = PutInPlace(holds, folder, ".korvane-abcdef.tmp", folder, "R1.pid", &input, holds.Hold(0),
+                                        [&] { letGo = true; });
+      EXPECT_EQ(letGo, c.renames > 0 && c.secondNames) << c.what << ": the output let go of before a second look";
+      EXPECT_EQ(placed.outcome, c.outcome) << c.what;
+      EXPECT_EQ(placed.kept, Renamed::Kept::kAtItsName) << c.what;
+      EXPECT_EQ(Get(dir / "R1.pid"), c.outcome == Outcome::kDone ? "new" : "old") << c.what;
+      EXPECT_EQ(holds.holds, c.holdsAgain) << c.what;
+      EXPECT_EQ(holds.renames, c.renames) << c.what;
+      EXPECT_FALSE(holds.heldAtRename) << c.what << ": a hold kept while moving onto the held file";
+      EXPECT_EQ(holds.holding, 0) << c.what << ": a hold left";
+    }
+    // Nothing beside the name: no second name, and the output only where
+    // it never moved (its file object removes it then).
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> moved{"R1.pid"};
+    const std::vector<std::string> unmoved{".korvane-abcdef.tmp", "R1.pid"};
+    EXPECT_EQ(left, c.renames + (c.heldRename.done() && c.outcome == Outcome::kDone) > 0 ? moved : unmoved) << c.what;
     fs::remove_all(dir);
   }
 }

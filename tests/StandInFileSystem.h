@@ -92,6 +92,10 @@ class ForwardingFileSystem : public FileSystem {
                         const std::string& to) override {
     return inner_.RenameOntoHeld(fromFolder, from, toFolder, to);
   }
+  Result AddName(const Folder& folder, const std::string& name, const Folder& toFolder,
+                 const std::string& to) override {
+    return inner_.AddName(folder, name, toFolder, to);
+  }
   Result Exchange(const Folder& aFolder, const std::string& a, const Folder& bFolder, const std::string& b) override {
     return inner_.Exchange(aFolder, a, bFolder, b);
   }

@@ -209,6 +209,14 @@ class PosixFileSystem : public FileSystem {
     return Result::Failed("renameat", to, ENOTSUP, Result::Why::kUnsupported);
   }
 
+  Result AddName(const Folder& folder, const std::string& name, const Folder& toFolder,
+                 const std::string& to) override {
+    const Result added = Outcome(::linkat(Descriptor(folder), name.c_str(), Descriptor(toFolder), to.c_str(), 0),
+                                 "link", to);
+    if (added.done() || (added.error() != EPERM && added.error() != EOPNOTSUPP)) return added;
+    return Result::Failed("link", to, added.error(), Result::Why::kUnsupported);
+  }
+
   // Some file systems (FUSE ones among them) cannot exchange: EINVAL.
   Result Exchange(const Folder& aFolder, const std::string& a, const Folder& bFolder,
                   const std::string& b) override {

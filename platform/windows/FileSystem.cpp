@@ -313,6 +313,22 @@ class WindowsFileSystem : public FileSystem {
     return Result::Failed("MoveFileExA", toName, static_cast<int>(error), busy ? Result::Why::kBusy : Result::Why::kOther);
   }
 
+  // A hard link. What it links is looked at through a hold before anything
+  // is decided of it (FileSystem::HoldInput).
+  Result AddName(const Folder& folder, const std::string& name, const Folder& toFolder,
+                 const std::string& to) override {
+    const std::string existing = folder.PathOf(name);
+    const std::string added = toFolder.PathOf(to);
+    if (!IsUsablePath(existing) || !IsUsablePath(added)) return Unusable("CreateHardLinkA", to, added);
+    if (::CreateHardLinkA(added.c_str(), existing.c_str(), nullptr)) return Result::Done();
+    const DWORD error = ::GetLastError();
+    const Result::Why why = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Result::Why::kTaken
+                            : error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED
+                                ? Result::Why::kUnsupported
+                                : Result::Why::kOther;
+    return Result::Failed("CreateHardLinkA", to, static_cast<int>(error), why);
+  }
+
   // Windows has no exchange of two names in one step.
   Result Exchange(const Folder&, const std::string&, const Folder&, const std::string& b) override {
     return Result::Failed("MoveFileExA", b, ERROR_NOT_SUPPORTED, Result::Why::kUnsupported);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "output/PutInPlace.h"
+#include "platform/FileInput.h"
 #include "platform/FileSystem.h"
 #include "platform/Folder.h"
 
@@ -57,6 +59,24 @@ void Put(const std::string& path, const std::string& bytes, DWORD attributes = F
   DWORD written = 0;
   ASSERT_TRUE(::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
   ::CloseHandle(file);
+}
+
+std::string Get(const std::string& path) {
+  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "(none)";
+  char bytes[256];
+  DWORD got = 0;
+  const BOOL read = ::ReadFile(file, bytes, sizeof bytes, &got, nullptr);
+  ::CloseHandle(file);
+  return read ? std::string(bytes, got) : "(unreadable)";
+}
+
+// Opens `path` for appending as cmd's ">>" does: for writing, sharing
+// reading and writing.
+HANDLE OpenAsAppender(const std::string& path) {
+  return ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 bool Exists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -144,13 +164,16 @@ TEST(WindowsFileSystemTest, TheLookAtATargetReportsFacts) {
   EXPECT_EQ(found.standing, FileSystem::Standing::kFile);
   EXPECT_FALSE(found.readOnly);
   EXPECT_FALSE(found.attributes.extended.empty()) << "what the replaced file keeps";
-  // Held without delete sharing by another program: the look fails with
-  // the system's error.
+  EXPECT_FALSE(found.inUse);
+  EXPECT_NE(found.id, FileId()) << "which file it is";
+  // Held without delete sharing by another program: looked at all the
+  // same, and reported in use.
   const HANDLE holder = HoldWithoutSharing(dir / "file.pid");
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   const Result held = system.LookAtTarget(folder, "file.pid", found);
-  EXPECT_FALSE(held.done());
-  EXPECT_EQ(held.error(), ERROR_SHARING_VIOLATION);
+  EXPECT_TRUE(held.done()) << held.error();
+  EXPECT_EQ(found.standing, FileSystem::Standing::kFile);
+  EXPECT_TRUE(found.inUse);
   // One rename onto it: busy, reported at once.
   FileSystem::Created created = system.CreateNew(folder, ".korvane-Seam03.tmp");
   ASSERT_TRUE(created.result.done());
@@ -161,6 +184,98 @@ TEST(WindowsFileSystemTest, TheLookAtATargetReportsFacts) {
   const Result unusable = system.LookAtTarget(folder, "a?b.pid", found);
   EXPECT_FALSE(unusable.done());
   EXPECT_EQ(unusable.error(), ERROR_INVALID_NAME);
+}
+
+// In place, the input is held so that no writer gets in: one that tries is
+// refused, one that came first keeps the hold from being taken, and what
+// the hold shows is what the input was read as.
+TEST(WindowsFileSystemTest, AHeldInputKeepsWritersOut) {
+  Scratch dir;
+  const Folder folder(dir.path());
+  FileSystem& system = SystemFileSystem();
+  Put(dir / "R1.pid", "old");
+  FileTextInput input(folder, "R1.pid");
+  ASSERT_TRUE(input.is_open());
+  const FileFacts& read = input.Facts();
+  ASSERT_TRUE(read.identified);
+  FileSystem::Target target;
+  ASSERT_TRUE(system.LookAtTarget(folder, "R1.pid", target).done());
+  EXPECT_EQ(target.id, read.id) << "the input is known at its output's name";
+
+  FileSystem::Holding holding = system.HoldInput(folder, "R1.pid");
+  ASSERT_TRUE(holding.result.done()) << holding.result.error();
+  const HANDLE refused = OpenAsAppender(dir / "R1.pid");
+  EXPECT_EQ(refused, INVALID_HANDLE_VALUE) << "a writer while the input is held";
+  if (refused != INVALID_HANDLE_VALUE) ::CloseHandle(refused);
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  Entry seen;
+  ASSERT_TRUE(holding.file->LookAt(seen).done());
+  EXPECT_TRUE(IsAsRead(seen, read, true));
+  ASSERT_TRUE(system.LookAtTarget(folder, "R1.pid", target).done());
+  EXPECT_FALSE(target.inUse) << "the run's own hold lets the file be replaced";
+  holding.file.reset();
+
+  // A writer that came first: no hold, and once it wrote, the file is not
+  // as read.
+  const HANDLE writer = OpenAsAppender(dir / "R1.pid");
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  const FileSystem::Holding busy = system.HoldInput(folder, "R1.pid");
+  EXPECT_EQ(busy.file, nullptr);
+  EXPECT_EQ(busy.result.why(), Result::Why::kBusy);
+  EXPECT_EQ(busy.result.error(), ERROR_SHARING_VIOLATION);
+  ::SetFilePointer(writer, 0, nullptr, FILE_END);
+  DWORD written = 0;
+  ASSERT_TRUE(::WriteFile(writer, "+", 1, &written, nullptr));
+  ::CloseHandle(writer);
+  holding = system.HoldInput(folder, "R1.pid");
+  ASSERT_TRUE(holding.result.done());
+  ASSERT_TRUE(holding.file->LookAt(seen).done());
+  EXPECT_FALSE(IsAsRead(seen, read, true)) << "appended to";
+
+  // Replaced while held where the system can; else refused, and nothing
+  // moved.
+  FileSystem::Created created = system.CreateNew(folder, ".korvane-Seam04.tmp");
+  ASSERT_TRUE(created.result.done());
+  ASSERT_TRUE(created.file->Write("new"));
+  ASSERT_TRUE(created.file->Close());
+  const Result renamed = system.RenameOntoHeld(folder, ".korvane-Seam04.tmp", folder, "R1.pid");
+  if (renamed.done()) {
+    EXPECT_EQ(Get(dir / "R1.pid"), "new");
+  } else {
+    EXPECT_EQ(renamed.why(), Result::Why::kUnsupported) << renamed.operation() << " " << renamed.error();
+    EXPECT_EQ(Get(dir / "R1.pid"), "old+");
+    // Asked once more: refused at once, as learnt.
+    EXPECT_EQ(system.RenameOntoHeld(folder, ".korvane-Seam04.tmp", folder, "R1.pid").why(),
+              Result::Why::kUnsupported);
+  }
+  holding.file.reset();
+  created.file.reset();
+}
+
+// The folders of a run are held: no program renames or removes them while
+// it goes on; one another program holds so that it cannot be held is not
+// opened.
+TEST(WindowsFileSystemTest, AFolderIsHeldAgainstRenaming) {
+  Scratch dir;
+  ASSERT_TRUE(::CreateDirectoryA((dir / "in").c_str(), nullptr));
+  {
+    const Folder held(dir / "in");
+    ASSERT_TRUE(held.is_open());
+    EXPECT_FALSE(::MoveFileExA((dir / "in").c_str(), (dir / "moved").c_str(), 0));
+    EXPECT_FALSE(::RemoveDirectoryA((dir / "in").c_str()));
+    EXPECT_TRUE(Exists(dir / "in"));
+    const Folder again(dir / "in");
+    EXPECT_TRUE(again.is_open()) << "in place, the same folder is opened twice";
+  }
+  EXPECT_TRUE(::MoveFileExA((dir / "in").c_str(), (dir / "moved").c_str(), 0));
+  const HANDLE holder = ::CreateFileA((dir / "moved").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(Folder(dir / "moved").is_open());
+  ::CloseHandle(holder);
+  EXPECT_FALSE(Folder(dir / "none").is_open());
+  Put(dir / "file", "x");
+  EXPECT_FALSE(Folder(dir / "file").is_open());
 }
 
 TEST(WindowsFileSystemTest, TheListingTellsFilesFromFolders) {

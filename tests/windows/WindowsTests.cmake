@@ -21,6 +21,9 @@ add_executable(HoldFile windows/HoldFile.cpp)
 add_executable(FileAttributes windows/FileAttributes.cpp)
 # Reads the text of a message box on the screen.
 add_executable(BoxText windows/BoxText.cpp)
+# Appends to every file of a folder as cmd's ">>" does, and tells what
+# became of its edits.
+add_executable(Appender windows/Appender.cpp)
 
 add_test(NAME Windows.EndToEnd
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/EndToEndTest.sh ${CMAKE_SYSTEM_PROCESSOR}
@@ -43,5 +46,10 @@ add_test(NAME Windows.MessageBox
 add_test(NAME Windows.ForcedEnd
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/ForcedEndTest.sh ${CMAKE_SYSTEM_PROCESSOR}
           $<TARGET_FILE:korvane> $<TARGET_FILE:FileAttributes> $<TARGET_FILE:HoldFile>)
+# In-place runs beside a program that appends to every file, and beside
+# cmd's ">>": no edit is lost.
+add_test(NAME Windows.InPlaceEdits
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/InPlaceEditTest.sh ${CMAKE_SYSTEM_PROCESSOR}
+          $<TARGET_FILE:korvane> $<TARGET_FILE:Appender>)
 set_tests_properties(Windows.UnitTests Windows.EndToEnd Windows.BatchFiles Windows.Differential Windows.MessageBox
-  Windows.ForcedEnd PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
+  Windows.ForcedEnd Windows.InPlaceEdits PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
