@@ -35,7 +35,7 @@ unpacked='Tech tools (x86)'
 kit_win="C:\\$unpacked\\$kit_name\\$kit_name"
 kit=$drive_c/$unpacked/$kit_name/$kit_name
 pid=$drive_c/PID
-rm -rf "$drive_c/$unpacked" "$pid"
+rm -rf "${drive_c:?}/$unpacked" "$pid"
 mkdir -p "$kit"
 cp "$exe" "$kit/korvane.exe"
 cp "${exe%.exe}.com" "$kit/korvane.com"
@@ -226,8 +226,9 @@ run_example() {
     check_log "example $name: the log" "$(linux_path "$log")" "$message"
   fi
   [ -z "$last" ] || check_equal "example $name: the last line" "$last" "$(last_line)"
-  check_listing "example $name: nothing written into the kit's folder" "$kit" \
-    korvane.exe korvane.com convert.bat $([ "$name" = convert.bat ] || echo "$name")
+  local kit_files=(korvane.exe korvane.com convert.bat)
+  [ "$name" = convert.bat ] || kit_files+=("$name")
+  check_listing "example $name: nothing written into the kit's folder" "$kit" "${kit_files[@]}"
   if [ "$failed" -ne "$failed_before" ]; then
     echo "  $name printed (exit code $status):"
     sed 's/^/    /' "$work/cmd.out" "$work/cmd.err"
@@ -307,6 +308,6 @@ while IFS= read -r line || [ -n "$group" ]; do
   run_example "$name" "Korvane folder" "" 'C:\PID\cell 4 v1.1' 'C:\PID\cell 4 v1.1\korvane.log' ""
 done <"$doc/README.txt"
 echo "ran $readme_examples examples of README.txt"
-[ "$readme_examples" -ge 2 ] && pass || fail "README.txt shows $readme_examples examples, not convert.bat's and korvane's"
+if [ "$readme_examples" -ge 2 ]; then pass; else fail "README.txt shows $readme_examples examples, not convert.bat's and korvane's"; fi
 
 win_finish
