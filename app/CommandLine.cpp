@@ -24,8 +24,10 @@ constexpr char kLinuxMessages[] =
     "with the next file. A message that begins with \"Korvanex:\" tells of a file\n"
     "or directory that could not be opened, read or written; one that begins\n"
     "with \"Korvane:\" tells of the command line or of a file's contents. The exit\n"
-    "status is 0 in every case: a run was clean when it wrote nothing to\n"
-    "standard error.\n";
+    "status is 0 for every run that finishes, whatever its problems: a run was\n"
+    "clean when it wrote nothing to standard error. A run stopped by Ctrl+C\n"
+    "(SIGINT), SIGTERM or SIGHUP ends by that signal, as any program it stops\n"
+    "(status 130 in the shell for Ctrl+C).\n";
 
 // korvane.exe shows its messages in boxes unless standard error goes to a
 // file or a pipe; its console companion korvane.com, which cmd runs for
@@ -37,9 +39,10 @@ constexpr char kWindowsMessages[] =
     "line on standard error when that goes to a file or a pipe. A message that\n"
     "begins with \"Korvanex:\" tells of a file or folder that could not be\n"
     "opened, read or written; one that begins with \"Korvane:\" tells of the\n"
-    "command line or of a file's contents. The exit status is 0 in every case:\n"
-    "a run was clean when it showed no message (in a batch file: when its log of\n"
-    "standard error is empty).\n";
+    "command line or of a file's contents. The exit code is 0 for every run\n"
+    "that finishes, whatever its problems: a run was clean when it showed no\n"
+    "message (in a batch file: when its log of standard error is empty). A run\n"
+    "stopped by Ctrl+C ends with -1073741510, as any program Ctrl+C stops.\n";
 
 constexpr char kOptions[] =
     "\n"

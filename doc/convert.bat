@@ -10,8 +10,8 @@ rem dropped at once are refused, as the second would be taken for OUTFOLDER.
 rem Korvane's messages go to korvane.log in the output folder (into %TEMP%
 rem when that folder cannot be made). The last line says OK or PROBLEMS, with
 rem how many .pid files were converted, and the exit code is 0 or 1 to match
-rem (2 for a wrong call): korvane's own exit code is always 0, so the log is
-rem what tells.
+rem (2 for a wrong call): korvane's own exit code is 0 for every run that
+rem finishes, whatever its problems, so the log is what tells.
 setlocal
 rem Started by Explorer (a drop, a double-click, a shortcut), cmd's own
 rem command line names this file; the window then waits for a key at the

@@ -79,8 +79,10 @@ TEST(CommandLineTest, RecognisesHelpAndVersionWithWhiteSpaceAround) {
 
 // Whoever asks for help learns every form of asking, on one line, and what a
 // script needs to know: where messages go, what their prefixes mean, that
-// the exit status tells nothing, that OUTDIR must exist, and where the manual
-// is. Both systems' texts are checked here, whichever this build is for.
+// the exit status of a finished run tells nothing and what a stopped run
+// ends with (as the system ends a program Ctrl+C stops), that OUTDIR must
+// exist, and where the manual is. Both systems' texts are checked here,
+// whichever this build is for.
 TEST(CommandLineTest, TheUsageAnswersAScriptsQuestions) {
   const struct {
     UsageSystem system;
@@ -89,14 +91,17 @@ TEST(CommandLineTest, TheUsageAnswersAScriptsQuestions) {
     std::string manual;
   } cases[] = {
       {UsageSystem::Linux,
-       {"one line on standard error", "wrote nothing to\nstandard error"},
-       {"korvane.exe", "box"},
+       {"one line on standard error", "wrote nothing to standard error",
+        "The exit status is 0 for every run that finishes, whatever its problems",
+        "A run stopped by Ctrl+C (SIGINT), SIGTERM or SIGHUP ends by that signal", "status 130 in the shell for Ctrl+C"},
+       {"korvane.exe", "box", "-1073741510", "exit code"},
        std::string("man korvane\n(before installing, from the source folder: man -l ") + KORVANE_MANUAL_PAGE + ")"},
       {UsageSystem::Windows,
        {"korvane.com, which cmd runs for \"korvane\", writes each as one line\non standard error",
         "korvane.exe shows each in a box, or writes it as one\nline on standard error when that goes to a file or a pipe",
-        "showed no message"},
-       {"man korvane", "man -l"},
+        "showed no message", "The exit code is 0 for every run that finishes, whatever its problems",
+        "stopped by Ctrl+C ends with -1073741510"},
+       {"man korvane", "man -l", "signal", "exit status"},
        "korvane.html, beside korvane.exe"},
   };
   for (const auto& c : cases) {
@@ -106,7 +111,7 @@ TEST(CommandLineTest, TheUsageAnswersAScriptsQuestions) {
               "Usage: korvane \"INDIR|OUTDIR|CODE\"\n"
               "       korvane --help | -h | /? | --version\n");
     std::vector<std::string> says = {"\"Korvanex:\" tells of a file",  "\"Korvane:\" tells of the\ncommand line",
-                                     "The exit status is 0 in every case", "OUTDIR must exist",
+                                     "OUTDIR must exist",
                                      "--help, -h, /?   show this text",   "--version        show the version"};
     says.insert(says.end(), c.says.begin(), c.says.end());
     for (const std::string& text : says) {

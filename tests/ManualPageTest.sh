@@ -55,10 +55,13 @@ for heading in NAME SYNOPSIS DESCRIPTION "THE EASIEST WAY" "FROM CMD" "FROM A BA
 done
 grep -qx ' *korvane.exe "INDIR|OUTDIR|4721".*' <<<"$windows_text" || fail "the Windows synopsis does not quote the argument"
 grep -q "^Korvane $version  " <<<"$windows_text" || fail "the Windows manual does not carry version $version"
-# What only Linux has stays out of the Windows manual.
+# What only Linux has stays out of the Windows manual, and so do Linux and
+# wine themselves: it tells what holds on Windows.
 for linux_only in O_TMPFILE RENAME_EXCHANGE SIGINT SIGKILL /srv "man korvane" "korvane '"; do
   ! grep -qF -- "$linux_only" <<<"$windows_text" || fail "the Windows manual speaks of $linux_only"
 done
+! grep -qiwE 'linux|wine' <<<"$windows_text" ||
+  fail "the Windows manual speaks of Linux or wine:"$'\n'"$(grep -iwE 'linux|wine' <<<"$windows_text")"
 
 # section TEXT NAME: the lines of section NAME of a rendered manual.
 section() { awk -v name="$2" '/^[A-Z]/ {inside = ($0 == name); next} inside' <<<"$1"; }

@@ -8,11 +8,14 @@
 #    double-click): its log, its last line, its exit code and its pause;
 #  - every example of the Windows manual (between .EX and .EE), run as its
 #    "example" line says, so that no example in the manual can rot.
-# The kit (korvane.exe, korvane.com and convert.bat) stands where README.txt
-# and the manual have the ZIP unpacked, C:\korvane-VERSION-winNN; the
-# examples work on C:\PID and are started from there, both in the wine
-# prefix's drive C:. Exits 77
-# when wine cannot run ARCH here.
+#  - every example of README.txt, typed in the kit's folder.
+# The kit (korvane.exe, korvane.com and convert.bat) stands in the folder the
+# ZIP unpacks to, korvane-VERSION-winNN, nested in another of that name as
+# Explorer's "Extract All" nests it, under a folder with blanks and
+# parentheses in its name: never where a text could name it, so that an
+# example that works here works wherever the ZIP was unpacked. The examples
+# work on C:\PID, both in the wine prefix's drive C:. Exits 77 when wine
+# cannot run ARCH here.
 set -uo pipefail
 source "$(dirname "$0")/test-lib.sh"
 doc=$3
@@ -26,18 +29,19 @@ if [ "$arch" = i686 ] && reason=$(wine32_children_reason) && [ -n "$reason" ]; t
 fi
 drive_c=$WINEPREFIX/drive_c
 # The folder the ZIP unpacks to, as README.txt names it.
-kit_name=$(grep -o 'C:\\korvane-[0-9.]*-win[0-9]*' "$doc/README.txt" | head -n 1)
-kit_name=${kit_name#C:\\}
-[ -n "$kit_name" ] || { echo "README.txt names no folder C:\\korvane-VERSION-winNN"; exit 1; }
-kit=$drive_c/$kit_name
+kit_name=$(grep -o 'korvane-[0-9.]*-win[0-9]*' "$doc/README.txt" | head -n 1)
+[ -n "$kit_name" ] || { echo "README.txt names no folder korvane-VERSION-winNN"; exit 1; }
+unpacked='Tech tools (x86)'
+kit_win="C:\\$unpacked\\$kit_name\\$kit_name"
+kit=$drive_c/$unpacked/$kit_name/$kit_name
 pid=$drive_c/PID
-rm -rf "$kit" "$pid"
+rm -rf "${drive_c:?}/$unpacked" "$pid"
 mkdir -p "$kit"
 cp "$exe" "$kit/korvane.exe"
 cp "${exe%.exe}.com" "$kit/korvane.com"
 cp "$doc/convert.bat" "$kit/convert.bat"
 write_expected_examples "$work/expected"
-trap 'rm -rf "$kit" "$pid"; win_cleanup' EXIT
+trap 'rm -rf "$drive_c/$unpacked" "$pid"; win_cleanup' EXIT
 
 # linux_path WINDOWS_PATH: where a C:\ path of the prefix is on Linux.
 linux_path() {
@@ -47,7 +51,9 @@ linux_path() {
 
 # run_in_cmd ARGUMENT...: runs cmd /c with ARGUMENT... in the kit's folder
 # (or in $cmd_dir), no input; sets $status, $out_text (standard output, CR
-# removed) and $err_file.
+# removed) and $err_file. A batch file named by its whole path, which holds
+# blanks, is started with call: cmd /c takes the first and the last double
+# quote of a line that begins with one as quoting the whole line.
 run_in_cmd() {
   (cd "${cmd_dir:-$kit}" && bash "$windows_dir/wine-run.sh" "$arch" cmd /c "$@" </dev/null >"$work/cmd.out" 2>"$work/cmd.err")
   status=$?
@@ -61,7 +67,7 @@ run_in_cmd() {
 # overrides it in Microsoft's cmd as well, so the test sets it to what
 # Explorer's cmd would hold.
 dropped_on_convert_bat() {
-  local line="C:\\windows\\system32\\cmd.exe /c \"\"C:\\$kit_name\\convert.bat\""
+  local line="C:\\windows\\system32\\cmd.exe /c \"\"$kit_win\\convert.bat\""
   cmdcmdline="$line${*:+ $*}\"" run_in_cmd convert.bat "$@"
 }
 
@@ -129,7 +135,7 @@ mkdir -p "$umlaut"
 cp "$windows_dir"/../../examples/R100[14].pid "$umlaut/"
 printf 'Pid-Version: 3\r\n' >"$umlaut/Rü8.pid"
 (cd "$kit" && timeout -k 10 "$KORVANE_WINE_TIMEOUT" script -qfec \
-  "$(printf '%q ' "${wine_command[@]}" cmd /c "C:\\$kit_name\\convert.bat" 'C:\PID\Müller')" /dev/null) \
+  "$(printf '%q ' "${wine_command[@]}" cmd /c convert.bat 'C:\PID\Müller')" /dev/null) \
   </dev/null >"$work/screen.txt" 2>&1
 messages=("Korvane: don't know how to convert C:\\PID\\Müller\\R1004.pid"
   "Korvane: don't know how to convert C:\\PID\\Müller\\Rü8.pid")
@@ -192,12 +198,48 @@ check_equal "convert.bat, double-clicked: the usage" \
   "Usage: convert.bat INFOLDER [OUTFOLDER], or drop a folder onto convert.bat." "$(last_line)"
 check_paused "convert.bat, double-clicked" yes
 
-# --- The manual's examples ---------------------------------------------------
-# Each ".\" example NAME | ARGUMENTS | OUTPUT FOLDER | LOG | LAST LINE" line is
-# followed by the example between .EX and .EE. Run on a fresh C:\PID\cell 4
-# with the shipped examples, the three that convert must be in OUTPUT FOLDER,
-# LOG (standard error for "-") must hold the message about R1004.pid alone,
-# and LAST LINE, when given, must be the last line printed.
+# --- The examples of the manual and of README.txt -----------------------------
+# run_example NAME STARTED_IN ARGUMENTS OUTPUT LOG LAST: runs the example
+# written to NAME in the kit's folder, with ARGUMENTS (as cmd reads them),
+# from cmd in STARTED_IN ("Korvane folder", or a C:\ folder), on a fresh
+# C:\PID\cell 4 with the shipped examples: the three that convert must be in
+# OUTPUT, LOG (standard error for "-") must hold the message about R1004.pid
+# alone, LAST, when given, must be the last line printed, and nothing may be
+# written into the kit's folder, where a user may not be allowed to write.
+run_example() {
+  local name=$1 started_in=$2 arguments=$3 output=$4 log=$5 last=$6 failed_before=$failed
+  local -a argv
+  rm -rf "$pid"
+  mkdir -p "$pid/cell 4"
+  cp "$windows_dir"/../../examples/*.pid "$pid/cell 4/"
+  eval "argv=($arguments)"
+  if [ "$started_in" = "Korvane folder" ]; then
+    cmd_dir=$kit run_in_cmd call "$kit_win\\$name" "${argv[@]}"
+  else
+    cmd_dir=$(linux_path "$started_in") run_in_cmd call "$kit_win\\$name" "${argv[@]}"
+  fi
+  check_converted "example $name" "$output"
+  local message="Korvane: don't know how to convert C:\\PID\\cell 4\\R1004.pid"
+  if [ "$log" = - ]; then
+    check_log "example $name: standard error" "$err_file" "$message"
+  else
+    check_log "example $name: the log" "$(linux_path "$log")" "$message"
+  fi
+  [ -z "$last" ] || check_equal "example $name: the last line" "$last" "$(last_line)"
+  local kit_files=(korvane.exe korvane.com convert.bat)
+  [ "$name" = convert.bat ] || kit_files+=("$name")
+  check_listing "example $name: nothing written into the kit's folder" "$kit" "${kit_files[@]}"
+  if [ "$failed" -ne "$failed_before" ]; then
+    echo "  $name printed (exit code $status):"
+    sed 's/^/    /' "$work/cmd.out" "$work/cmd.err"
+  fi
+  # The kit as unpacked for the next example, whatever this one left there.
+  find "$kit" -mindepth 1 -maxdepth 1 ! -name korvane.exe ! -name korvane.com ! -name convert.bat -exec rm -rf {} +
+}
+
+# Each ".\" example NAME | STARTED IN | ARGUMENTS | OUTPUT FOLDER | LOG |
+# LAST LINE" line of the manual is followed by the example between .EX and
+# .EE, run as run_example says.
 manual=$doc/korvane-windows.man
 trim() { sed 's/^ *//; s/ *$//' <<<"$1"; }
 examples=0
@@ -207,44 +249,30 @@ while IFS= read -r line; do
   if [ "$in_example" = 1 ]; then
     if [ "$line" != .EE ]; then
       # The roff escapes an example uses: \e a backslash, \& nothing, \- a
-      # dash, \(aq a straight quote.
+      # dash, \(aq a straight quote; and FOLDER, in italics, the kit's
+      # folder, as Windows fills it in.
+      line=${line//\\fIFOLDER\\fP/$kit_win}
       line=${line//\\e/\\}
       line=${line//\\(aq/\'}
       line=${line//\\&/}
       line=${line//\\-/-}
+      [[ $line != *\\f* ]] || fail "example $name: a font change the test does not know: $line"
       printf '%s\r\n' "$line" >>"$kit/$name"
       continue
     fi
     in_example=0
     examples=$((examples + 1))
-    rm -rf "$pid"
-    mkdir -p "$pid/cell 4"
-    cp "$windows_dir"/../../examples/*.pid "$pid/cell 4/"
-    eval "arguments=($arguments)"
-    failed_before=$failed
-    # From another folder than the kit's: every example works from any.
-    cmd_dir=$pid run_in_cmd "C:\\$kit_name\\$name" "${arguments[@]}"
-    check_converted "manual example $name" "$output"
-    message="Korvane: don't know how to convert C:\\PID\\cell 4\\R1004.pid"
-    if [ "$log" = - ]; then
-      check_log "manual example $name: standard error" "$err_file" "$message"
-    else
-      check_log "manual example $name: the log" "$(linux_path "$log")" "$message"
-    fi
-    [ -z "$last" ] || check_equal "manual example $name: the last line" "$last" "$(last_line)"
-    if [ "$failed" -ne "$failed_before" ]; then
-      echo "  $name printed (exit code $status):"
-      sed 's/^/    /' "$work/cmd.out" "$work/cmd.err"
-    fi
-    [ "$name" = convert.bat ] || rm -f "$kit/$name"
+    run_example "$name" "$started_in" "$arguments" "$output" "$log" "$last"
   elif [[ $line == '.\" example '* ]]; then
     marker=${line#.\\\" example }
-    IFS='|' read -r name arguments output log last <<<"$marker"
-    name=$(trim "$name") arguments=$(trim "$arguments") output=$(trim "$output") log=$(trim "$log") last=$(trim "$last")
+    IFS='|' read -r name started_in arguments output log last <<<"$marker"
+    for field in name started_in arguments output log last; do
+      printf -v "$field" '%s' "$(trim "${!field}")"
+    done
   elif [ "$line" = .EX ]; then
     if [ -z "$marker" ]; then
       fail "an example of the manual has no example line before it, so it is not run"
-      name=unnamed.bat arguments="" output="" log=- last=""
+      name=unnamed.bat started_in='C:\PID' arguments="" output="" log=- last=""
     fi
     marker=""
     # A fresh kit: the example may be convert.bat itself, as the manual shows it.
@@ -258,5 +286,28 @@ while IFS= read -r line; do
 done <"$manual"
 echo "ran $examples examples of the manual"
 check_equal "every example of the manual was run" "$(grep -c '^\.EX$' "$manual")" "$examples"
+
+# README.txt's examples are its lines indented by five blanks, one example
+# for each group of them, typed in the kit's folder as it says; each converts
+# C:\PID\cell 4 into C:\PID\cell 4 v1.1, with the messages in korvane.log
+# there.
+cp "$doc/convert.bat" "$kit/convert.bat"
+readme_examples=0
+group=""
+while IFS= read -r line || [ -n "$group" ]; do
+  line=${line%$'\r'}
+  if [[ $line == "     "[^\ ]* ]]; then
+    group+="${line#     }"$'\r\n'
+    continue
+  fi
+  [ -n "$group" ] || continue
+  readme_examples=$((readme_examples + 1))
+  name=readme-$readme_examples.bat
+  printf '@echo off\r\n%s' "$group" >"$kit/$name"
+  group=""
+  run_example "$name" "Korvane folder" "" 'C:\PID\cell 4 v1.1' 'C:\PID\cell 4 v1.1\korvane.log' ""
+done <"$doc/README.txt"
+echo "ran $readme_examples examples of README.txt"
+if [ "$readme_examples" -ge 2 ]; then pass; else fail "README.txt shows $readme_examples examples, not convert.bat's and korvane's"; fi
 
 win_finish

@@ -64,13 +64,16 @@ for build in "$@"; do
   check "$zip: README.txt names convert.bat, the manual and the version" \
     bash -c "grep -q convert.bat '$folder/README.txt' && grep -q korvane.html '$folder/README.txt' &&
              grep -q \"^Korvane $version for Windows\" '$folder/README.txt'"
-  # Each text names this ZIP's folder, never the other ZIP's.
+  # Each text names this ZIP's folder, never the other ZIP's, and never as
+  # unpacked at a fixed place (C:\korvane-...): it may be anywhere.
   own=$(basename "$zip" .zip)
   case $own in *-win32) other=${own%-win32}-win64 ;; *) other=${own%-win64}-win32 ;; esac
   for text in README.txt korvane.html; do
-    check "$text of $zip names the folder the ZIP unpacks to" grep -qF "C:\\$own" "$folder/$text"
+    check "$text of $zip names the folder the ZIP unpacks to" grep -qF "$own" "$folder/$text"
     check "$text of $zip does not name the other ZIP's folder" bash -c "! grep -qF '$other' '$folder/$text'"
+    check "$text of $zip puts the folder in no fixed place" bash -c "! grep -qE '[A-Za-z]:.$own' '$folder/$text'"
   done
+  check "$zip: README.txt speaks of Windows alone" bash -c "! grep -qiwE 'linux|wine' '$folder/README.txt'"
   for example in "$source_dir"/examples/*.pid; do
     check "$zip holds examples/$(basename "$example") unchanged" cmp "$example" "$folder/examples/$(basename "$example")"
   done
