@@ -5,9 +5,13 @@
 // its creation until it has taken its path or been removed. Once its bytes
 // are complete it is given what the replaced file keeps, all through its
 // handle, then flushed once; one MoveFileExA with REPLACE_EXISTING puts it
-// in place. That move is a single rename in the file system: whenever the
-// process ends, the target holds its old bytes or its new ones, never
-// nothing.
+// in place (or, in place over a held input, one rename through the
+// temporary file's handle that replaces the held file: RenameOntoHeld).
+// That move is a single rename in the file system: whenever the process
+// ends, the target holds its old bytes or its new ones, never nothing.
+//
+// In place, the input is held with a share mode that lets nobody write it
+// (HoldInput), and it is looked at through that hold, never by its name.
 //
 // Holding each temporary file open tells this run's from an ended run's: a
 // later run removes a temporary file only when it can open it for itself
