@@ -6,8 +6,11 @@
 # cache is warm), each after its PREPARE, which is not timed. In turns, not
 # each command's runs in a block: a machine that gets slower or faster while
 # it measures (other developers' builds, the file system's state) then weighs
-# on every command alike, and the ratios of the table hold. Each command's
-# median, fastest and slowest run, in seconds, go into NAME.csv, a row each.
+# on every command alike, and the ratios of the table hold. Each round starts
+# one command further on, so that no command always follows the same one: a
+# run may pay for the writes of the run before it (under wine, up to half
+# again), and each command pays that alike. Each command's median, fastest
+# and slowest run, in seconds, go into NAME.csv, a row each.
 measure() {
   local name=$1 count=$2
   shift 2
@@ -19,9 +22,10 @@ measure() {
     shift 2
   done
   echo "== $name"
-  local round i start end
+  local round turn i start end
   for ((round = 0; round <= count; round++)); do
-    for ((i = 0; i < ${#commands[@]}; i++)); do
+    for ((turn = 0; turn < ${#commands[@]}; turn++)); do
+      i=$(((turn + round) % ${#commands[@]}))
       eval "${prepares[i]}" >/dev/null
       start=$EPOCHREALTIME
       eval "${commands[i]}" >/dev/null

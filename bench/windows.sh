@@ -15,6 +15,9 @@
 # KORVANE_BENCH_WINDOWS_SIZES (default "500 2000 6000") sets the numbers of
 # files. Every run of either ends with its outputs on disk. Exits 0 with one
 # line saying why when wine64 or the cross compiler is missing.
+# KORVANE_BENCH_BASELINE names another build's korvane.com (an earlier
+# commit's, say) that takes its turns in place beside the two, for an A/B;
+# its median is a column of its own.
 # KORVANE_BENCH_WINDOWS_ARCH=i686 measures the 32-bit build under wine32
 # instead, through qemu-i386 of qemu-user 10 (scripts/qemu-user.sh) where
 # the kernel runs no 32-bit code.
@@ -76,11 +79,14 @@ for files in $sizes; do
   fresh="rm -rf '$work/out' && mkdir '$work/out' && sync"
   copy="rm -rf '$work/inplace' && cp -r '$set' '$work/inplace' && sync"
   in=$(windowsPath "$set") out=$(windowsPath "$work/out") place=$(windowsPath "$work/inplace")
+  baseline=()
+  [ -z "${KORVANE_BENCH_BASELINE:-}" ] || baseline=("$copy" "timeout 900 $wine '$KORVANE_BENCH_BASELINE' '$place|$place|4721'")
   measure "windows-$files" "$runs" \
     "$fresh" "timeout 900 $wine '$companion' '$in|$out|4721'" \
     "$fresh" "timeout 900 $wine '$rewriter' '$in' '$out'" \
     "$copy" "timeout 900 $wine '$companion' '$place|$place|4721'" \
-    "$copy" "timeout 900 $wine '$rewriter' '$place' '$place'"
+    "$copy" "timeout 900 $wine '$rewriter' '$place' '$place'" \
+    "${baseline[@]}"
 
   # The bytes: korvane.com's outputs, fresh and in place, and nothing else.
   eval "$fresh"
@@ -93,7 +99,7 @@ for files in $sizes; do
     done
     [ "$(ls -A "$work/$dir" | wc -l)" -eq "$files" ] || { echo "bench/windows.sh: $dir holds other than $files files" >&2; exit 1; }
   done
-  rows+=("$files $(median "windows-$files" 1) $(median "windows-$files" 2) $(median "windows-$files" 3) $(median "windows-$files" 4)")
+  rows+=("$files $(median "windows-$files" 1) $(median "windows-$files" 2) $(median "windows-$files" 3) $(median "windows-$files" 4) $(median "windows-$files" 5)")
   rm -rf "$set"
 done
 echo "checked: korvane.com's outputs, fresh and in place, at every size"
@@ -103,12 +109,12 @@ function row(name, files, k, n, target) {
   printf "| %s, %d files | %.3f s | %.3f s | %.2f x | <= %.1f x: %s | %.0f us | %.0f us |\n", name, files, k, n, k / n,
     target, k / n <= target ? "met" : "NOT met", k / files * 1e6, n / files * 1e6
 }
-{ files[NR] = $1; freshK[NR] = $2; freshN[NR] = $3; placeK[NR] = $4; placeN[NR] = $5 }
+{ files[NR] = $1; freshK[NR] = $2; freshN[NR] = $3; placeK[NR] = $4; placeN[NR] = $5; placeB[NR] = $6 }
 END {
   printf "| under %s | korvane.com | naive rewriter | ratio | target | korvane per file | rewriter per file |\n", under
   printf "|---|---|---|---|---|---|---|\n"
   for (i = 1; i <= NR; i++) row("new folder", files[i], freshK[i], freshN[i], 1.0)
-  for (i = 1; i <= NR; i++) row("in place", files[i], placeK[i], placeN[i], 1.1)
+  for (i = 1; i <= NR; i++) row("in place", files[i], placeK[i], placeN[i], 0.75)
   if (NR > 1) {
     # How the cost per file grows from the fewest files to the most.
     growK = (placeK[NR] / files[NR]) / (placeK[1] / files[1])
@@ -116,5 +122,11 @@ END {
     printf "\nin place, time per file at %d files against %d: korvane.com %.2f x, the rewriter %.2f x (no faster: %s)\n",
       files[NR], files[1], growK, growN, growK <= growN * 1.05 ? "met" : "NOT met"
   }
-  printf "\nmedians of %d runs after one warm-up run, the two taking turns; the times include starting wine (its services run throughout)\n", runs
+  for (i = 1; i <= NR; i++) {
+    if (placeB[i] != "") {
+      printf "\nin place, %d files: the baseline %.3f s, this build %.3f s (%.2f x the baseline)\n", files[i], placeB[i],
+        placeK[i], placeK[i] / placeB[i]
+    }
+  }
+  printf "\nmedians of %d runs after one warm-up run, taking turns, each round starting one further on; the times include starting wine (its services run throughout)\n", runs
 }'
