@@ -59,6 +59,21 @@ Renamed Changed(Renamed::Kept kept = Renamed::Kept::kAtItsName, const std::strin
   return changed;
 }
 
+// A file that could not go back to `name` in `folder` goes from `from` in
+// the run folder `run` to a name of its own beside it, NAME.kept, or
+// NAME.kept2 and on where that is taken; where none takes it, it stays in
+// the run folder. The outcome tells where it is.
+Renamed KeepBeside(FileSystem& fileSystem, const Folder& run, const std::string& from, const Folder& folder,
+                   const std::string& name) {
+  for (unsigned attempt = 1; attempt <= 100; ++attempt) {
+    const std::string kept = name + ".kept" + (attempt > 1 ? std::to_string(attempt) : "");
+    const Result moved = fileSystem.MoveIfFree(run, from, folder, kept);
+    if (moved) return Changed(Renamed::Kept::kAside, kept);
+    if (moved.why() != Result::Why::kTaken) break;
+  }
+  return Changed(Renamed::Kept::kInRunFolder);
+}
+
 // The exchange took out, into the run folder at `temporary`, something that
 // is not the input as it was read, and put the output, `output`, at `name`.
 // That something goes back: by a second exchange while the output still
@@ -75,13 +90,7 @@ Renamed PutBack(FileSystem& fileSystem, const Folder& run, const std::string& te
   } else if (back.why() == Result::Why::kNothingThere && fileSystem.MoveIfFree(run, temporary, folder, name)) {
     return Changed();
   }
-  for (unsigned attempt = 1; attempt <= 100; ++attempt) {
-    const std::string aside = name + ".kept" + (attempt > 1 ? std::to_string(attempt) : "");
-    const Result moved = fileSystem.MoveIfFree(run, temporary, folder, aside);
-    if (moved) return Changed(Renamed::Kept::kAside, aside);
-    if (moved.why() != Result::Why::kTaken) break;
-  }
-  return Changed(Renamed::Kept::kInRunFolder);
+  return KeepBeside(fileSystem, run, temporary, folder, name);
 }
 
 // Gives the file `name` of `folder` a second name in the run folder `run`,
@@ -122,13 +131,7 @@ Renamed LookAside(FileSystem& fileSystem, const Folder& run, const std::string& 
     return done;
   }
   if (RenameWhileBusy(fileSystem, run, aside, folder, name)) return Changed();
-  for (unsigned attempt = 1; attempt <= 100; ++attempt) {
-    const std::string kept = name + ".kept" + (attempt > 1 ? std::to_string(attempt) : "");
-    const Result moved = fileSystem.MoveIfFree(run, aside, folder, kept);
-    if (moved) return Changed(Renamed::Kept::kAside, kept);
-    if (moved.why() != Result::Why::kTaken) break;
-  }
-  return Changed(Renamed::Kept::kInRunFolder);
+  return KeepBeside(fileSystem, run, aside, folder, name);
 }
 
 // In place, where the system holds files against writers: each try looks

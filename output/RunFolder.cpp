@@ -9,6 +9,7 @@
 #include "output/SignalCleanup.h"
 #include "output/TemporaryName.h"
 #include "output/Threads.h"
+#include "platform/Path.h"
 
 namespace {
 
@@ -229,7 +230,11 @@ std::unique_ptr<Folder> OpenMade(FileSystem& fileSystem, const Folder& output, c
 // rather than one for each file.
 bool TakesNewFiles(FileSystem& fileSystem, const Folder& output) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = TemporaryPathBeside("", attempt, fileSystem.LongestPath());
+    // Named as the temporary file of the shortest input's output, ".pid",
+    // would be: where the folder's path leaves no room for the usual name,
+    // the short one, which fits wherever any output does.
+    const std::string path = TemporaryPathBeside(output.PathOf(".pid"), attempt, fileSystem.LongestPath());
+    const std::string name = path.substr(NameStart(path));
     Result made = Result::Done();
     const bool created = CreateRemovedOnSignal(fileSystem, output, name, [&] {
       FileSystem::Created probe = fileSystem.CreateNew(output, name);

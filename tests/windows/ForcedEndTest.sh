@@ -148,6 +148,22 @@ check_every_name() {
 # leftovers DIR: the names in DIR other than the inputs'.
 leftovers() { (cd "$1" && ls -A | grep -v '^R[0-9]*\.pid$'); }
 
+# leftovers_at_end DIR: the names in DIR other than the inputs' once the
+# ended program's files are let go of. A stop removes its temporary files
+# while it still holds them, and they go as its handles close; under wine
+# that happens as the wine server tears the process down, which may come a
+# moment after the process was seen to end (the more files it held, the
+# later). Waits for none to be left, ten seconds at most.
+leftovers_at_end() {
+  local i left
+  for ((i = 0; i < 200; i++)); do
+    left=$(leftovers "$1")
+    [ -z "$left" ] && break
+    sleep 0.05
+  done
+  printf '%s' "$left"
+}
+
 # check_stop_messages WHAT DIR MESSAGES: after a Ctrl+C, MESSAGES (one a
 # line) are refusals in name order, each once, among them every file
 # refused before the last one converted, then the line saying the run
@@ -236,7 +252,7 @@ for ((trial = 0; trial < trials; trial++)); do
     else
       check_stop_messages "$what" "$dir" "$messages"
     fi
-    check_equal "$what: files left" "" "$(leftovers "$dir")"
+    check_equal "$what: files left" "" "$(leftovers_at_end "$dir")"
   else
     left=$(leftovers "$dir")
     if [ -n "$left" ]; then
