@@ -256,6 +256,17 @@ check_run "empty output folder field" "Korvane: command line not correct"
 korvane " |$win_in|4721"
 check_run "empty input folder field" "Korvane: command line not correct"
 check_listing "empty folder fields" "$work/no-output" in
+# An output folder in which nothing can be created (a read-only drive: a
+# file system mounted read-only) is said once as well.
+mkdir -p "$work/no-output/read-only"
+if mount -t tmpfs -o ro tmpfs "$work/no-output/read-only" 2>/dev/null; then
+  win_out=$(winpath "$work/no-output/read-only")
+  korvane "$win_in|$win_out|4721"
+  umount "$work/no-output/read-only"
+  check_run "read-only output directory" "Korvanex: error while opening output-directory: $win_out"
+else
+  echo "read-only output directory: not run here: no file system can be mounted read-only (needs root)"
+fi
 
 # --- Replacing existing output files ---------------------------------------
 # Longer and shorter than the new contents: no old bytes may remain.
