@@ -109,11 +109,12 @@ std::string AddNameAside(FileSystem& fileSystem, const Folder& folder, const std
 }
 
 // After the move, the replaced file is looked at through its second name
-// `aside` in `run`: still as read (its change time aside, which the second
-// name moved), that name goes and the output stays; written to in the
-// instant before the move, it goes back to `name` in `folder` in the
-// output's place, or, where that fails, to a name of its own beside it, and
-// the outcome tells where.
+// `aside` in `run`. Still as read (its change time aside, which the second
+// name moved), that name goes and the output stays. The input, written to
+// in the instant before the move, goes back to `name` in `folder` in the
+// output's place, or, where that fails, to a name of its own beside it,
+// and the outcome tells where. Anything else found at `aside` (another
+// file put there meanwhile, or nothing to be seen) is left as it is.
 Renamed LookAside(FileSystem& fileSystem, const Folder& run, const std::string& aside, const Folder& folder,
                   const std::string& name, const FileFacts& input) {
   FileSystem::Holding holding = fileSystem.HoldInput(run, aside);
@@ -122,10 +123,12 @@ Renamed LookAside(FileSystem& fileSystem, const Folder& run, const std::string& 
     holding = fileSystem.HoldInput(run, aside);
   }
   Entry found;
-  const bool asRead = holding.file && holding.file->LookAt(found).done() && IsAsRead(found, input, false);
+  const bool theInput =
+      holding.file && holding.file->LookAt(found).done() && found.isFile && found.id == input.id;
   holding.file.reset();
-  if (asRead) {
-    Renamed done = Outcome(Result::Done());
+  Renamed done = Outcome(Result::Done());
+  if (!theInput) return done;
+  if (IsAsRead(found, input, false)) {
     const Result removed = fileSystem.Remove(run, aside);
     (void)removed.done();
     return done;

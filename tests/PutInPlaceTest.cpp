@@ -256,6 +256,8 @@ TEST(PutInPlaceTest, AHeldInputIsReplacedOnlyAsItWasRead) {
       {"as read, let go of, no second names", [&](int) { return &asRead; }, unsupported, false, Outcome::kDone, 0, 1},
       {"written to in the instant before the move", [&](int n) { return n == 0 ? &asRead : &appended; },
        unsupported, true, Outcome::kChanged, 1, 2},
+      {"another file at the second name after the move", [&](int n) { return n == 0 ? &asRead : &another; },
+       unsupported, true, Outcome::kDone, 1, 1},
       {"appended to before the hold", [&](int) { return &appended; }, unsupported, true, Outcome::kChanged, 0, 0},
       {"another file at the name", [&](int) { return &another; }, done, true, Outcome::kChanged, 0, 0},
       {"a writer lets go of it unchanged", [&](int n) { return n < 3 ? nullptr : &asRead; }, unsupported, true,
@@ -296,7 +298,13 @@ TEST(PutInPlaceTest, AHeldInputIsReplacedOnlyAsItWasRead) {
     std::sort(left.begin(), left.end());
     const std::vector<std::string> moved{"R1.pid"};
     const std::vector<std::string> unmoved{".korvane-abcdef.tmp", "R1.pid"};
-    EXPECT_EQ(left, c.renames + (c.heldRename.done() && c.outcome == Outcome::kDone) > 0 ? moved : unmoved) << c.what;
+    if (c.look(1) == &another) {
+      // What is not the input is left as it is, wherever it is found.
+      EXPECT_EQ(left.size(), 2u) << c.what;
+    } else {
+      EXPECT_EQ(left, c.renames + (c.heldRename.done() && c.outcome == Outcome::kDone) > 0 ? moved : unmoved)
+          << c.what;
+    }
     fs::remove_all(dir);
   }
 }
