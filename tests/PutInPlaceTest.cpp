@@ -28,6 +28,16 @@ std::string Get(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A fresh folder with an input, R1.pid ("old"), and a finished output
+// beside it under a temporary name (".korvane-abcdef.tmp", "new").
+fs::path OldAndNew(const std::string& prefix) {
+  const fs::path dir = fs::temp_directory_path() / (prefix + std::to_string(std::random_device()()));
+  fs::create_directory(dir);
+  Put(dir / "R1.pid", "old");
+  Put(dir / ".korvane-abcdef.tmp", "new");
+  return dir;
+}
+
 TEST(PutInPlaceTest, AnyChangeToTheReadInputIsSeen) {
   FileFacts input;
   input.ownersKnown = true;
@@ -140,10 +150,8 @@ TEST(PutInPlaceTest, ARenameWaitsForABusyFileAWhileAtMost) {
       {"refused", 1000, Result::Why::kOther, false, 1},
   };
   for (const auto& c : cases) {
-    const fs::path dir = fs::temp_directory_path() / ("korvane-busy-" + std::to_string(std::random_device()()));
-    ASSERT_TRUE(fs::create_directory(dir));
-    Put(dir / "R1.pid", "old");
-    Put(dir / ".korvane-abcdef.tmp", "new");
+    const fs::path dir = OldAndNew("korvane-busy-");
+    ASSERT_EQ(Get(dir / "R1.pid"), "old");
     {
       // Let go of before the folder is removed: Windows holds it.
       const Folder folder(dir.string());
@@ -269,10 +277,8 @@ TEST(PutInPlaceTest, AHeldInputIsReplacedOnlyAsItWasRead) {
        19, 0},
   };
   for (const auto& c : cases) {
-    const fs::path dir = fs::temp_directory_path() / ("korvane-held-" + std::to_string(std::random_device()()));
-    ASSERT_TRUE(fs::create_directory(dir));
-    Put(dir / "R1.pid", "old");
-    Put(dir / ".korvane-abcdef.tmp", "new");
+    const fs::path dir = OldAndNew("korvane-held-");
+    ASSERT_EQ(Get(dir / "R1.pid"), "old");
     {
       const Folder folder(dir.string());
       Holds holds;
