@@ -182,26 +182,29 @@ class WindowsFileSystem : public FileSystem {
   // `to` as the POSIX systems do (FileRenameInfoEx, Windows 10 and later):
   // the file there may be held, shared for deleting, and loses its name at
   // once. Made through a handle of the temporary file opened for deleting
-  // (shared as its own handle asks), within its folder, by its bare name.
-  // Where the system or the file system refuses such a rename, it is not
-  // asked again in this process: the move after letting go is as sound.
+  // (shared as its own handle asks), to the whole path MoveFileExA would
+  // be given (absolute, or from the current folder, as the folder's text
+  // is). A refusal other than a file in use is taken for a system or file
+  // system without such renames, and not asked again in this process: the
+  // move after letting go is as sound.
   Result RenameOntoHeld(const Folder& fromFolder, const std::string& fromName, const Folder& toFolder,
                         const std::string& toName) override {
-    if (heldRenameRefused_.load() || &fromFolder != &toFolder) {
+    if (heldRenameRefused_.load()) {
       return Result::Failed("SetFileInformationByHandle", toName, ERROR_NOT_SUPPORTED, Result::Why::kUnsupported);
     }
     const std::string from = fromFolder.PathOf(fromName);
+    const std::string target = toFolder.PathOf(toName);
     std::wstring to;
-    if (!IsUsablePath(from) || !IsUsablePath(toFolder.PathOf(toName)) || !ToWide(toName, to)) {
-      return Unusable("SetFileInformationByHandle", toName, from);
+    if (!IsUsablePath(from) || !IsUsablePath(target) || !ToWide(target, to)) {
+      return Unusable("SetFileInformationByHandle", toName, target);
     }
     const Handle file(::CreateFileA(from.c_str(), DELETE | SYNCHRONIZE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.is_open()) return Failure("CreateFileA", fromName);
     // FILE_RENAME_INFO as the extended rename reads it: flags in place of
-    // the old ReplaceIfExists, then the root (none: a name in the same
-    // folder) and the name's length in bytes.
+    // the old ReplaceIfExists, then the root (none) and the name's length
+    // in bytes.
     struct RenameInfo {
       DWORD flags;
       HANDLE root;
@@ -225,12 +228,8 @@ class WindowsFileSystem : public FileSystem {
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) {
       return Result::Failed("SetFileInformationByHandle", toName, static_cast<int>(error), Result::Why::kBusy);
     }
-    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
-        error == ERROR_CALL_NOT_IMPLEMENTED) {
-      heldRenameRefused_.store(true);
-      return Result::Failed("SetFileInformationByHandle", toName, static_cast<int>(error), Result::Why::kUnsupported);
-    }
-    return Result::Failed("SetFileInformationByHandle", toName, static_cast<int>(error));
+    heldRenameRefused_.store(true);
+    return Result::Failed("SetFileInformationByHandle", toName, static_cast<int>(error), Result::Why::kUnsupported);
   }
 
   // Created hidden and temporary, shared for reading (a virus scanner's
