@@ -7,7 +7,8 @@ Replacement::Replacement(FileSystem& fileSystem, const Folder& folder, const Fol
                          const FileFacts& input, HeldBudget& held)
     : fileSystem_(fileSystem), folder_(folder), run_(run), name_(name), input_(input) {
   if (!folder_.is_open() || !MayReplace(fileSystem_.LookAtTarget(folder_, name_, target_), target_, input_)) return;
-  if (IsTheInput(target_, input_)) holding_ = fileSystem_.HoldInput(folder_, name_);
+  inPlace_ = IsTheInput(target_, input_);
+  if (inPlace_) holding_ = fileSystem_.HoldInput(folder_, name_);
   // A replaced file the run may hold no more of is let go of at once.
   if (target_.held) target_.held = held.Reserve() ? held.Holding(std::move(target_.held)) : nullptr;
   // A file made in a private run folder (which has none) inherits no ACL;
@@ -31,7 +32,7 @@ bool Replacement::Finish() {
 bool Replacement::Replace() {
   if (!finished_) return false;
   finished_ = false;
-  placed_ = temporary_->Place(folder_, name_, IsTheInput(target_, input_) ? &input_ : nullptr, std::move(holding_));
+  placed_ = temporary_->Place(folder_, name_, inPlace_ ? &input_ : nullptr, std::move(holding_));
   temporary_.reset();
   return placed_.done();
 }

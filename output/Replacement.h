@@ -75,6 +75,7 @@ class Replacement {
   std::string name_;
   FileFacts input_;
   FileSystem::Target target_;    // What stood at the name when the file was created.
+  bool inPlace_ = false;         // Whether that was the input itself.
   // In place, the input held against writers from before its second
   // reading until it is replaced (FileSystem::HoldInput), or why not.
   FileSystem::Holding holding_;

@@ -8,8 +8,6 @@ namespace {
 
 HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-int64_t Ticks(const LARGE_INTEGER& time) { return static_cast<int64_t>(time.QuadPart); }
-
 }  // namespace
 
 bool FileTextInput::Open(const Folder& folder, const std::string& name) {
@@ -38,19 +36,11 @@ bool FileTextInput::Open(const Folder& folder, const std::string& name) {
   return true;
 }
 
+// Read as at the opening (LookThrough), so that the two compare.
 bool FileTextInput::CurrentState(State& state) {
-  // The times come in 100-nanosecond ticks; the change time also moves when
-  // only the file's attributes change.
-  FILE_BASIC_INFO times{};
-  LARGE_INTEGER size{};
-  if (!::GetFileInformationByHandleEx(AsHandle(handle_), FileBasicInfo, &times, sizeof times) ||
-      !::GetFileSizeEx(AsHandle(handle_), &size)) {
-    return false;
-  }
-  state = State();
-  state.size = static_cast<uint64_t>(size.QuadPart);
-  state.modified = Ticks(times.LastWriteTime);
-  state.changed = Ticks(times.ChangeTime);
+  Entry now;
+  if (!LookThrough(AsHandle(handle_), now)) return false;
+  state = now.state;
   return true;
 }
 
