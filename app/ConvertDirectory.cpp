@@ -92,6 +92,8 @@ struct DirectoryRun {
   // places back.
   HeldBudget held;
   std::vector<std::string> names;
+  // For each name, whether the output folder takes it for an earlier one's.
+  std::vector<bool> takenForEarlier;
   Releaser releaser;
 };
 
@@ -107,7 +109,13 @@ size_t PrepareBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& o
   const size_t done = OnAllThreads(end - begin, [&](size_t i) {
     const std::string& name = run.names[begin + i];
     FileOutcome& outcome = outcomes[i];
-    outcome = PrepareFile(run.fileSystem, run.held, run.folders, name);
+    // Two inputs the output folder takes for one name: the second is not
+    // converted, so that the first one's output is not replaced by it.
+    if (run.takenForEarlier[begin + i]) {
+      outcome.message = OutputOpeningMessage(run.folders.output.PathOf(name));
+    } else {
+      outcome = PrepareFile(run.fileSystem, run.held, run.folders, name);
+    }
     if (!outcome.message.empty()) DueMessages::Of().Add(begin + i, outcome.message);
     if (outcome.output) bytes += outcome.bytes;
     return bytes.load() < limits.bytes;
@@ -151,7 +159,7 @@ void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outc
       if (placed.outcome == Renamed::Outcome::kChanged) {
         changed(i, placed);
       } else {
-        fail(i);
+        outcomes[i].message = PlacingMessage(run.folders.output.PathOf(run.names[begin + i]), placed);
       }
       outcomes[i].output.reset();
     }
@@ -251,7 +259,9 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
     AfxMessageBox(OnOneLine("Korvanex: error while opening output-directory: " + outputDirectory));
     return;
   }
-  DirectoryRun run(fileSystem_, RunFolders{inputFolder, outputFolder, runFolder->folder()}, limits_);
+  const OutputNames outputNames(fileSystem_, outputFolder);
+  DirectoryRun run(fileSystem_, RunFolders{inputFolder, outputFolder, runFolder->folder(), outputNames}, limits_);
+  run.takenForEarlier = outputNames.TakenForEarlier(names);
   run.names = std::move(names);
   // While one batch is synced and put in place, the next one is prepared:
   // the sync waits for the disk, the preparing keeps the processors busy.

@@ -26,8 +26,8 @@ FileOutcome Prepare(FileSystem& fileSystem, HeldBudget& held, const RunFolders& 
     if (input.bad()) return {ReadingMessage(inputPath), nullptr};
     // The output is never more readable than what it was made from.
     outcome.output =
-        std::make_unique<Replacement>(fileSystem, folders.output, folders.run, name, input.Facts(), held);
-    if (!outcome.output->is_open()) return {"Korvanex: error while opening output-file: " + outputPath, nullptr};
+        std::make_unique<Replacement>(fileSystem, folders.output, folders.run, name, input.Facts(), held, folders.names);
+    if (!outcome.output->is_open()) return {OutputOpeningMessage(outputPath), nullptr};
     OutputText text(fileSystem, outcome.output->file());
     text << document;
     // An input that could not be read again, or changed in between, leaves
@@ -44,6 +44,15 @@ FileOutcome Prepare(FileSystem& fileSystem, HeldBudget& held, const RunFolders& 
 
 std::string WritingMessage(const std::string& outputPath) {
   return "Korvanex: error while writing output-file: " + outputPath;
+}
+
+std::string OutputOpeningMessage(const std::string& outputPath) {
+  return "Korvanex: error while opening output-file: " + outputPath;
+}
+
+std::string PlacingMessage(const std::string& outputPath, const Renamed& placed) {
+  const bool nameNotTaken = placed.why == Result::Why::kTaken || placed.why == Result::Why::kRefused;
+  return nameNotTaken ? OutputOpeningMessage(outputPath) : WritingMessage(outputPath);
 }
 
 std::string ReadingMessage(const std::string& inputPath) {

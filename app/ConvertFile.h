@@ -6,6 +6,7 @@
 #include <string>
 
 #include "output/HeldBudget.h"
+#include "output/OutputNames.h"
 #include "output/Replacement.h"
 #include "platform/FileSystem.h"
 #include "platform/Folder.h"
@@ -19,11 +20,13 @@ struct FileOutcome {
 
 // The folders of a directory run, each opened once: where the inputs are,
 // where the outputs go, and the run folder made there for the temporary
-// files (output/RunFolder.h).
+// files (output/RunFolder.h), and which names of the output folder an
+// output may take (output/OutputNames.h).
 struct RunFolders {
   const Folder& input;
   const Folder& output;
   const Folder& run;
+  const OutputNames& names;
 };
 
 // Reads the file `name` of the input folder, converts it and writes it,
@@ -36,6 +39,16 @@ FileOutcome PrepareFile(FileSystem& fileSystem, HeldBudget& held, const RunFolde
 
 // The message for an output that could not be written out or put in place.
 std::string WritingMessage(const std::string& outputPath);
+
+// The message for an output whose name could not be taken: what stands
+// there may not be replaced, or is another file's under another of its
+// names, or the output folder will not give the name.
+std::string OutputOpeningMessage(const std::string& outputPath);
+
+// The message for `placed`, an output that failed to take its name
+// `outputPath`: the opening message where the name could not be taken
+// (Renamed::why), the writing message for any other failure.
+std::string PlacingMessage(const std::string& outputPath, const Renamed& placed);
 
 // The message for an input that could not be read, or that another file
 // replaced before its output could take its place.

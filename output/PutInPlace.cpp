@@ -19,15 +19,16 @@ bool IsOutput(const Entry& returned, const Entry& output) {
          returned.state.modified == output.state.modified && returned.state.modifiedPart == output.state.modifiedPart;
 }
 
-Renamed Failed(const std::string& operation, int error) {
+Renamed Failed(const std::string& operation, int error, Result::Why why = Result::Why::kOther) {
   Renamed failed;
   failed.operation = operation;
   failed.error = error;
+  failed.why = why;
   return failed;
 }
 
 Renamed Outcome(const Result& result) {
-  if (!result) return Failed(result.operation(), result.error());
+  if (!result) return Failed(result.operation(), result.error(), result.why());
   Renamed done;
   done.outcome = Renamed::Outcome::kDone;
   return done;
@@ -243,4 +244,19 @@ Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string&
     done.error = removed.error();
   }
   return done;
+}
+
+Renamed PutAtFreeName(FileSystem& fileSystem, const Folder& run, const std::string& temporary, const Folder& folder,
+                      const std::string& name) {
+  const Result moved = fileSystem.MoveIfFree(run, temporary, folder, name);
+  if (moved.why() != Result::Why::kUnsupported) return Outcome(moved);
+  // The last look: another user who may write the folder can win the
+  // instant before the move, as without an exchange in place.
+  FileSystem::Target found;
+  const Result looked = fileSystem.LookAtTarget(folder, name, found);
+  if (!looked) return Outcome(looked);
+  if (found.standing != FileSystem::Standing::kNothing) {
+    return Failed("look", -1, Result::Why::kTaken);
+  }
+  return Outcome(RenameWhileBusy(fileSystem, run, temporary, folder, name));
 }

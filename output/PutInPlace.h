@@ -32,9 +32,12 @@ struct [[nodiscard]] Renamed {
   enum class Kept { kAtItsName, kAside, kInRunFolder };
   Kept kept = Kept::kAtItsName;
   std::string keptAs;
-  // The call that failed, and the system's error number.
+  // The call that failed, the system's error number, and what kept it from
+  // being made (Result::Why): after kFailed, kTaken or kRefused tell a name
+  // the output could not take, any other a move that failed.
   std::string operation;
   int error = 0;
+  Result::Why why = Result::Why::kNone;
 
   bool done() const { return outcome == Outcome::kDone; }
 };
@@ -63,3 +66,13 @@ bool IsAsRead(const Entry& found, const FileFacts& input, bool sinceChanged);
 Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string& temporary, const Folder& folder,
                    const std::string& name, const FileFacts* input, FileSystem::Holding holding,
                    const std::function<void()>& letGo);
+
+// Moves the finished output `temporary` of the run folder `run` to `name`
+// in `folder` only where nothing stands there (FileSystem::MoveIfFree), nor
+// at any name the folder takes `name` for: where the folder folds names, a
+// file that came at such a name since the look must not be replaced under
+// the output's name. Where the file system cannot move so, the name is
+// looked at once more right before an ordinary move. kFailed with
+// Why::kTaken where something stands there.
+Renamed PutAtFreeName(FileSystem& fileSystem, const Folder& run, const std::string& temporary, const Folder& folder,
+                      const std::string& name);

@@ -4,9 +4,13 @@
 #include "output/Replaceable.h"
 
 Replacement::Replacement(FileSystem& fileSystem, const Folder& folder, const Folder& run, const std::string& name,
-                         const FileFacts& input, HeldBudget& held)
+                         const FileFacts& input, HeldBudget& held, const OutputNames& names)
     : fileSystem_(fileSystem), folder_(folder), run_(run), name_(name), input_(input) {
-  if (!folder_.is_open() || !MayReplace(fileSystem_.LookAtTarget(folder_, name_, target_), target_, input_)) return;
+  if (!folder_.is_open() || !MayReplace(fileSystem_.LookAtTarget(folder_, name_, target_), target_, input_) ||
+      !names.ReachesItself(name_, target_)) {
+    return;
+  }
+  onlyIfFree_ = target_.standing == FileSystem::Standing::kNothing && names.folds();
   inPlace_ = IsTheInput(target_, input_);
   if (inPlace_) holding_ = fileSystem_.HoldInput(folder_, name_);
   // A replaced file the run may hold no more of is let go of at once.
@@ -32,7 +36,7 @@ bool Replacement::Finish() {
 bool Replacement::Replace() {
   if (!finished_) return false;
   finished_ = false;
-  placed_ = temporary_->Place(folder_, name_, inPlace_ ? &input_ : nullptr, std::move(holding_));
+  placed_ = temporary_->Place(folder_, name_, inPlace_ ? &input_ : nullptr, std::move(holding_), onlyIfFree_);
   temporary_.reset();
   return placed_.done();
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "output/HeldBudget.h"
+#include "output/OutputNames.h"
 #include "output/PutInPlace.h"
 #include "output/TemporaryFile.h"
 #include "platform/FileFacts.h"
@@ -35,8 +36,12 @@ class Replacement {
   // The file found at `name` is held, and a file without a name made,
   // only where `held` has a place for it. `held` stays while this object
   // lives, and the file it hands over (TakeReplaced).
+  // A file found that is stored under another name than `name` (`names`:
+  // OutputNames::ReachesItself) is not replaced; where the folder folds
+  // names, a name found free is taken only while it is still free
+  // (TemporaryFile::Place).
   Replacement(FileSystem& fileSystem, const Folder& folder, const Folder& run, const std::string& name,
-              const FileFacts& input, HeldBudget& held);
+              const FileFacts& input, HeldBudget& held, const OutputNames& names);
 
   bool is_open() const { return temporary_ != nullptr; }
 
@@ -76,6 +81,7 @@ class Replacement {
   FileFacts input_;
   FileSystem::Target target_;    // What stood at the name when the file was created.
   bool inPlace_ = false;         // Whether that was the input itself.
+  bool onlyIfFree_ = false;      // Whether the name is taken only while free.
   // In place, the input held against writers from before its second
   // reading until it is replaced (FileSystem::HoldInput), or why not.
   FileSystem::Holding holding_;

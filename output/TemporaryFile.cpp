@@ -67,9 +67,10 @@ void TemporaryFile::Remove() {
 }
 
 Renamed TemporaryFile::Place(const Folder& folder, const std::string& name, const FileFacts* input,
-                             FileSystem::Holding holding) {
+                             FileSystem::Holding holding, bool onlyIfFree) {
   if (!file_) return Renamed();
-  Renamed placed = unnamed() ? Link(folder, name) : Rename(folder, name, input, std::move(holding));
+  Renamed placed =
+      unnamed() ? Link(folder, name, onlyIfFree) : Rename(folder, name, input, std::move(holding), onlyIfFree);
   if (placed.done()) {
     LetGo();
   } else {
@@ -79,10 +80,12 @@ Renamed TemporaryFile::Place(const Folder& folder, const std::string& name, cons
 }
 
 Renamed TemporaryFile::Rename(const Folder& folder, const std::string& name, const FileFacts* input,
-                              FileSystem::Holding holding) {
+                              FileSystem::Holding holding, bool onlyIfFree) {
   Renamed placed;
   MoveRemovedOnSignal(run_, name_, [&] {
-    placed = PutInPlace(fileSystem_, run_, name_, folder, name, input, std::move(holding), [this] { LetGo(); });
+    placed = onlyIfFree ? PutAtFreeName(fileSystem_, run_, name_, folder, name)
+                        : PutInPlace(fileSystem_, run_, name_, folder, name, input, std::move(holding),
+                                     [this] { LetGo(); });
     // What stays at the temporary name then is not the run's output (a file
     // another put at the input's name, or the replaced input itself): no
     // stop may remove it, nor may Remove.
@@ -97,17 +100,19 @@ Renamed TemporaryFile::Rename(const Folder& folder, const std::string& name, con
 }
 
 // Where the link fails, a file may have taken the name since it was found
-// free: the output then gets a temporary name and replaces it.
-Renamed TemporaryFile::Link(const Folder& folder, const std::string& name) {
+// free: the output then gets a temporary name and replaces it, but where
+// the name is to be taken only while free.
+Renamed TemporaryFile::Link(const Folder& folder, const std::string& name, bool onlyIfFree) {
   Renamed placed;
   const Result linked = file_->Link(folder, name);
   if (linked) {
     placed.outcome = Renamed::Outcome::kDone;
-  } else if (Name(name, false)) {
-    placed = Rename(folder, name, nullptr, FileSystem::Holding());
+  } else if (!(onlyIfFree && linked.why() == Result::Why::kTaken) && Name(name, false)) {
+    placed = Rename(folder, name, nullptr, FileSystem::Holding(), false);
   } else {
     placed.operation = linked.operation();
     placed.error = linked.error();
+    placed.why = linked.why();
   }
   // Its bytes are on disk since the sync before: what closing reports no
   // longer matters.

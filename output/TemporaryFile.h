@@ -45,8 +45,12 @@ class TemporaryFile {
   // stands there as it was read, and `holding`, the input's hold, keeps
   // writers out where the system has such holds). Call it once the file is
   // on disk. On a failure the file is removed, and what stood at `name`
-  // stays.
-  Renamed Place(const Folder& folder, const std::string& name, const FileFacts* input, FileSystem::Holding holding);
+  // stays. With `onlyIfFree` (a name that was free at the look, in a folder
+  // that folds names) the file takes the name only where it is still free
+  // (PutAtFreeName), linked or renamed: what the name reaches then may be
+  // stored under another name.
+  Renamed Place(const Folder& folder, const std::string& name, const FileFacts* input, FileSystem::Holding holding,
+                bool onlyIfFree = false);
 
   // Removes the file and lets go of it; nothing once it was put in place.
   void Remove();
@@ -57,8 +61,9 @@ class TemporaryFile {
   // `name`: creates it (`create`, for a new file) or links it there. False
   // where no free name took it.
   bool Name(const std::string& name, bool create);
-  Renamed Rename(const Folder& folder, const std::string& name, const FileFacts* input, FileSystem::Holding holding);
-  Renamed Link(const Folder& folder, const std::string& name);
+  Renamed Rename(const Folder& folder, const std::string& name, const FileFacts* input, FileSystem::Holding holding,
+                 bool onlyIfFree);
+  Renamed Link(const Folder& folder, const std::string& name, bool onlyIfFree);
   // Lets go of the file (and of its place in the budget).
   void LetGo();
 

@@ -101,6 +101,12 @@ class FileSystem {
     // Which file stands there (Linux; Windows: the volume's serial number
     // and the file's index).
     FileId id;
+    // Whether what stands there is stored under the name looked at itself,
+    // or was reached through another of its names (its 8.3 short name, the
+    // name in another letter case), where the system tells (Windows, from
+    // the opened file); kUntold where it cannot (Linux).
+    enum class Named { kUntold, kItself, kOtherwise };
+    Named named = Named::kUntold;
     // A regular file's owner, group, permission bits, ACL and user
     // attributes, as read from it; for anything else none. aclInherited
     // tells, in both cases, whether a file made for the output may inherit
@@ -120,6 +126,18 @@ class FileSystem {
   // another program holds open without letting it be deleted is looked at
   // all the same, and reported `inUse`.
   virtual Result LookAtTarget(const Folder& folder, const std::string& name, Target& found) = 0;
+
+  // Whether `folder` takes names that differ in letter case for one (FAT,
+  // exFAT, NTFS, shares, a Linux folder marked casefold; Windows but in a
+  // folder marked case-sensitive), and so may reach a file stored under
+  // another name than the one looked at; true where the system cannot tell
+  // (a FUSE file system). Learned from the system's own word on the folder.
+  // (Windows keeps 8.3 short names in every folder: TellsNamesFound.)
+  virtual bool FoldsNames(const Folder& folder) = 0;
+
+  // Whether LookAtTarget tells whether a file found is stored under the
+  // name looked at (Target::named).
+  virtual bool TellsNamesFound() const = 0;
 
   // What CreateNew gives: the file, or the cause it could not be created
   // (Why::kTaken where another file of that name was in the way).
@@ -237,7 +255,9 @@ class FileSystem {
   // Renames `from` in `fromFolder` onto `to` in `toFolder`, replacing what
   // stands there (a symbolic link at `to` is replaced, not followed).
   // Why::kBusy where another program holds the file at `to` open for a
-  // moment (Windows), which a later try may not find.
+  // moment (Windows), which a later try may not find; Why::kRefused where
+  // the file system will not give the name `to` (it cannot hold it, or
+  // lets no one take it).
   virtual Result Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
                         const std::string& to) = 0;
 
@@ -248,7 +268,9 @@ class FileSystem {
                           const std::string& b) = 0;
 
   // Renames `from` in `fromFolder` to `to` in `toFolder` only where nothing
-  // stands at `to`: Why::kTaken where something does.
+  // stands at `to` (nor at any name the file system takes `to` for):
+  // Why::kTaken where something does; Why::kUnsupported where the file
+  // system cannot rename so; Why::kRefused as for Rename.
   virtual Result MoveIfFree(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
                             const std::string& to) = 0;
 

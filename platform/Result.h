@@ -12,8 +12,9 @@ class [[nodiscard]] Result {
   // What kept a call from being made, as far as a decision above needs to
   // tell: a name that was taken, a name where nothing stands, a call this
   // file system does not have, a file another program holds for a moment
-  // (a later try may find it free), or anything else.
-  enum class Why { kNone, kTaken, kNothingThere, kUnsupported, kBusy, kOther };
+  // (a later try may find it free), a name the file system will not give
+  // (it cannot hold that name, or lets no one take it), or anything else.
+  enum class Why { kNone, kTaken, kNothingThere, kUnsupported, kBusy, kRefused, kOther };
 
   static Result Done() { return Result(); }
   static Result Failed(const char* operation, std::string name, int error, Why why = Why::kOther) {

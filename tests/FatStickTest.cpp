@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <ostream>
@@ -113,6 +114,17 @@ const std::string kPlain = "x=1\ny=2";
 const std::string kVersion11 = "Pid-Version: 1.1\r\nRobot-Key: R2\r\nx=1\r\nChecksum: 17\r\n";
 const std::string kConverted11 = "Robot-Key: R2\r\nPid-Version: 1.1\r\nx=1\r\nChecksum: 205788\r\n";
 
+// The lines of `text`, without their line ends.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 class FatStickTest : public testing::TestWithParam<Stick> {};
 
 TEST_P(FatStickTest, ConvertsInPlaceAndIntoAFreshFolderAndLeavesNoFolder) {
@@ -179,6 +191,56 @@ TEST_P(FatStickTest, ConvertsInPlaceAndIntoAFreshFolderAndLeavesNoFolder) {
   EXPECT_TRUE(SameBytes(ReadFile(mounted / "out/R2.pid"), kConverted11));
   EXPECT_EQ(ReadFile(mounted / "in/R3.pid"), kPlain);
   EXPECT_EQ(ListDirectory(mounted / "in"), (std::vector<std::string>{"R2.pid", "R3.pid"}));
+}
+
+// From a folder that keeps every name as it is (ext4) into a stick: names
+// the stick takes for one, or cannot hold, each get the output-file message
+// and leave no file; the first of two names that differ in case alone
+// keeps its own output, and a stick's file another input's name reaches
+// in another case stays as it was.
+TEST_P(FatStickTest, NamesTheStickTakesForOneOrCannotHoldGetTheOutputFileMessage) {
+  const Stick& stick = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a FAT or exFAT image";
+  TempDir work;
+  std::string why;
+  const MountedStick mounted(stick, work, why);
+  if (!mounted.mounted()) GTEST_SKIP() << stick.name << ": " << why;
+  const std::string in = work / "in";
+  ASSERT_EQ(::mkdir(in.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((mounted / "out").c_str(), 0755), 0);
+  WriteFile(in + "/R1.pid", "owner=R1");
+  WriteFile(in + "/r1.pid", "owner=r1");
+  WriteFile(in + "/Old.pid", "owner=Old");
+  WriteFile(in + "/OLD.pid", "owner=OLD");
+  WriteFile(mounted / "out/old.pid", "the stick's own");
+  WriteFile(in + "/R2.pid", kPlain);
+  // What FAT cannot hold in a name; exFAT holds the last one.
+  const std::vector<std::string> unheld = {"a:b.pid", "q?.pid", "st*r.pid", "M\xc3\xbcller.pid"};
+  for (const std::string& name : unheld) WriteFile(in + "/" + name, kPlain);
+
+  const RunResult result = RunKorvane({in + "|" + mounted / "out" + "|4721"});
+  EXPECT_EQ(result.exitStatus, 0);
+  std::vector<std::string> expected = {"Korvanex: error while opening output-file: " + mounted / "out/OLD.pid",
+                                       "Korvanex: error while opening output-file: " + mounted / "out/Old.pid",
+                                       "Korvanex: error while opening output-file: " + mounted / "out/r1.pid"};
+  std::vector<std::string> converted = {"R1.pid", "R2.pid", "old.pid"};
+  for (const std::string& name : unheld) {
+    const bool held = std::string(stick.format) == "mkfs.exfat" && name[0] == 'M';
+    if (held) {
+      converted.push_back(name);
+    } else {
+      expected.push_back("Korvanex: error while opening output-file: " + mounted / "out/" + name);
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  std::sort(converted.begin(), converted.end());
+  std::vector<std::string> messages = LinesOf(result.errorText);
+  std::sort(messages.begin(), messages.end());
+  EXPECT_EQ(messages, expected);
+  EXPECT_EQ(ListDirectory(mounted / "out"), converted);
+  EXPECT_TRUE(SameBytes(ReadFile(mounted / "out/R1.pid"), ExpectedOutputOfPlainText("R1", "owner=R1")));
+  EXPECT_EQ(ReadFile(mounted / "out/old.pid"), "the stick's own");
+  EXPECT_TRUE(SameBytes(ReadFile(mounted / "out/R2.pid"), ExpectedOutputOfPlainText("R2", kPlain)));
 }
 
 std::string StickName(const testing::TestParamInfo<Stick>& info) { return info.param.id; }

@@ -7,8 +7,9 @@ OutputAlone::OutputAlone(const std::string& path, FileSystem& fileSystem, const 
   if (!folder_.is_open()) return;
   run_ = RunFolder::Make(fileSystem_, folder_);
   if (!run_) return;
-  replacement_ =
-      std::make_unique<Replacement>(fileSystem_, folder_, run_->folder(), path.substr(NameStart(path)), input, held_);
+  names_ = std::make_unique<OutputNames>(fileSystem_, folder_);
+  replacement_ = std::make_unique<Replacement>(fileSystem_, folder_, run_->folder(), path.substr(NameStart(path)),
+                                               input, held_, *names_);
   if (replacement_->is_open()) text_ = std::make_unique<OutputText>(fileSystem_, replacement_->file());
 }
 

@@ -35,6 +35,7 @@ class OutputAlone {
  private:
   FileSystem& fileSystem_;
   HeldBudget held_;
+  std::unique_ptr<OutputNames> names_;
   Folder folder_;
   std::unique_ptr<RunFolder> run_;
   std::unique_ptr<Replacement> replacement_;

@@ -23,12 +23,13 @@ TEST(OutputMemoryTest, FinishedOutputsHoldNoGatheredBytes) {
   const std::unique_ptr<RunFolder> run = RunFolder::Make(SystemFileSystem(), folder);
   ASSERT_TRUE(run);
   HeldBudget held(SystemFileSystem());
+  const OutputNames names(SystemFileSystem(), folder);
   std::vector<std::unique_ptr<Replacement>> waiting;
   waiting.reserve(kOutputs);
   const size_t before = mallinfo2().uordblks;
   for (size_t i = 0; i < kOutputs; ++i) {
     auto output = std::make_unique<Replacement>(SystemFileSystem(), folder, run->folder(),
-                                                "R" + std::to_string(i) + ".pid", FileFacts(), held);
+                                                "R" + std::to_string(i) + ".pid", FileFacts(), held, names);
     ASSERT_TRUE(output->is_open());
     OutputText written(SystemFileSystem(), output->file());
     written.Write(text);

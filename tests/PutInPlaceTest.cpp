@@ -168,6 +168,49 @@ TEST(PutInPlaceTest, ARenameWaitsForABusyFileAWhileAtMost) {
   }
 }
 
+// A name found free in a folder that folds names is taken only while it
+// is still free: what came there since (or at a name the folder takes it
+// for) stays, and the outcome says the name was taken. Where the file
+// system cannot move so, a last look decides.
+TEST(PutInPlaceTest, AFreeNameIsTakenOnlyWhileFree) {
+  class NoMoveIfFree : public ForwardingFileSystem {
+   public:
+    NoMoveIfFree() : ForwardingFileSystem(SystemFileSystem()) {}
+    Result MoveIfFree(const Folder&, const std::string&, const Folder&, const std::string& to) override {
+      return Result::Failed("renameat2", to, 22, Result::Why::kUnsupported);
+    }
+  };
+  const struct {
+    const char* what;
+    bool moveIfFree;
+    const char* name;
+    bool done;
+  } cases[] = {
+      {"free", true, "R2.pid", true},
+      {"taken since", true, "R1.pid", false},
+      {"free, no such move", false, "R2.pid", true},
+      {"taken since, no such move", false, "R1.pid", false},
+  };
+  for (const auto& c : cases) {
+    const fs::path dir = OldAndNew("korvane-free-");
+    {
+      const Folder folder(dir.string());
+      NoMoveIfFree without;
+      FileSystem& fileSystem = c.moveIfFree ? SystemFileSystem() : without;
+      const Renamed placed = PutAtFreeName(fileSystem, folder, ".korvane-abcdef.tmp", folder, c.name);
+      EXPECT_EQ(placed.done(), c.done) << c.what;
+      EXPECT_EQ(Get(dir / "R1.pid"), "old") << c.what;
+      if (c.done) {
+        EXPECT_EQ(Get(dir / c.name), "new") << c.what;
+      } else {
+        EXPECT_EQ(placed.why, Result::Why::kTaken) << c.what;
+        EXPECT_EQ(Get(dir / ".korvane-abcdef.tmp"), "new") << c.what;
+      }
+    }
+    fs::remove_all(dir);
+  }
+}
+
 // In place where the system holds files against writers (Windows): the
 // input is looked at through its hold and replaced only while that shows it
 // as it was read; where the system cannot replace a held file, the hold is

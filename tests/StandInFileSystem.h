@@ -43,6 +43,8 @@ class ForwardingFileSystem : public FileSystem {
   size_t LongestPath() const override { return inner_.LongestPath(); }
   uint32_t CreationMask() override { return inner_.CreationMask(); }
   bool PrivateRunFolders() const override { return inner_.PrivateRunFolders(); }
+  bool FoldsNames(const Folder& folder) override { return inner_.FoldsNames(folder); }
+  bool TellsNamesFound() const override { return inner_.TellsNamesFound(); }
   bool TakesWriteOutHints() const override { return inner_.TakesWriteOutHints(); }
   OpenFileLimit OpenFiles() override { return inner_.OpenFiles(); }
   Result RaiseOpenFiles(uint64_t soft) override { return inner_.RaiseOpenFiles(soft); }

@@ -36,8 +36,9 @@ struct OpenedRun {
 // The output R1.pid of the run `opened`, holding `text`, finished.
 std::unique_ptr<Replacement> Finished(const OpenedRun& opened, const std::string& text) {
   static HeldBudget held(SystemFileSystem());
+  const OutputNames names(SystemFileSystem(), opened.folder);
   auto output = std::make_unique<Replacement>(SystemFileSystem(), opened.folder, opened.run->folder(), "R1.pid",
-                                              FileFacts(), held);
+                                              FileFacts(), held, names);
   if (!output->is_open()) return nullptr;
   OutputText written(SystemFileSystem(), output->file());
   written.Write(text);

@@ -18,6 +18,7 @@
 #include "platform/posix/FileAttributes.h"
 #include "platform/posix/DescriptorFile.h"
 #include "platform/posix/ListFolder.h"
+#include "platform/posix/NameFolding.h"
 #include "platform/posix/Outcome.h"
 #include "platform/posix/StatState.h"
 #include "platform/posix/Syncfs.h"
@@ -37,6 +38,16 @@ mode_t ProcessUmask() {
   return current;
 }
 
+// `result`, a rename's, as a refused name where its error says the
+// file system would not give the name (see Rename).
+Result NameRefused(Result result) {
+  const int error = result.error();
+  if (result.done() || !(error == EINVAL || error == EPERM || error == EILSEQ || error == ENAMETOOLONG)) {
+    return result;
+  }
+  return Result::Failed(result.operation(), result.name(), error, Result::Why::kRefused);
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   size_t LongestPath() const override { return SIZE_MAX; }
@@ -44,6 +55,11 @@ class PosixFileSystem : public FileSystem {
   uint32_t CreationMask() override { return umask_; }
 
   bool PrivateRunFolders() const override { return true; }
+
+  bool FoldsNames(const Folder& folder) override { return FoldsNamesAt(Descriptor(folder)); }
+
+  // A descriptor does not tell the name it was opened by.
+  bool TellsNamesFound() const override { return false; }
 
   // An O_PATH descriptor looks without opening the file itself; it is kept
   // to hold a regular file.
@@ -193,9 +209,21 @@ class PosixFileSystem : public FileSystem {
 
   bool SyncAll(const Folder& run) override { return ::syncfs(Descriptor(run)) == 0; }
 
+  // A name the file system cannot hold fails as invalid (FAT: EINVAL),
+  // as not permitted (fusefat: EPERM; and a sticky folder's file of
+  // another user), as a wrong sequence of bytes for its character set, or
+  // as too long: the name is refused. exfat-fuse says ENOENT, which is a
+  // refusal of the name where `from` still stands.
   Result Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
                 const std::string& to) override {
-    return Outcome(::renameat(Descriptor(fromFolder), from.c_str(), Descriptor(toFolder), to.c_str()), "rename", to);
+    const Result renamed =
+        Outcome(::renameat(Descriptor(fromFolder), from.c_str(), Descriptor(toFolder), to.c_str()), "rename", to);
+    struct stat source {};
+    if (renamed.error() == ENOENT &&
+        ::fstatat(Descriptor(fromFolder), from.c_str(), &source, AT_SYMLINK_NOFOLLOW) == 0) {
+      return Result::Failed("rename", to, ENOENT, Result::Why::kRefused);
+    }
+    return NameRefused(renamed);
   }
 
   // Linux has no share modes to keep writers out: an in-place replacement
@@ -226,9 +254,11 @@ class PosixFileSystem : public FileSystem {
 
   Result MoveIfFree(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
                     const std::string& to) override {
-    return Outcome(::renameat2(Descriptor(fromFolder), from.c_str(), Descriptor(toFolder), to.c_str(),
-                               RENAME_NOREPLACE),
-                   "renameat2", to);
+    // EINVAL is a file system without such renames here (FUSE ones).
+    const Result moved = Outcome(
+        ::renameat2(Descriptor(fromFolder), from.c_str(), Descriptor(toFolder), to.c_str(), RENAME_NOREPLACE),
+        "renameat2", to);
+    return moved.why() == Result::Why::kUnsupported ? moved : NameRefused(moved);
   }
 
   // The output folder's entries: fsync() of the folder, or, where the

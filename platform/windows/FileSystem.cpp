@@ -37,9 +37,32 @@
 
 namespace {
 
+// Whether the file open at `file` is stored under `name` itself: the last
+// part of the path the file system keeps for it, compared character for
+// character. A look by a path reaches a file through its 8.3 short name
+// and through its name in any letter case as well.
+bool IsStoredAs(HANDLE file, const std::string& name) {
+  std::wstring wide;
+  if (!ToWide(name, wide)) return false;
+  std::vector<unsigned char> buffer(sizeof(FILE_NAME_INFO) + 2 * 32768);
+  auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+  if (!::GetFileInformationByHandleEx(file, FileNameInfo, info, static_cast<DWORD>(buffer.size()))) return false;
+  const std::wstring stored(info->FileName, info->FileNameLength / sizeof(WCHAR));
+  const size_t start = stored.find_last_of(L"\\/");
+  return stored.compare(start == std::wstring::npos ? 0 : start + 1, std::wstring::npos, wide) == 0;
+}
+
 // The failure of `operation` on `name` with the error the system gave.
 Result Failure(const char* operation, const std::string& name, Result::Why why = Result::Why::kOther) {
   return Result::Failed(operation, name, static_cast<int>(::GetLastError()), why);
+}
+
+// kRefused for an error that says the file system will not hold a name,
+// `otherwise` for any other.
+Result::Why RefusedOr(DWORD error, Result::Why otherwise) {
+  return error == ERROR_INVALID_NAME || error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_BAD_PATHNAME
+             ? Result::Why::kRefused
+             : otherwise;
 }
 
 // The failure of a call never made on `path`, which names no file for the
@@ -105,6 +128,24 @@ class WindowsFileSystem : public FileSystem {
   // open. No run can tell whether another writes into the same folder.
   bool PrivateRunFolders() const override { return false; }
 
+  // Windows takes a name in any letter case for a file's own, but in a
+  // folder marked case-sensitive (Windows 10 and later), as the held
+  // folder tells. (8.3 short names, which every folder may have, the look
+  // at each name tells: TellsNamesFound.)
+  bool FoldsNames(const Folder& folder) override {
+    struct CaseSensitiveInfo {
+      ULONG flags;
+    } info{};
+    constexpr auto kFileCaseSensitiveInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(23);
+    constexpr ULONG kCaseSensitiveDir = 0x1;
+    const HANDLE held = reinterpret_cast<HANDLE>(folder.handle());
+    return folder.handle() == -1 || !::GetFileInformationByHandleEx(held, kFileCaseSensitiveInfo, &info, sizeof info) ||
+           (info.flags & kCaseSensitiveDir) == 0;
+  }
+
+  // The look opens the file it finds, which tells its own name.
+  bool TellsNamesFound() const override { return true; }
+
   // One open of the target, which looks at it and reads what it keeps,
   // without following a link (a reparse point); a folder opens too (backup
   // semantics), to be told as such. Windows keeps no permission
@@ -139,6 +180,7 @@ class WindowsFileSystem : public FileSystem {
     }
     found.readOnly = (info.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     found.id = FileIdOf(information);
+    found.named = IsStoredAs(file.get(), name) ? Target::Named::kItself : Target::Named::kOtherwise;
     if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       found.standing = Standing::kFolder;
     } else if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -313,7 +355,8 @@ class WindowsFileSystem : public FileSystem {
     }
     const DWORD error = ::GetLastError();
     const bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-    return Result::Failed("MoveFileExA", toName, static_cast<int>(error), busy ? Result::Why::kBusy : Result::Why::kOther);
+    return Result::Failed("MoveFileExA", toName, static_cast<int>(error),
+                          busy ? Result::Why::kBusy : RefusedOr(error, Result::Why::kOther));
   }
 
   // A hard link. What it links is looked at through a hold before anything
@@ -346,7 +389,7 @@ class WindowsFileSystem : public FileSystem {
     const DWORD error = ::GetLastError();
     const bool taken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
     return Result::Failed("MoveFileExA", toName, static_cast<int>(error),
-                          taken ? Result::Why::kTaken : Result::Why::kOther);
+                          taken ? Result::Why::kTaken : RefusedOr(error, Result::Why::kOther));
   }
 
   // Every move was written through.

@@ -1,0 +1,106 @@
+// Which name an output may take in a folder that takes names differing in
+// letter case for one: never a name that reached a file stored under
+// another, never the name of an earlier input's output.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "StandInFileSystem.h"
+#include "output/OutputNames.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The system's file system, taken for one that folds names (or not) and
+// whose looks do not tell a found file's name.
+class Folding : public ForwardingFileSystem {
+ public:
+  explicit Folding(bool folds) : ForwardingFileSystem(SystemFileSystem()), folds_(folds) {}
+  bool FoldsNames(const Folder&) override { return folds_; }
+  bool TellsNamesFound() const override { return false; }
+
+ private:
+  bool folds_;
+};
+
+// A fresh folder holding R1.pid.
+fs::path FolderWithR1() {
+  const fs::path dir = fs::temp_directory_path() / ("korvane-names-" + std::to_string(std::random_device()()));
+  fs::create_directory(dir);
+  std::ofstream(dir / "R1.pid") << "x";
+  return dir;
+}
+
+TEST(OutputNamesTest, TheSecondOfTwoNamesAFoldingFolderTakesForOneIsTaken) {
+  const struct {
+    const char* what;
+    std::vector<std::string> names;
+    std::vector<bool> taken;
+  } cases[] = {
+      {"case alone", {"R1.pid", "a.pid", "r1.PID"}, {false, false, true}},
+      {"three of one", {"AB.pid", "Ab.pid", "ab.pid"}, {false, true, true}},
+      {"different names", {"R1.pid", "R2.pid"}, {false, false}},
+      // Code page 932: 0x83 0x41 and 0x83 0x61 are two characters, whose
+      // second bytes are ASCII letters' codes.
+      {"second bytes of double-byte characters", {"\x83\x41.pid", "\x83\x61.pid"}, {false, false}},
+      {"a letter after a double-byte character", {"\x95\x5c" "A.pid", "\x95\x5c" "a.pid"}, {false, true}},
+      // Letters other than ASCII are left to the look at the act.
+      {"UTF-8 letters", {"\xc3\x84rger.pid", "\xc3\xa4rger.pid"}, {false, false}},
+  };
+  const fs::path dir = FolderWithR1();
+  {
+    const Folder folder(dir.string());
+    Folding folding(true);
+    Folding exact(false);
+    const OutputNames folds(folding, folder);
+    const OutputNames keeps(exact, folder);
+    for (const auto& c : cases) {
+      EXPECT_EQ(folds.TakenForEarlier(c.names), c.taken) << c.what;
+      EXPECT_EQ(keeps.TakenForEarlier(c.names), std::vector<bool>(c.names.size(), false)) << c.what;
+    }
+  }
+  fs::remove_all(dir);
+}
+
+TEST(OutputNamesTest, AFileFoundUnderANameNotItsOwnIsNotReplaced) {
+  using Named = FileSystem::Target::Named;
+  const struct {
+    const char* what;
+    bool folds;
+    const char* name;
+    FileSystem::Standing standing;
+    Named named;
+    bool reachesItself;
+  } cases[] = {
+      {"nothing found", true, "r1.pid", FileSystem::Standing::kNothing, Named::kUntold, true},
+      {"the look tells: itself", true, "R1.pid", FileSystem::Standing::kFile, Named::kItself, true},
+      {"the look tells: another name", true, "ROBOTP~1.PID", FileSystem::Standing::kFile, Named::kOtherwise, false},
+      {"untold, listed", true, "R1.pid", FileSystem::Standing::kFile, Named::kUntold, true},
+      {"untold, not listed", true, "r1.pid", FileSystem::Standing::kFile, Named::kUntold, false},
+      {"untold, a folder that keeps names apart", false, "r9.pid", FileSystem::Standing::kFile, Named::kUntold, true},
+  };
+  const fs::path dir = FolderWithR1();
+  {
+    const Folder folder(dir.string());
+    Folding folding(true);
+    Folding exact(false);
+    const OutputNames folds(folding, folder);
+    const OutputNames keeps(exact, folder);
+    for (const auto& c : cases) {
+      FileSystem::Target found;
+      found.standing = c.standing;
+      found.named = c.named;
+      EXPECT_EQ((c.folds ? folds : keeps).ReachesItself(c.name, found), c.reachesItself) << c.what;
+    }
+    EXPECT_TRUE(folds.folds());
+    EXPECT_FALSE(keeps.folds());
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
