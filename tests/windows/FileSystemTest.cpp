@@ -186,6 +186,44 @@ TEST(WindowsFileSystemTest, TheLookAtATargetReportsFacts) {
   EXPECT_EQ(unusable.error(), ERROR_INVALID_NAME);
 }
 
+// A look tells whether the file found is stored under the name looked at,
+// or was reached through another of its names: its 8.3 short name, its
+// name in another letter case. A move that may not replace finds a file
+// at any of its names.
+TEST(WindowsFileSystemTest, TheLookTellsAFileReachedThroughAnotherOfItsNames) {
+  Scratch dir;
+  const Folder folder(dir.path());
+  FileSystem& system = SystemFileSystem();
+  Put(dir / "RobotParameters.pid", "x", FILE_ATTRIBUTE_NORMAL);
+  char shortPath[MAX_PATH] = "";
+  const DWORD shortLength = ::GetShortPathNameA((dir / "RobotParameters.pid").c_str(), shortPath, MAX_PATH);
+  const std::string shortFull(shortPath, shortLength);
+  const std::string shortName = shortFull.substr(shortFull.find_last_of('\\') + 1);
+  using Named = FileSystem::Target::Named;
+  const struct {
+    std::string name;
+    Named named;
+  } cases[] = {
+      {"RobotParameters.pid", Named::kItself},
+      {"robotparameters.pid", Named::kOtherwise},
+      {"ROBOTPARAMETERS.PID", Named::kOtherwise},
+      {shortName, shortName == "RobotParameters.pid" ? Named::kItself : Named::kOtherwise},
+  };
+  for (const auto& c : cases) {
+    FileSystem::Target found;
+    ASSERT_TRUE(system.LookAtTarget(folder, c.name, found).done()) << c.name;
+    EXPECT_EQ(found.standing, FileSystem::Standing::kFile) << c.name;
+    EXPECT_EQ(found.named, c.named) << c.name;
+    FileSystem::Created created = system.CreateNew(folder, ".korvane-Alias1.tmp");
+    ASSERT_TRUE(created.result.done());
+    created.file.reset();
+    const Result moved = system.MoveIfFree(folder, ".korvane-Alias1.tmp", folder, c.name);
+    EXPECT_EQ(moved.why(), Result::Why::kTaken) << c.name;
+    ASSERT_TRUE(system.Remove(folder, ".korvane-Alias1.tmp").done());
+  }
+  EXPECT_EQ(Get(dir / "RobotParameters.pid"), "x");
+}
+
 // In place, the input is held so that no writer gets in: one that tries is
 // refused, one that came first keeps the hold from being taken, and what
 // the hold shows is what the input was read as.

@@ -24,6 +24,8 @@ add_executable(BoxText windows/BoxText.cpp)
 # Appends to every file of a folder as cmd's ">>" does, and tells what
 # became of its edits.
 add_executable(Appender windows/Appender.cpp)
+# Tells the 8.3 short name of a file.
+add_executable(ShortName windows/ShortName.cpp)
 
 add_test(NAME Windows.EndToEnd
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/EndToEndTest.sh ${CMAKE_SYSTEM_PROCESSOR}
@@ -51,5 +53,10 @@ add_test(NAME Windows.ForcedEnd
 add_test(NAME Windows.InPlaceEdits
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/InPlaceEditTest.sh ${CMAKE_SYSTEM_PROCESSOR}
           $<TARGET_FILE:korvane> $<TARGET_FILE:Appender>)
+# Each output under its input's own name: never a file reached through its
+# 8.3 short name or its name in another letter case.
+add_test(NAME Windows.Aliases
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/AliasTest.sh ${CMAKE_SYSTEM_PROCESSOR}
+          $<TARGET_FILE:korvane> ${CMAKE_SOURCE_DIR} $<TARGET_FILE:ShortName>)
 set_tests_properties(Windows.UnitTests Windows.EndToEnd Windows.BatchFiles Windows.Differential Windows.MessageBox
-  Windows.ForcedEnd Windows.InPlaceEdits PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
+  Windows.ForcedEnd Windows.InPlaceEdits Windows.Aliases PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
