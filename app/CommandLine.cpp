@@ -25,9 +25,10 @@ constexpr char kLinuxMessages[] =
     "or directory that could not be opened, read or written; one that begins\n"
     "with \"Korvane:\" tells of the command line or of a file's contents. The exit\n"
     "status is 0 for every run that finishes, whatever its problems: a run was\n"
-    "clean when it wrote nothing to standard error. A run stopped by Ctrl+C\n"
-    "(SIGINT), SIGTERM or SIGHUP ends by that signal, as any program it stops\n"
-    "(status 130 in the shell for Ctrl+C).\n";
+    "clean when it wrote nothing to standard error. It is 1 where a message\n"
+    "could not be written there (a full disk under a log). A run stopped by\n"
+    "Ctrl+C (SIGINT), SIGTERM or SIGHUP ends by that signal, as any program it\n"
+    "stops (status 130 in the shell for Ctrl+C).\n";
 
 // korvane.exe shows its messages in boxes unless standard error goes to a
 // file or a pipe; its console companion korvane.com, which cmd runs for
@@ -41,7 +42,8 @@ constexpr char kWindowsMessages[] =
     "opened, read or written; one that begins with \"Korvane:\" tells of the\n"
     "command line or of a file's contents. The exit code is 0 for every run\n"
     "that finishes, whatever its problems: a run was clean when it showed no\n"
-    "message (in a batch file: when its log of standard error is empty). A run\n"
+    "message (in a batch file: when its log of standard error is empty). It is\n"
+    "1 where a message could not be written (a full disk under the log). A run\n"
     "stopped by Ctrl+C ends with -1073741510, as any program Ctrl+C stops.\n";
 
 constexpr char kOptions[] =

@@ -1,3 +1,4 @@
+#include "app/ExitStatus.h"
 #include "app/KorvaneApp.h"
 #include "app/Lines.h"
 #include "platform/MessageBox.h"
@@ -11,5 +12,5 @@ static CKorvaneApp theApp;
 int main(int argc, char** argv) {
   ShowMessagesOnConsole();
   WatchStopEvents(kRunStoppedLine);
-  return CWinApp::Run(argc, argv);
+  return ExitStatusOfFinishedRun(CWinApp::Run(argc, argv));
 }

@@ -1,3 +1,4 @@
+#include "app/ExitStatus.h"
 #include "app/KorvaneApp.h"
 #include "app/Lines.h"
 #include "platform/StopEvents.h"
@@ -10,5 +11,5 @@ static CKorvaneApp theApp;
 // them (Linux); Ctrl+C and the console's other events end a run cleanly.
 int main(int argc, char** argv) {
   WatchStopEvents(kRunStoppedLine);
-  return CWinApp::Run(argc, argv);
+  return ExitStatusOfFinishedRun(CWinApp::Run(argc, argv));
 }

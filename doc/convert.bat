@@ -11,7 +11,9 @@ rem Korvane's messages go to korvane.log in the output folder (into %TEMP%
 rem when that folder cannot be made). The last line says OK or PROBLEMS, with
 rem how many .pid files were converted, and the exit code is 0 or 1 to match
 rem (2 for a wrong call): korvane's own exit code is 0 for every run that
-rem finishes, whatever its problems, so the log is what tells.
+rem finishes, whatever its problems, so the log is what tells; it is 1 where
+rem a message could not be written to the log (a full disk), and then the
+rem log cannot tell.
 setlocal
 rem Started by Explorer (a drop, a double-click, a shortcut), cmd's own
 rem command line names this file; the window then waits for a key at the
@@ -42,6 +44,7 @@ if not exist "%out%\" set "log=%TEMP%\korvane.log"
 rem %~dp0 is this file's folder; the quotes around the whole argument keep
 rem cmd from taking "|" for a pipe.
 "%~dp0korvane.com" "%in%|%out%|4721" 2> "%log%"
+set "status=%errorlevel%"
 rem One line of the log for each file Korvane could not convert; a message
 rem about a folder means that none was.
 set "problems=0"
@@ -56,6 +59,7 @@ if defined none set "converted=0"
 if %converted% lss 0 set "converted=0"
 set "size="
 for %%F in ("%log%") do set "size=%%~zF"
+if "%status%"=="1" goto lost
 if "%size%"=="0" goto ok
 rem Korvane writes the log in the ANSI code page, as Windows programs write
 rem text files, and type shows a file in the console's code page (the OEM
@@ -77,6 +81,10 @@ goto end
 :ok
 echo OK: %converted% of %found% .pid files of "%in%" are converted into "%out%".
 set "result=0"
+goto end
+:lost
+echo PROBLEMS: Korvane could not write all of its messages to "%log%" (is that disk full?), so which of the %found% .pid files were converted is not known.
+set "result=1"
 goto end
 :none
 echo PROBLEMS: there is no .pid file in "%in%"; nothing was converted.

@@ -29,6 +29,16 @@ void SystemMessageBox(const std::string& text);
 // standard output and could not all be written there (closed, or full).
 [[nodiscard]] bool ShowInformation(const std::string& text);
 
+// Whether every message and answer shown so far reached where it went:
+// false once one could not be written to standard error or standard
+// output (a full disk under a batch file's log, a closed pipe), where
+// nothing else can tell of it.
+[[nodiscard]] bool EveryMessageShown();
+
+// Notes that a message or an answer could not be written where it goes
+// (EveryMessageShown); for the system's ways of showing them.
+void NoteMessageLost();
+
 // Makes every later message and text the user asked for go to the console
 // or wherever standard error and standard output lead, never into a box: the
 // Windows console companion calls it first. Linux always does so.

@@ -1,8 +1,11 @@
+#include <atomic>
 #include <utility>
 
 #include "platform/MessageBox.h"
 
 namespace {
+
+std::atomic<bool> messageLost{false};
 
 MessageSink& CurrentSink() {
   static MessageSink sink;
@@ -23,3 +26,7 @@ void AfxMessageBox(const std::string& text) {
 MessageSink SetMessageSink(MessageSink sink) {
   return std::exchange(CurrentSink(), std::move(sink));
 }
+
+bool EveryMessageShown() { return !messageLost.load(); }
+
+void NoteMessageLost() { messageLost.store(true); }

@@ -109,6 +109,32 @@ TEST(EndToEndTest, ReportsAnAnswerThatCannotBeWritten) {
   }
 }
 
+// A message that cannot be written (a full disk under the log) must not end
+// the run as if all went well: the exit status is 1. A run with nothing to
+// say ends with 0 wherever standard error leads.
+TEST(EndToEndTest, AMessageThatCannotBeWrittenEndsTheRunWithOne) {
+  TempDir in;
+  WriteFile(in / "good.pid", kVersion11);
+  const struct {
+    const char* what;
+    const char* code;
+    int status;
+  } cases[] = {
+      {"a wrong code", "1234", 1},
+      {"nothing to say", "4721", 0},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = RunShell(std::string("exec \"$KORVANE\" '") + in.path() + "|" + in.path() + "|" +
+                                      c.code + "' 2>/dev/full");
+    EXPECT_EQ(result.exitStatus, c.status) << c.what;
+  }
+  // A folder named like an input gets the opening message.
+  ASSERT_EQ(::mkdir((in / "folder.pid").c_str(), 0755), 0);
+  const RunResult result = RunShell(std::string("exec \"$KORVANE\" '") + in.path() + "|" + in.path() +
+                                    "|4721' 2>/dev/full");
+  EXPECT_EQ(result.exitStatus, 1) << "a file's message lost";
+}
+
 TEST(EndToEndTest, AcceptsTheArgumentInAnyOfItsForms) {
   TempDir in;
   WriteFile(in / "abc.pid", kVersion11);

@@ -15,8 +15,9 @@ bool WriteLine(int fd, const std::string& text) {
 
 }  // namespace
 
+// A line that cannot be written is noted: the exit status tells of it.
 void SystemMessageBox(const std::string& text) {
-  WriteLine(STDERR_FILENO, text);  // On failure there is nowhere left to report to.
+  if (!WriteLine(STDERR_FILENO, text)) NoteMessageLost();
 }
 
 bool ShowInformation(const std::string& text) { return WriteLine(STDOUT_FILENO, text); }

@@ -68,11 +68,12 @@ void ShowMessagesOnConsole() { onConsole = true; }
 
 // A line on standard error where it leads to a file or a pipe (or always,
 // on the console), or else a modal box that waits for the user: a scripted
-// run never hangs on a box nobody sees.
+// run never hangs on a box nobody sees. A line that cannot be written is
+// noted: the exit code tells of it.
 void SystemMessageBox(const std::string& text) {
   const HANDLE standardError = StandardHandle(STD_ERROR_HANDLE);
   if (onConsole || IsRedirected(standardError)) {
-    WriteText(standardError, text);  // On failure there is nowhere left to report to.
+    if (!WriteText(standardError, text)) NoteMessageLost();
     return;
   }
   ShowBox(text, MB_ICONWARNING);
@@ -85,7 +86,7 @@ bool ShowInformation(const std::string& text) {
   if (!onConsole) {
     const HANDLE standardError = StandardHandle(STD_ERROR_HANDLE);
     if (IsRedirected(standardError)) {
-      WriteText(standardError, text);  // On failure there is nowhere left to report to.
+      if (!WriteText(standardError, text)) NoteMessageLost();
     } else {
       ShowBox(text, MB_ICONINFORMATION);
     }

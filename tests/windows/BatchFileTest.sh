@@ -156,6 +156,22 @@ check_equal "convert.bat, good files: the last line" \
   'OK: 3 of 3 .pid files of "C:\PID\good one" are converted into "C:\PID\good one v1.1".' "$(last_line)"
 check_paused "convert.bat, two folders" no
 
+# A full output drive: nothing can be converted, and no message can reach the
+# log there. Never OK then: Korvane ends with exit code 1, and convert.bat
+# says PROBLEMS.
+mkdir -p "$pid/full"
+if mount -t tmpfs -o size=64k tmpfs "$pid/full" 2>/dev/null; then
+  head -c 1M /dev/zero >"$pid/full/filler" 2>/dev/null
+  run_in_cmd convert.bat 'C:\PID\good one' 'C:\PID\full'
+  umount "$pid/full"
+  check_equal "convert.bat, full output drive: exit code" 1 "$status"
+  check_equal "convert.bat, full output drive: the last line" \
+    'PROBLEMS: Korvane could not write all of its messages to "C:\PID\full\korvane.log" (is that disk full?), so which of the 3 .pid files were converted is not known.' \
+    "$(last_line)"
+else
+  echo "convert.bat, full output drive: not run here: no file system can be mounted (needs root)"
+fi
+
 # A mistyped folder is reported, and no folder is made for it.
 run_in_cmd convert.bat 'C:\PID\missing'
 check_equal "convert.bat, missing folder: exit code" 1 "$status"
