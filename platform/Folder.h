@@ -46,9 +46,15 @@ class Folder {
   // there (a run's private folder); nullptr for one opened by its text.
   const Folder* within() const { return within_; }
 
+  // The serial number of the volume the folder is on (Windows), learned
+  // once as it was opened: every file found in it by name is on that
+  // volume. 0 where none is known (Linux tells a file's device with it).
+  uint32_t volume() const { return volume_; }
+
  private:
   intptr_t handle_ = -1;
   bool open_ = false;
   std::string text_;
   const Folder* within_ = nullptr;
+  uint32_t volume_ = 0;
 };

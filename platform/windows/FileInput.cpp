@@ -21,7 +21,7 @@ bool FileTextInput::Open(const Folder& folder, const std::string& name) {
   if (file == INVALID_HANDLE_VALUE) return false;
   handle_ = reinterpret_cast<intptr_t>(file);
   Entry opened;
-  if (::GetFileType(file) != FILE_TYPE_DISK || !LookThrough(file, opened) || !opened.isFile) {
+  if (::GetFileType(file) != FILE_TYPE_DISK || !LookThrough(file, folder.volume(), opened) || !opened.isFile) {
     ::CloseHandle(file);
     handle_ = -1;
     return false;
@@ -39,7 +39,7 @@ bool FileTextInput::Open(const Folder& folder, const std::string& name) {
 // Read as at the opening (LookThrough), so that the two compare.
 bool FileTextInput::CurrentState(State& state) {
   Entry now;
-  if (!LookThrough(AsHandle(handle_), now)) return false;
+  if (!LookThrough(AsHandle(handle_), static_cast<uint32_t>(facts_.id.device), now)) return false;
   state = now.state;
   return true;
 }

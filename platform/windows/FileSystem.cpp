@@ -44,9 +44,17 @@ namespace {
 bool IsStoredAs(HANDLE file, const std::string& name) {
   std::wstring wide;
   if (!ToWide(name, wide)) return false;
-  std::vector<unsigned char> buffer(sizeof(FILE_NAME_INFO) + 2 * 32768);
-  auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
-  if (!::GetFileInformationByHandleEx(file, FileNameInfo, info, static_cast<DWORD>(buffer.size()))) return false;
+  // Room for a path of MAX_PATH characters on the stack; a longer one (the
+  // folders' long names where the path gave their short ones) on the heap.
+  alignas(FILE_NAME_INFO) unsigned char room[sizeof(FILE_NAME_INFO) + 2 * MAX_PATH];
+  std::vector<unsigned char> larger;
+  auto* info = reinterpret_cast<FILE_NAME_INFO*>(room);
+  if (!::GetFileInformationByHandleEx(file, FileNameInfo, info, sizeof room)) {
+    if (::GetLastError() != ERROR_MORE_DATA) return false;
+    larger.resize(sizeof(FILE_NAME_INFO) + 2 * 32768);
+    info = reinterpret_cast<FILE_NAME_INFO*>(larger.data());
+    if (!::GetFileInformationByHandleEx(file, FileNameInfo, info, static_cast<DWORD>(larger.size()))) return false;
+  }
   const std::wstring stored(info->FileName, info->FileNameLength / sizeof(WCHAR));
   const size_t start = stored.find_last_of(L"\\/");
   return stored.compare(start == std::wstring::npos ? 0 : start + 1, std::wstring::npos, wide) == 0;
@@ -101,18 +109,20 @@ class Handle {
 // An input held against writers (FileSystem::HoldInput).
 class WindowsHeldInput : public HeldInput {
  public:
-  WindowsHeldInput(HANDLE file, std::string name) : file_(file), name_(std::move(name)) {}
+  WindowsHeldInput(HANDLE file, uint32_t volume, std::string name)
+      : file_(file), volume_(volume), name_(std::move(name)) {}
   ~WindowsHeldInput() override { ::CloseHandle(file_); }
   WindowsHeldInput(const WindowsHeldInput&) = delete;
   WindowsHeldInput& operator=(const WindowsHeldInput&) = delete;
 
   Result LookAt(Entry& found) override {
-    if (LookThrough(file_, found)) return Result::Done();
+    if (LookThrough(file_, volume_, found)) return Result::Done();
     return Failure("GetFileInformationByHandle", name_);
   }
 
  private:
   HANDLE file_;
+  uint32_t volume_;  // Of the folder the file was found in.
   std::string name_;
 };
 
@@ -173,13 +183,13 @@ class WindowsFileSystem : public FileSystem {
       return Failure("CreateFileA", name);
     }
     FILE_BASIC_INFO info;
-    BY_HANDLE_FILE_INFORMATION information;
+    uint64_t index = 0;
     if (!::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &info, sizeof info) ||
-        !::GetFileInformationByHandle(file.get(), &information)) {
+        !IndexOf(file.get(), index)) {
       return Failure("GetFileInformationByHandleEx", name);
     }
     found.readOnly = (info.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-    found.id = FileIdOf(information);
+    found.id = FileIdOf(folder.volume(), index);
     found.named = IsStoredAs(file.get(), name) ? Target::Named::kItself : Target::Named::kOtherwise;
     if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       found.standing = Standing::kFolder;
@@ -216,7 +226,7 @@ class WindowsFileSystem : public FileSystem {
       holding.result = Failure("CreateFileA", name, busy ? Result::Why::kBusy : Result::Why::kOther);
       return holding;
     }
-    holding.file = std::make_unique<WindowsHeldInput>(file, name);
+    holding.file = std::make_unique<WindowsHeldInput>(file, folder.volume(), name);
     return holding;
   }
 

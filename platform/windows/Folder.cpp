@@ -23,6 +23,7 @@ Folder::Folder(const std::string& text) : text_(text) {
   BY_HANDLE_FILE_INFORMATION information;
   if (::GetFileInformationByHandle(held, &information) && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     handle_ = reinterpret_cast<intptr_t>(held);
+    volume_ = information.dwVolumeSerialNumber;
     open_ = true;
     return;
   }
@@ -30,7 +31,7 @@ Folder::Folder(const std::string& text) : text_(text) {
 }
 
 Folder::Folder(intptr_t handle, const Folder& within, const std::string& name)
-    : handle_(handle), open_(true), text_(within.PathOf(name)), within_(&within) {}
+    : handle_(handle), open_(true), text_(within.PathOf(name)), within_(&within), volume_(within.volume()) {}
 
 Folder::~Folder() {
   if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));

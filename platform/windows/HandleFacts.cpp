@@ -1,22 +1,33 @@
 #include "platform/windows/HandleFacts.h"
 
-bool LookThrough(HANDLE file, Entry& found) {
+#include <winternl.h>
+
+bool IndexOf(HANDLE file, uint64_t& index) {
+  IO_STATUS_BLOCK status{};
+  FILE_INTERNAL_INFORMATION internal{};
+  if (::NtQueryInformationFile(file, &status, &internal, sizeof internal, FileInternalInformation) < 0) return false;
+  index = static_cast<uint64_t>(internal.IndexNumber.QuadPart);
+  return true;
+}
+
+bool LookThrough(HANDLE file, uint32_t volume, Entry& found) {
   // The basic information tells the change time, which moves with any
-  // change to the file (its attributes and security too); the rest tells
-  // which file it is and its length.
+  // change to the file (its attributes and security too); the standard
+  // information its length and names; the index which file it is.
   FILE_BASIC_INFO basic{};
-  BY_HANDLE_FILE_INFORMATION information{};
+  FILE_STANDARD_INFO standard{};
+  uint64_t index = 0;
   if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
-      !::GetFileInformationByHandle(file, &information)) {
+      !::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) || !IndexOf(file, index)) {
     return false;
   }
   found = Entry();
   found.isFolder = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   found.isFile = !found.isFolder && !(basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
   found.mode = basic.FileAttributes;
-  found.links = information.nNumberOfLinks;
-  found.id = FileIdOf(information);
-  found.state.size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  found.links = standard.NumberOfLinks;
+  found.id = FileIdOf(volume, index);
+  found.state.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
   found.state.modified = static_cast<int64_t>(basic.LastWriteTime.QuadPart);
   found.state.changed = static_cast<int64_t>(basic.ChangeTime.QuadPart);
   return true;
