@@ -263,7 +263,8 @@ TEST(PlatformTest, JoiningANameKeepsTheFolderItsTextNames) {
   for (const auto& c : cases) {
     EXPECT_EQ(JoinPath(c.folder, "n"), c.path) << c.folder;
     EXPECT_EQ(c.path.substr(NameStart(c.path)), "n") << c.path;
-    EXPECT_EQ(FolderTextOf(c.path), c.folder) << c.path;
+    // The text found may differ ("" and "\" both name the root); the path it gives may not.
+    EXPECT_EQ(JoinPath(FolderTextOf(c.path), "n"), c.path) << c.path;
   }
 }
 
