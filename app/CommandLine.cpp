@@ -71,11 +71,11 @@ std::string Trim(const std::string& text) {
 
 }  // namespace
 
-bool SplitCommandLine(const std::string& text, CommandLineFields& fields) {
+bool SplitCommandLine(const std::string& text, CommandLineFields& fields, LeadByteRule isLead) {
   const size_t start = !text.empty() && text[0] == '"' ? 1 : 0;
-  const size_t first = text.find('|', start);
+  const size_t first = FindCharacter(text, '|', start, isLead);
   if (first == std::string::npos) return false;
-  const size_t second = text.find('|', first + 1);
+  const size_t second = FindCharacter(text, '|', first + 1, isLead);
   if (second == std::string::npos) return false;
   fields.inputDirectory = Trim(text.substr(start, first - start));
   fields.outputDirectory = Trim(text.substr(first + 1, second - first - 1));

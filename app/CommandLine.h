@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/CodePage.h"
+
 struct CommandLineFields {
   std::string inputDirectory;   // Trimmed of white space at both ends.
   std::string outputDirectory;  // Trimmed of white space at both ends.
@@ -13,8 +15,10 @@ struct CommandLineFields {
 
 // Splits `text` at its first two "|", after dropping one leading double
 // quote. Returns false when it holds fewer than two "|", or when either
-// folder field is empty once trimmed.
-bool SplitCommandLine(const std::string& text, CommandLineFields& fields);
+// folder field is empty once trimmed. `text` is read a character at a time
+// by `isLead`: the second byte of a character of two bytes (0x7C in "ポ",
+// code page 932) is never taken for a "|".
+bool SplitCommandLine(const std::string& text, CommandLineFields& fields, LeadByteRule isLead = IsLeadByte);
 
 // Whether `codeText`, read like atoi (leading white space, a sign, digits up
 // to the first non-digit), is the access code. A number outside the signed

@@ -16,6 +16,7 @@
 #include "io/Streams.h"
 #include "pid/LineList.h"
 #include "pid/LineReader.h"
+#include "platform/CodePage.h"
 
 class PidFile : public A_Input, public A_Output {
  public:
@@ -59,5 +60,8 @@ class PidFile : public A_Input, public A_Output {
   bool ReadsLike(const PidFile& other) const;
 };
 
-// The robot key for `path`, as PidFile's constructor derives it.
-std::string RobotKeyFromPath(const std::string& path);
+// The robot key for `path`, as PidFile's constructor derives it: the file's
+// name up to its first ".pid" in any letter case, both found a character at
+// a time by `isLead` (the name of "C:\in\表1.pid" is "表1", though the second
+// byte of 表 is 0x5C in code page 932).
+std::string RobotKeyFromPath(const std::string& path, LeadByteRule isLead = IsLeadByte);

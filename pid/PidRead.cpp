@@ -5,12 +5,18 @@
 #include "platform/Ascii.h"
 #include "platform/Path.h"
 
-std::string RobotKeyFromPath(const std::string& path) {
-  const std::string name = path.substr(NameStart(path));
-  static const std::string kExtension = ".pid";
-  const auto end = std::search(name.begin(), name.end(), kExtension.begin(), kExtension.end(),
-                               [](char a, char b) { return LowerAscii(a) == b; });
-  return std::string(name.begin(), end);
+std::string RobotKeyFromPath(const std::string& path, LeadByteRule isLead) {
+  const std::string name = path.substr(NameStart(path, isLead));
+  static const std::string_view kExtension = ".pid";
+  size_t at = 0;
+  for (; at < name.size(); at = NextCharacter(name, at, isLead)) {
+    if (name.size() - at >= kExtension.size() &&
+        std::equal(kExtension.begin(), kExtension.end(), name.begin() + static_cast<std::ptrdiff_t>(at),
+                   [](char b, char a) { return LowerAscii(a) == b; })) {
+      break;
+    }
+  }
+  return name.substr(0, at);
 }
 
 PidFile::PidFile(const std::string& path) : robotKey(RobotKeyFromPath(path)) {}

@@ -38,6 +38,41 @@ TEST(CommandLineTest, SplitsIntoTrimmedDirectoriesAndCodeText) {
   }
 }
 
+// Lead bytes of code page 932, which Windows reads names in on a Japanese
+// system: a stand-in for the system's own rule, the same on every machine.
+bool IsLeadByteOf932(char byte) {
+  const auto code = static_cast<unsigned char>(byte);
+  return (code >= 0x81 && code <= 0x9f) || (code >= 0xe0 && code <= 0xfc);
+}
+
+TEST(CommandLineTest, SplitsACharacterAtATimeInADoubleByteCodePage) {
+  // "ポンプ" (0x83 0x7c ...) holds the byte of "|"; "表" (0x95 0x5c) that of
+  // "\". Neither is one.
+  const std::string pump = "\x83\x7c\x83\x93\x83\x76";
+  const std::string table = "\x95\x5c";
+  const struct {
+    std::string text, in, out, code;
+  } cases[] = {
+      {pump + "|out|4721", pump, "out", "4721"},
+      {"in|" + pump + "|4721", "in", pump, "4721"},
+      {"\"C:\\" + pump + " | " + table + "\\" + pump + " |4721\"", "C:\\" + pump, table + "\\" + pump, "4721\""},
+      {pump + pump + "|" + table + "|" + pump, pump + pump, table, pump},
+  };
+  for (const auto& c : cases) {
+    CommandLineFields fields;
+    ASSERT_TRUE(SplitCommandLine(c.text, fields, IsLeadByteOf932)) << c.text;
+    EXPECT_EQ(fields.inputDirectory, c.in) << c.text;
+    EXPECT_EQ(fields.outputDirectory, c.out) << c.text;
+    EXPECT_EQ(fields.codeText, c.code) << c.text;
+  }
+  // The "|" inside ポ is no separator, so one field is missing.
+  CommandLineFields fields;
+  EXPECT_FALSE(SplitCommandLine(pump + "|4721", fields, IsLeadByteOf932));
+  // A lead byte ends the text: it is a character by itself.
+  ASSERT_TRUE(SplitCommandLine("a|b|\x83", fields, IsLeadByteOf932));
+  EXPECT_EQ(fields.codeText, "\x83");
+}
+
 TEST(CommandLineTest, ReadsTheAccessCodeLikeAtoi) {
   const struct {
     const char* text;

@@ -198,13 +198,74 @@ TEST(PlatformTest, RobotKeyIsTheNameAfterTheLastSeparator) {
   EXPECT_EQ(PidFile(JoinPath("", "R7.PID")).robotKey, "R7");
   EXPECT_EQ(NameStart(JoinPath("dir", "n")), 4u);
 #if defined(_WIN32)
-  // Windows takes either separator, and a name holds neither.
+  // Windows takes either separator, and a name holds neither; a colon ends
+  // a drive.
   EXPECT_EQ(PidFile("C:\\pid/cell\\R1.pid").robotKey, "R1");
   EXPECT_EQ(PidFile("\\\\server\\share\\R2.pid").robotKey, "R2");
+  EXPECT_EQ(PidFile("Q:R3.pid").robotKey, "R3");
+  EXPECT_EQ(PidFile("\\\\?\\C:\\in\\R4.pid").robotKey, "R4");
 #else
   // On Linux a backslash is an ordinary character of a name.
   EXPECT_EQ(PidFile("/srv/pid/R\\1.pid").robotKey, "R\\1");
 #endif
+}
+
+// Lead bytes of code page 932: a stand-in for the system's rule, so that
+// these cases read the same on every machine.
+bool IsLeadByteOf932(char byte) {
+  const auto code = static_cast<unsigned char>(byte);
+  return (code >= 0x81 && code <= 0x9f) || (code >= 0xe0 && code <= 0xfc);
+}
+
+TEST(PlatformTest, TheNameStartsAfterTheLastSeparatorCharacter) {
+  // The separator as this system joins paths; after a lead byte it is the
+  // second byte of a character (on Windows "表" and "ソ" are 0x95 0x5c and
+  // 0x83 0x5c in code page 932), no separator.
+  const char separator = JoinPath("a", "b")[1];
+  const std::string table = std::string("\x95") + separator;
+  const std::string so = std::string("\x83") + separator;
+  const struct {
+    std::string path;
+    size_t nameStart;
+    std::string key;
+  } cases[] = {
+      {JoinPath("in", table + "1.pid"), 3, table + "1"},
+      {JoinPath("in", so + table + ".PID"), 3, so + table},
+      {"in" + (separator + table) + separator + "R1.pid", 6, "R1"},
+      {table + ".pid", 0, table},
+      {JoinPath("in", "R1\x83.pid.pid"), 3, "R1\x83.pid"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NameStart(c.path, IsLeadByteOf932), c.nameStart) << c.path;
+    EXPECT_EQ(RobotKeyFromPath(c.path, IsLeadByteOf932), c.key) << c.path;
+  }
+  // Read as bytes, the same paths are cut at the second byte.
+  EXPECT_EQ(RobotKeyFromPath(JoinPath("in", table + "1.pid"), [](char) { return false; }), "1");
+}
+
+TEST(PlatformTest, JoiningANameKeepsTheFolderItsTextNames) {
+#if defined(_WIN32)
+  // "Q:" is the current folder of drive Q and "\\" the root of the current
+  // drive: a separator after either would name another folder (Q's root, a
+  // server).
+  const struct {
+    std::string folder, path;
+  } cases[] = {
+      {"Q:", "Q:n"}, {"q:", "q:n"}, {"Q:\\", "Q:\\n"}, {"\\", "\\n"}, {"/", "/n"},
+      {"C:\\in", "C:\\in\\n"}, {"C:\\in/", "C:\\in/n"}, {"\\\\?\\C:\\in", "\\\\?\\C:\\in\\n"},
+      {"", "\\n"}, {"QQ:", "QQ:\\n"},
+  };
+#else
+  const struct {
+    std::string folder, path;
+  } cases[] = {{"in", "in/n"}, {"", "/n"}, {"Q:", "Q:/n"}, {"in\\", "in\\/n"}};
+#endif
+  for (const auto& c : cases) {
+    EXPECT_EQ(JoinPath(c.folder, "n"), c.path) << c.folder;
+    EXPECT_EQ(c.path.substr(NameStart(c.path)), "n") << c.path;
+    // The text found may differ ("" and "\" both name the root); the path it gives may not.
+    EXPECT_EQ(JoinPath(FolderTextOf(c.path), "n"), c.path) << c.path;
+  }
 }
 
 }  // namespace

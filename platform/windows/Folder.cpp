@@ -13,8 +13,15 @@
 // not a folder, or held by another program that keeps it from being
 // listed or has it open for deleting) is not opened: the run gives its
 // opening message rather than work in a folder that may move.
+// The folder is opened by the very text every path in it begins with (its
+// text with the separator JoinPath adds, "C:\dir\", or "Q:" alone), so that
+// the system resolves that part the same way at the opening and in every
+// call. The last part of a path is read by rules of its own (its trailing
+// dots and blanks dropped: "C:\dir ." opens "C:\dir", where "C:\dir .\name"
+// lies in "C:\dir "), and "Q:" is the current folder of Q where "Q:\name"
+// lies in its root.
 Folder::Folder(const std::string& text) : text_(text) {
-  const std::string folder = text.empty() ? JoinPath(text, "") : text;
+  const std::string folder = JoinPath(text, "");
   if (!IsUsablePath(folder)) return;
   const HANDLE held = ::CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

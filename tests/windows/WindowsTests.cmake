@@ -30,6 +30,12 @@ add_executable(ShortName windows/ShortName.cpp)
 add_test(NAME Windows.EndToEnd
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/EndToEndTest.sh ${CMAKE_SYSTEM_PROCESSOR}
           $<TARGET_FILE:korvane> ${CMAKE_SOURCE_DIR} $<TARGET_FILE:HoldFile> $<TARGET_FILE:FileAttributes>)
+# Folders and names as typed in the ANSI code pages of other countries (1252,
+# 1250, the double-byte 932): a bare drive, letters the code page lacks,
+# second bytes that look like "\" or "|", the path limit, "\\?\" paths.
+add_test(NAME Windows.CodePages
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/CodePageTest.sh ${CMAKE_SYSTEM_PROCESSOR}
+          $<TARGET_FILE:korvane> ${CMAKE_SOURCE_DIR})
 # convert.bat and every batch example of the Windows manual, under wine's cmd.
 add_test(NAME Windows.BatchFiles
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/BatchFileTest.sh ${CMAKE_SYSTEM_PROCESSOR}
@@ -58,5 +64,6 @@ add_test(NAME Windows.InPlaceEdits
 add_test(NAME Windows.Aliases
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/AliasTest.sh ${CMAKE_SYSTEM_PROCESSOR}
           $<TARGET_FILE:korvane> ${CMAKE_SOURCE_DIR} $<TARGET_FILE:ShortName>)
-set_tests_properties(Windows.UnitTests Windows.EndToEnd Windows.BatchFiles Windows.Differential Windows.MessageBox
-  Windows.ForcedEnd Windows.InPlaceEdits Windows.Aliases PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
+set_tests_properties(Windows.UnitTests Windows.EndToEnd Windows.CodePages Windows.BatchFiles Windows.Differential
+  Windows.MessageBox Windows.ForcedEnd Windows.InPlaceEdits Windows.Aliases
+  PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
