@@ -18,6 +18,9 @@ if [ "${1:-}" = "--test" ]; then
   command -v xdotool >/dev/null || missing+=(xdotool)
   command -v import >/dev/null || missing+=(imagemagick)
   command -v unzip >/dev/null || missing+=(unzip)
+  # The code-page tests make the Polish and Japanese locales wine takes its
+  # ANSI code page from (localedef, from the locales' sources).
+  [ -d /usr/share/i18n/locales ] && [ -f /usr/share/i18n/locales/ja_JP ] || missing+=(locales)
 fi
 [ ${#missing[@]} -gt 0 ] || exit 0
 
