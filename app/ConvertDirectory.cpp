@@ -151,7 +151,7 @@ void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outc
       if (placed.outcome == Renamed::Outcome::kChanged) {
         changed(i, placed);
       } else {
-        fail(i);
+        outcomes[i].message = PlacingMessage(run.folders, run.names[begin + i], placed);
       }
       outcomes[i].output.reset();
     }

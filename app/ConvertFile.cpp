@@ -10,6 +10,12 @@
 
 namespace {
 
+// The message for an output that cannot be made, or cannot be put at its
+// name, for a cause the user finds at that name.
+std::string OutputFileMessage(const std::string& outputPath) {
+  return "Korvanex: error while opening output-file: " + outputPath;
+}
+
 // Converts one file into a finished output. The input is read twice, the
 // second time while the output is written, and stays open until then; the
 // output is a file of its own until it is put in place, so the two may have
@@ -27,7 +33,7 @@ FileOutcome Prepare(FileSystem& fileSystem, HeldBudget& held, const RunFolders& 
     // The output is never more readable than what it was made from.
     outcome.output =
         std::make_unique<Replacement>(fileSystem, folders.output, folders.run, name, input.Facts(), held);
-    if (!outcome.output->is_open()) return {"Korvanex: error while opening output-file: " + outputPath, nullptr};
+    if (!outcome.output->is_open()) return {OutputFileMessage(outputPath), nullptr};
     OutputText text(fileSystem, outcome.output->file());
     text << document;
     // An input that could not be read again, or changed in between, leaves
@@ -44,6 +50,12 @@ FileOutcome Prepare(FileSystem& fileSystem, HeldBudget& held, const RunFolders& 
 
 std::string WritingMessage(const std::string& outputPath) {
   return "Korvanex: error while writing output-file: " + outputPath;
+}
+
+std::string PlacingMessage(const RunFolders& folders, const std::string& name, const Renamed& placed) {
+  const std::string outputPath = folders.output.PathOf(name);
+  if (placed.held) return OutputFileMessage(outputPath);
+  return WritingMessage(outputPath);
 }
 
 std::string ReadingMessage(const std::string& inputPath) {

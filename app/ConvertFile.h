@@ -37,6 +37,13 @@ FileOutcome PrepareFile(FileSystem& fileSystem, HeldBudget& held, const RunFolde
 // The message for an output that could not be written out or put in place.
 std::string WritingMessage(const std::string& outputPath);
 
+// The message for an output that could not take its name (`placed`, the
+// move's result), the input `name` being there as it was read: the
+// output-file message where another program kept the file at the name
+// from being replaced (it holds it open: nothing the user can free on the
+// disk would help), the writing message otherwise.
+std::string PlacingMessage(const RunFolders& folders, const std::string& name, const Renamed& placed);
+
 // The message for an input that could not be read, or that another file
 // replaced before its output could take its place.
 std::string ReadingMessage(const std::string& inputPath);

@@ -27,7 +27,11 @@ Renamed Failed(const std::string& operation, int error) {
 }
 
 Renamed Outcome(const Result& result) {
-  if (!result) return Failed(result.operation(), result.error());
+  if (!result) {
+    Renamed failed = Failed(result.operation(), result.error());
+    failed.held = result.why() == Result::Why::kBusy;
+    return failed;
+  }
   Renamed done;
   done.outcome = Renamed::Outcome::kDone;
   return done;
@@ -191,8 +195,8 @@ Renamed PutOverHeld(FileSystem& fileSystem, const Folder& run, const std::string
     heldByWriter = false;
   }
   // Busy to the end: a file another program was writing is left as it is,
-  // with the reading message; one it only kept from being replaced gets
-  // the writing message, as any output that could not take its name.
+  // with the reading message; one it only kept from being replaced is told
+  // as held (Renamed::held).
   if (heldByWriter) return Changed();
   return Outcome(busy);
 }

@@ -35,6 +35,9 @@ struct [[nodiscard]] Renamed {
   // The call that failed, and the system's error number.
   std::string operation;
   int error = 0;
+  // After kFailed: whether another program kept the file at the name from
+  // being replaced to the last try (it has it open, as a viewer does).
+  bool held = false;
 
   bool done() const { return outcome == Outcome::kDone; }
 };

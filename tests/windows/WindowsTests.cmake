@@ -19,6 +19,8 @@ add_test(NAME Windows.UnitTests COMMAND korvane_tests)
 add_executable(HoldFile windows/HoldFile.cpp)
 # Sets and shows a file's attributes and creation time.
 add_executable(FileAttributes windows/FileAttributes.cpp)
+# Looks at a run's temporary file while it is written, as another program may.
+add_executable(PeekTemporary windows/PeekTemporary.cpp)
 # Reads the text of a message box on the screen.
 add_executable(BoxText windows/BoxText.cpp)
 # Appends to every file of a folder as cmd's ">>" does, and tells what
@@ -28,6 +30,11 @@ add_executable(Appender windows/Appender.cpp)
 add_test(NAME Windows.EndToEnd
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/EndToEndTest.sh ${CMAKE_SYSTEM_PROCESSOR}
           $<TARGET_FILE:korvane> ${CMAKE_SOURCE_DIR} $<TARGET_FILE:HoldFile> $<TARGET_FILE:FileAttributes>)
+# Nothing of the user's removed, an output private from its first byte, and
+# the output-file message for an output another program holds.
+add_test(NAME Windows.PrivateOutput
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/PrivateOutputTest.sh ${CMAKE_SYSTEM_PROCESSOR}
+          $<TARGET_FILE:korvane> $<TARGET_FILE:HoldFile> $<TARGET_FILE:FileAttributes> $<TARGET_FILE:PeekTemporary>)
 # convert.bat and every batch example of the Windows manual, under wine's cmd.
 add_test(NAME Windows.BatchFiles
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/BatchFileTest.sh ${CMAKE_SYSTEM_PROCESSOR}
@@ -51,5 +58,5 @@ add_test(NAME Windows.ForcedEnd
 add_test(NAME Windows.InPlaceEdits
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/InPlaceEditTest.sh ${CMAKE_SYSTEM_PROCESSOR}
           $<TARGET_FILE:korvane> $<TARGET_FILE:Appender>)
-set_tests_properties(Windows.UnitTests Windows.EndToEnd Windows.BatchFiles Windows.Differential Windows.MessageBox
+set_tests_properties(Windows.UnitTests Windows.EndToEnd Windows.PrivateOutput Windows.BatchFiles Windows.Differential Windows.MessageBox
   Windows.ForcedEnd Windows.InPlaceEdits PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
