@@ -4,7 +4,8 @@
 //
 //   PeekTemporary DIR SECONDS
 //
-// Waits, SECONDS at most, for a file named ".korvane-*.tmp" in DIR, then
+// Waits, SECONDS at most, for a file named ".korvane-*.tmp" in DIR that
+// holds bytes, then
 // prints three lines:
 //   everyone: yes|no   whether its DACL lets Everyone in at all (read through
 //                      READ_CONTROL, which no share mode refuses)
@@ -24,13 +25,19 @@
 
 namespace {
 
-// The path of the first temporary file in `dir`; empty where there is none.
+// The path of the first temporary file in `dir` that holds bytes (an
+// output being written, not the empty file a run makes to see whether the
+// folder takes new files); empty where there is none.
 std::string FindTemporary(const std::string& dir) {
   WIN32_FIND_DATAA found;
   const HANDLE search = ::FindFirstFileA((dir + "\\.korvane-*.tmp").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return "";
+  std::string path;
+  do {
+    if (found.nFileSizeLow != 0 || found.nFileSizeHigh != 0) path = dir + "\\" + found.cFileName;
+  } while (path.empty() && ::FindNextFileA(search, &found));
   ::FindClose(search);
-  return dir + "\\" + found.cFileName;
+  return path;
 }
 
 // Whether the DACL of `path` has an entry for Everyone; "?" where it cannot
