@@ -47,7 +47,9 @@ std::string OutputOpeningMessage(const std::string& outputPath);
 
 // The message for `placed`, an output that failed to take its name
 // `outputPath`: the opening message where the name could not be taken
-// (Renamed::why), the writing message for any other failure.
+// (Renamed::why: taken, refused, or a file at it that another program kept
+// from being replaced to the last try), the writing message for any other
+// failure.
 std::string PlacingMessage(const std::string& outputPath, const Renamed& placed);
 
 // The message for an input that could not be read, or that another file

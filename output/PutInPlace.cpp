@@ -192,8 +192,8 @@ Renamed PutOverHeld(FileSystem& fileSystem, const Folder& run, const std::string
     heldByWriter = false;
   }
   // Busy to the end: a file another program was writing is left as it is,
-  // with the reading message; one it only kept from being replaced gets
-  // the writing message, as any output that could not take its name.
+  // with the reading message; one it only kept from being replaced is told
+  // as held (Renamed::held).
   if (heldByWriter) return Changed();
   return Outcome(busy);
 }

@@ -20,7 +20,7 @@ Replacement::Replacement(FileSystem& fileSystem, const Folder& folder, const Fol
   target_.attributes.aclInherited = run_.within() == nullptr;
   attributes_ = ChooseOutputAttributes(target_, input_, fileSystem_.CreationMask());
   const bool unnamed = target_.standing == FileSystem::Standing::kNothing && held.Reserve();
-  temporary_ = TemporaryFile::Create(fileSystem_, run_, name_, unnamed ? &held : nullptr);
+  temporary_ = TemporaryFile::Create(fileSystem_, run_, name_, unnamed ? &held : nullptr, attributes_);
 }
 
 bool Replacement::Finish() {

@@ -292,14 +292,11 @@ std::unique_ptr<RunFolder> RunFolder::Make(FileSystem& fileSystem, const Folder&
   }
   // Where the file system turned out to keep no modes, the folders of ended
   // runs are looked for again as that file system shows them (this run's
-  // own aside), and so are the files that a run killed while it found that
-  // out left in the output folder, where the file system proves them left.
-  if (run && !outputFileSystem.keepsModes) {
-    RemoveEndedRuns(fileSystem, output, outputFileSystem, run->name_);
-    // Only the probes' names: a short name in the output folder may be a
-    // user's, and this file system proves nothing of who made it.
-    RemoveLeftovers(fileSystem, output, true, false);
-  }
+  // own aside). A file in the output folder itself is never removed there:
+  // such a file system shows every file as the mount owner's, with one
+  // link, so nothing but a name would tell a probe a killed run left (in
+  // the instant between making and removing it) from a user's file.
+  if (run && !outputFileSystem.keepsModes) RemoveEndedRuns(fileSystem, output, outputFileSystem, run->name_);
   return run;
 }
 

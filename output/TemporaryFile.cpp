@@ -5,8 +5,8 @@
 #include "platform/Path.h"
 
 std::unique_ptr<TemporaryFile> TemporaryFile::Create(FileSystem& fileSystem, const Folder& run, const std::string& name,
-                                                     HeldBudget* unnamed) {
-  std::unique_ptr<TemporaryFile> made(new TemporaryFile(fileSystem, run));
+                                                     HeldBudget* unnamed, const OutputAttributes& attributes) {
+  std::unique_ptr<TemporaryFile> made(new TemporaryFile(fileSystem, run, attributes));
   if (unnamed != nullptr) {
     made->file_ = fileSystem.CreateUnnamed(run);
     if (made->file_) {
@@ -32,7 +32,7 @@ bool TemporaryFile::Name(const std::string& name, bool create) {
     Result made = Result::Done();
     const bool named = CreateRemovedOnSignal(fileSystem_, run_, temporary, [&] {
       if (create) {
-        FileSystem::Created created = fileSystem_.CreateNew(run_, temporary);
+        FileSystem::Created created = fileSystem_.CreateFor(run_, temporary, attributes_);
         file_ = std::move(created.file);
         made = created.result;
       } else {

@@ -21,10 +21,12 @@ class TemporaryFile {
   // without a name where `unnamed` holds a place taken for it (it gives the
   // place back as the file ends) and the system has such files
   // (FileSystem::CreateUnnamed), or else exclusively, under a name that
-  // never ends in ".pid" (TemporaryPathBeside). nullptr where it cannot be
-  // created. `run` and `unnamed` stay while the file lives.
+  // never ends in ".pid" (TemporaryPathBeside), admitting from its creation
+  // nobody whom `attributes`, what the finished output takes, keep out
+  // (FileSystem::CreateFor). nullptr where it cannot be created. `run` and
+  // `unnamed` stay while the file lives.
   static std::unique_ptr<TemporaryFile> Create(FileSystem& fileSystem, const Folder& run, const std::string& name,
-                                               HeldBudget* unnamed);
+                                               HeldBudget* unnamed, const OutputAttributes& attributes);
 
   // Removes the file, unless it was put in place.
   ~TemporaryFile();
@@ -56,7 +58,8 @@ class TemporaryFile {
   void Remove();
 
  private:
-  TemporaryFile(FileSystem& fileSystem, const Folder& run) : fileSystem_(fileSystem), run_(run) {}
+  TemporaryFile(FileSystem& fileSystem, const Folder& run, const OutputAttributes& attributes)
+      : fileSystem_(fileSystem), run_(run), attributes_(attributes) {}
   // Gives the file a temporary name in the run folder for the output
   // `name`: creates it (`create`, for a new file) or links it there. False
   // where no free name took it.
@@ -69,6 +72,7 @@ class TemporaryFile {
 
   FileSystem& fileSystem_;
   const Folder& run_;
+  OutputAttributes attributes_;  // What the finished output takes.
   std::unique_ptr<OutputFile> file_;
   std::string name_;  // Its name in the run folder; empty while it has none.
   HeldBudget* budget_ = nullptr;  // Where a file without a name took its place.

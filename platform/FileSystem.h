@@ -150,6 +150,16 @@ class FileSystem {
   // owner alone.
   virtual Created CreateNew(const Folder& folder, const std::string& name) = 0;
 
+  // CreateNew, for an output that takes `attributes` once it is finished
+  // (OutputFile::Finish): from the moment it exists the file admits nobody
+  // whom those keep out, and lets no other program read it while it is
+  // written (Windows: it is created with the DACL they list, or with what
+  // its folder gives where they list none, as the finished file would get;
+  // elsewhere, by default, as CreateNew: readable by its owner alone).
+  virtual Created CreateFor(const Folder& folder, const std::string& name, const OutputAttributes& /*attributes*/) {
+    return CreateNew(folder, name);
+  }
+
   // Creates a file without a name in `folder`, for writing, readable by its
   // owner alone; OutputFile::Link names it once it is on disk. Until then no
   // other program sees it, and it vanishes without a trace if the process
@@ -199,15 +209,16 @@ class FileSystem {
   // it a temporary file that an ended run left: Linux, a regular file of
   // this user with no other link (in a run folder whose lock was taken);
   // Windows, a file no process holds open (a running run holds each of its
-  // temporary files open so that it cannot be removed).
+  // temporary files open so that it cannot be removed) that bears the mark
+  // the run gives each temporary file at its creation, looked at through
+  // the handle that deletes it: a name, or an attribute a user may set,
+  // never makes a file a leftover.
   virtual Result RemoveLeftover(const Folder& folder, const std::string& name) = 0;
 
-  // RemoveLeftover, for a file whose name a user's own file may have as
-  // well (the short temporary names, output/TemporaryName.h): the file must
-  // also still bear what the system marks each temporary file with until it
-  // is finished (Windows: hidden, not a system file), looked at through the
-  // handle that deletes it. By default what RemoveLeftover proves (Linux: no
-  // name is needed for it).
+  // RemoveLeftover, for a file whose name a user's own file may well have
+  // (the short temporary names, output/TemporaryName.h). By default what
+  // RemoveLeftover proves, which no name alone satisfies (Linux: the run
+  // folder; Windows: the run's mark).
   virtual Result RemoveMarkedLeftover(const Folder& folder, const std::string& name) {
     return RemoveLeftover(folder, name);
   }

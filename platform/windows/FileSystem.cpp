@@ -16,7 +16,7 @@
 // Holding each temporary file open tells this run's from an ended run's: a
 // later run removes a temporary file only when it can open it for itself
 // alone, which it cannot while any process (this run, or another program)
-// has it open (RemoveLeftover).
+// has it open, and only where it bears the run's mark (RemoveLeftover).
 #include <windows.h>
 
 #include <atomic>
@@ -284,27 +284,58 @@ class WindowsFileSystem : public FileSystem {
     return Result::Failed("SetFileInformationByHandle", toName, static_cast<int>(error), Result::Why::kUnsupported);
   }
 
-  // Created hidden and temporary, shared for reading (a virus scanner's
-  // look) and for the move that puts it in place (MoveFileExA opens it to
-  // rename it), never for writing: nobody else changes its bytes.
+  // A file of no output in particular: what its folder gives.
   Created CreateNew(const Folder& folder, const std::string& name) override {
+    return CreateFor(folder, name, OutputAttributes());
+  }
+
+  // Created hidden and temporary, with the DACL the finished output takes
+  // where it takes one of its own (CreationSecurity), or else what the
+  // folder gives, as the finished file gets: nobody whom the finished file
+  // keeps out may open it in the meantime (access is checked only as a file
+  // is opened). Shared for the move that puts it in place and for its
+  // removal (both open it for deleting), never for reading or writing: no
+  // other program reads a half-written output, nor changes its bytes. Then
+  // marked as the run's (kTemporaryMark, the access time that only a run
+  // gives, kept from moving while the run writes it).
+  Created CreateFor(const Folder& folder, const std::string& name, const OutputAttributes& attributes) override {
     const std::string path = folder.PathOf(name);
     Created created;
     if (!IsUsablePath(path)) {
       created.result = Unusable("CreateFileA", name, path);
       return created;
     }
+    std::string descriptor;
+    for (const auto& entry : attributes.extended) {
+      if (entry.first == kSecurityEntry) descriptor = entry.second;
+    }
+    CreationSecurity security(descriptor);
+    if (!security.usable()) {
+      created.result = Result::Failed("MakeAbsoluteSD", name, ERROR_INVALID_SECURITY_DESCR);
+      return created;
+    }
     HANDLE file = INVALID_HANDLE_VALUE;
     // WRITE_OWNER is asked for where the folder grants it, to give the
     // output the replaced file's owner.
     for (const DWORD owner : {static_cast<DWORD>(WRITE_OWNER), static_cast<DWORD>(0)}) {
-      file = ::CreateFileA(path.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC | owner,
-                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, kTemporaryAttributes, nullptr);
+      file = ::CreateFileA(path.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC | owner, FILE_SHARE_DELETE,
+                           security.attributes(), CREATE_NEW, kTemporaryAttributes, nullptr);
       if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_ACCESS_DENIED) break;
     }
     if (file == INVALID_HANDLE_VALUE) {
       const bool taken = ::GetLastError() == ERROR_FILE_EXISTS;
       created.result = Failure("CreateFileA", name, taken ? Result::Why::kTaken : Result::Why::kOther);
+      return created;
+    }
+    FILE_BASIC_INFO mark{};
+    mark.LastAccessTime.QuadPart = kTemporaryMark;
+    const FILETIME keep{0xFFFFFFFF, 0xFFFFFFFF};  // Keeps the access time as it is while the handle is open.
+    if (!::SetFileInformationByHandle(file, FileBasicInfo, &mark, sizeof mark) ||
+        !::SetFileTime(file, nullptr, &keep, nullptr)) {
+      // Unmarked, the file is no leftover any run may remove: it stays,
+      // hidden and empty, and the output is not written.
+      created.result = Failure("SetFileInformationByHandle", name);
+      ::CloseHandle(file);
       return created;
     }
     created.file = std::make_unique<WindowsOutputFile>(file);
@@ -337,13 +368,7 @@ class WindowsFileSystem : public FileSystem {
     return Result::Failed("RemoveDirectoryA", name, ERROR_NOT_SUPPORTED, Result::Why::kUnsupported);
   }
 
-  Result RemoveLeftover(const Folder& folder, const std::string& name) override {
-    return RemoveIfLeft(folder, name, false);
-  }
-
-  Result RemoveMarkedLeftover(const Folder& folder, const std::string& name) override {
-    return RemoveIfLeft(folder, name, true);
-  }
+  Result RemoveLeftover(const Folder& folder, const std::string& name) override { return RemoveIfLeft(folder, name); }
 
   // Each file was synced by itself (WindowsOutputFile::Sync).
   bool SyncAllReachesFiles(const Folder&) override { return false; }
@@ -418,11 +443,13 @@ class WindowsFileSystem : public FileSystem {
   // fails on them (a sharing violation), as on every file another program
   // has open. Opened that way, the file is looked at through that handle,
   // and marked for deletion through it only where it is a file (neither a
-  // folder nor a link) and, where `marked` is asked for, still bears the
-  // marks of a temporary file never finished: hidden (wine stores that mark,
-  // not the temporary one) and not a system file. Nothing can open it
+  // folder nor a link) that still bears the run's mark: its access time is
+  // kTemporaryMark to the tick. Only a run gives a file that time (a user's
+  // file, or one another program made, never has it: see kTemporaryMark),
+  // and a run gives it only to its temporary files, so no name and no
+  // attribute a user may set makes a file a leftover. Nothing can open it
   // between the look and the deletion, which comes as the handle closes.
-  Result RemoveIfLeft(const Folder& folder, const std::string& name, bool marked) {
+  Result RemoveIfLeft(const Folder& folder, const std::string& name) {
     const std::string path = folder.PathOf(name);
     if (!IsUsablePath(path)) return Unusable("CreateFileA", name, path);
     Handle file(::CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
@@ -432,10 +459,8 @@ class WindowsFileSystem : public FileSystem {
     if (!::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &info, sizeof info)) {
       return Failure("GetFileInformationByHandleEx", name);
     }
-    const DWORD attributes = info.FileAttributes;
-    const bool isFile = !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-    const bool bearsMarks = (attributes & FILE_ATTRIBUTE_HIDDEN) && !(attributes & FILE_ATTRIBUTE_SYSTEM);
-    if (!isFile || (marked && !bearsMarks)) {
+    const bool isFile = !(info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    if (!isFile || info.LastAccessTime.QuadPart != kTemporaryMark) {
       return Result::Failed("GetFileInformationByHandleEx", name, ERROR_ACCESS_DENIED);
     }
     FILE_DISPOSITION_INFO disposition{TRUE};

@@ -58,3 +58,26 @@ bool GiveSecurity(HANDLE file, const std::string& descriptor) {
   return ::SetKernelObjectSecurity(file, kOwnerAndDacl, &writable[0]) ||
          ::SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, &writable[0]);
 }
+
+CreationSecurity::CreationSecurity(const std::string& descriptor) : descriptor_(descriptor) {
+  if (descriptor_.empty()) {
+    usable_ = true;
+    return;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL acl = nullptr;
+  if (!::GetSecurityDescriptorControl(&descriptor_[0], &control, &revision) ||
+      !::GetSecurityDescriptorDacl(&descriptor_[0], &present, &acl, &defaulted) || !present ||
+      !::InitializeSecurityDescriptor(&absolute_, SECURITY_DESCRIPTOR_REVISION) ||
+      !::SetSecurityDescriptorDacl(&absolute_, TRUE, acl, FALSE) ||
+      !::SetSecurityDescriptorControl(&absolute_, SE_DACL_PROTECTED, control & SE_DACL_PROTECTED)) {
+    return;
+  }
+  attributes_.nLength = sizeof attributes_;
+  attributes_.lpSecurityDescriptor = &absolute_;
+  attributes_.bInheritHandle = FALSE;
+  usable_ = true;
+}

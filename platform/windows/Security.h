@@ -18,3 +18,27 @@ std::string OwnSecurity(HANDLE file);
 // give it (another user's needs the restore privilege). False where the
 // DACL could not be given.
 bool GiveSecurity(HANDLE file, const std::string& descriptor);
+
+// A descriptor a file is created with (SECURITY_ATTRIBUTES) so that it
+// admits from its creation nobody that the owner and DACL of `descriptor`
+// (as OwnSecurity read them) keep out: that DACL, protected from
+// inheritance where it was. The owner is left to the system (another
+// user's needs the restore privilege) and given later (GiveSecurity).
+// Without a descriptor attributes() is null: the file takes what its
+// folder gives, as the finished file does. One that cannot be read is not
+// usable(), and no file is to be created with it.
+class CreationSecurity {
+ public:
+  explicit CreationSecurity(const std::string& descriptor);
+  CreationSecurity(const CreationSecurity&) = delete;
+  CreationSecurity& operator=(const CreationSecurity&) = delete;
+
+  bool usable() const { return usable_; }
+  SECURITY_ATTRIBUTES* attributes() { return attributes_.lpSecurityDescriptor != nullptr ? &attributes_ : nullptr; }
+
+ private:
+  std::string descriptor_;  // The DACL below points into it.
+  SECURITY_DESCRIPTOR absolute_{};
+  SECURITY_ATTRIBUTES attributes_{};
+  bool usable_ = false;
+};

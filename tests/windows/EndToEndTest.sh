@@ -407,14 +407,16 @@ check_file "target of 247 characters, whose usual temporary name would have 260"
 check_no_temporaries "target of 247 characters" "$out"
 
 # There a temporary file gets the short name: "~" and letters or digits.
-# What a run ended by force left under it (hidden and temporary, as every
-# temporary file is made) the next run removes; a user's own file of that
-# form stays: one without those marks, and one named a little otherwise.
+# What a run ended by force left under it (bearing the run's mark, the
+# access time every temporary file is given) the next run removes; a
+# user's own file of that form stays: one hidden and temporary without the
+# mark, and one named a little otherwise.
 printf 'half a file' >"$out/~Ab3dE"
 printf 'mine' >"$out/~notes1"
 printf 'mine too' >"$out/~notes.txt"
-bash "$windows_dir/wine-run.sh" "$arch" "$fileattributes" set "$(winpath "$out/~Ab3dE")" 0x102 0
-bash "$windows_dir/wine-run.sh" "$arch" "$fileattributes" set "$(winpath "$out/~notes.txt")" 0x102 0
+bash "$windows_dir/wine-run.sh" "$arch" "$fileattributes" set "$(winpath "$out/~Ab3dE")" 0x102 0 126227808001234567
+bash "$windows_dir/wine-run.sh" "$arch" "$fileattributes" set "$(winpath "$out/~notes1")" 0x102 0
+bash "$windows_dir/wine-run.sh" "$arch" "$fileattributes" set "$(winpath "$out/~notes.txt")" 0x102 0 126227808001234567
 marks=$(bash "$windows_dir/wine-run.sh" "$arch" "$fileattributes" get "$(winpath "$out/~Ab3dE")" | tr -d '\r' |
   cut -d' ' -f1)
 if [ $((${marks:-0} & 2)) -eq 0 ]; then

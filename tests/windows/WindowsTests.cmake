@@ -19,6 +19,8 @@ add_test(NAME Windows.UnitTests COMMAND korvane_tests)
 add_executable(HoldFile windows/HoldFile.cpp)
 # Sets and shows a file's attributes and creation time.
 add_executable(FileAttributes windows/FileAttributes.cpp)
+# Looks at a run's temporary file while it is written, as another program may.
+add_executable(PeekTemporary windows/PeekTemporary.cpp)
 # Reads the text of a message box on the screen.
 add_executable(BoxText windows/BoxText.cpp)
 # Appends to every file of a folder as cmd's ">>" does, and tells what
@@ -36,6 +38,11 @@ add_test(NAME Windows.EndToEnd
 add_test(NAME Windows.CodePages
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/CodePageTest.sh ${CMAKE_SYSTEM_PROCESSOR}
           $<TARGET_FILE:korvane> ${CMAKE_SOURCE_DIR})
+# Nothing of the user's removed, an output private from its first byte, and
+# the output-file message for an output another program holds.
+add_test(NAME Windows.PrivateOutput
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/PrivateOutputTest.sh ${CMAKE_SYSTEM_PROCESSOR}
+          $<TARGET_FILE:korvane> $<TARGET_FILE:HoldFile> $<TARGET_FILE:FileAttributes> $<TARGET_FILE:PeekTemporary>)
 # convert.bat and every batch example of the Windows manual, under wine's cmd.
 add_test(NAME Windows.BatchFiles
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/BatchFileTest.sh ${CMAKE_SYSTEM_PROCESSOR}
@@ -64,6 +71,6 @@ add_test(NAME Windows.InPlaceEdits
 add_test(NAME Windows.Aliases
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/AliasTest.sh ${CMAKE_SYSTEM_PROCESSOR}
           $<TARGET_FILE:korvane> ${CMAKE_SOURCE_DIR} $<TARGET_FILE:ShortName>)
-set_tests_properties(Windows.UnitTests Windows.EndToEnd Windows.CodePages Windows.BatchFiles Windows.Differential
+set_tests_properties(Windows.UnitTests Windows.EndToEnd Windows.CodePages Windows.PrivateOutput Windows.BatchFiles Windows.Differential
   Windows.MessageBox Windows.ForcedEnd Windows.InPlaceEdits Windows.Aliases
   PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
