@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "output/RunRecord.h"
 #include "output/TemporaryName.h"
 #include "platform/Path.h"
 
@@ -102,6 +103,7 @@ std::string AddNameAside(FileSystem& fileSystem, const Folder& folder, const std
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string path = TemporaryPathBeside(run.PathOf(name), attempt, fileSystem.LongestPath());
     const std::string aside = path.substr(NameStart(path));
+    if (!RecordBeforeMaking(run, aside)) break;
     const Result added = fileSystem.AddName(folder, name, run, aside);
     if (added) return aside;
     if (added.why() != Result::Why::kTaken) break;

@@ -35,33 +35,26 @@ bool IsRunFolder(const Entry& entry, const OutputFileSystem& fileSystem) {
          (!fileSystem.keepsModes || (entry.runners && (entry.mode & 05777) == 0700));
 }
 
-// Removes from `folder` the files an ended run left there: named exactly as
-// its temporary files, and proved left by the file system (RemoveLeftover),
-// or, on a file system that keeps no modes and so tells no owner, any
-// regular file so named. A short name ("~" and letters or digits) may be a
-// user's own as well: it is looked for only where `shortNames`, and needs
-// the system's marks of a temporary file besides (RemoveMarkedLeftover).
-// Anything else stays, and in a run folder keeps the folder.
-void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder, bool keepsModes = true, bool shortNames = true) {
-  std::vector<std::pair<std::string, bool>> names;  // Each name, and whether it has the short form.
+// Removes from `folder`, an ended run's private folder, the files the run
+// left there: named exactly as its temporary files (the usual form or the
+// short one), and proved left by the file system (RemoveLeftover), or, on a
+// file system that keeps no modes and so tells no owner, any regular file
+// so named. Anything else stays, and keeps the folder.
+void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder, bool keepsModes = true) {
+  std::vector<std::string> names;
   // A folder that cannot be listed keeps what is in it.
   const bool whole = fileSystem.List(folder, [&](std::string_view name, FileSystem::Listed listed) {
     if (listed != FileSystem::Listed::kFile && listed != FileSystem::Listed::kUnknown) return;
-    if (IsTemporaryName(name)) {
-      names.emplace_back(name, false);
-    } else if (shortNames && IsShortTemporaryName(name)) {
-      names.emplace_back(name, true);
-    }
+    if (IsTemporaryName(name) || IsShortTemporaryName(name)) names.emplace_back(name);
   });
   // What cannot be proved a leftover, or removed, stays, and keeps its
   // folder: nothing is removed on a guess. On a file system that keeps no
   // modes (and no owners), a regular file named as a temporary one in an
   // ended run's folder is removed as such.
   if (!whole) return;
-  for (const auto& [name, isShort] : names) {
+  for (const std::string& name : names) {
     Entry left;
-    const Result proved =
-        isShort ? fileSystem.RemoveMarkedLeftover(folder, name) : fileSystem.RemoveLeftover(folder, name);
+    const Result proved = fileSystem.RemoveLeftover(folder, name);
     if (!proved && !keepsModes && fileSystem.LookAt(folder, name, left) && left.isFile) {
       const Result removed = fileSystem.Remove(folder, name);
       (void)removed.done();
@@ -222,46 +215,19 @@ std::unique_ptr<Folder> OpenMade(FileSystem& fileSystem, const Folder& output, c
   return nullptr;
 }
 
-// Whether a file can be created in `output`: one is made there, as a
-// temporary file is (so that a stop's removal, or the next run's clean-up,
-// takes it should the run end meanwhile), and removed at once. A folder in
-// which nothing can be created (read-only, on a write-protected drive, or
-// closed to this user) then gets one message before any input is read,
-// rather than one for each file.
-bool TakesNewFiles(FileSystem& fileSystem, const Folder& output) {
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    // Named as the temporary file of the shortest input's output, ".pid",
-    // would be: where the folder's path leaves no room for the usual name,
-    // the short one, which fits wherever any output does.
-    const std::string path = TemporaryPathBeside(output.PathOf(".pid"), attempt, fileSystem.LongestPath());
-    const std::string name = path.substr(NameStart(path));
-    Result made = Result::Done();
-    const bool created = CreateRemovedOnSignal(fileSystem, output, name, [&] {
-      FileSystem::Created probe = fileSystem.CreateNew(output, name);
-      made = probe.result;
-      if (!probe.file) return false;
-      // Removed while it is still held, so that no other run takes it.
-      const Result removed = fileSystem.Remove(output, name);
-      (void)removed.done();
-      return true;
-    });
-    if (created) {
-      ForgetRemoveOnSignal(output, name);
-      return true;
-    }
-    if (made.why() != Result::Why::kTaken) return false;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::unique_ptr<RunFolder> RunFolder::Make(FileSystem& fileSystem, const Folder& output) {
   if (!output.is_open()) return nullptr;
   if (!fileSystem.PrivateRunFolders()) {
-    RemoveLeftovers(fileSystem, output);
-    if (!TakesNewFiles(fileSystem, output)) return nullptr;
-    return std::unique_ptr<RunFolder>(new RunFolder(fileSystem, output, nullptr, ""));
+    // The record, made first, is the file that tells whether the folder
+    // takes new files at all: where it does not, one message says so
+    // before any input is read, rather than one for each file.
+    std::unique_ptr<RunRecord> record = RunRecord::Start(fileSystem, output);
+    if (!record) return nullptr;
+    std::unique_ptr<RunFolder> run(new RunFolder(fileSystem, output, nullptr, ""));
+    run->record_ = std::move(record);
+    return run;
   }
   OutputFileSystem outputFileSystem;
   Entry outputEntry;

@@ -9,10 +9,12 @@
 // keeps no permission bits (FAT and exFAT sticks) no folder is private, and
 // the run's folder is the folder itself, with its lock. Elsewhere (Windows)
 // it is the output folder itself, where a running run holds each temporary
-// file open.
+// file open and names each in its record (output/RunRecord.h) before it
+// makes it.
 
 #include <memory>
 
+#include "output/RunRecord.h"
 #include "platform/FileSystem.h"
 #include "platform/Folder.h"
 
@@ -53,6 +55,9 @@ class RunFolder {
   FileSystem& fileSystem_;
   const Folder& output_;
   std::unique_ptr<Folder> own_;  // The run's own folder; nullptr where there is none.
+  // Where there is none, the record of the run's temporary files in the
+  // output folder.
+  std::unique_ptr<RunRecord> record_;
   std::string name_;             // Its name in `output_`.
   bool keepsModes_;              // Whether its file system keeps modes (and so tells owners).
 };

@@ -1,5 +1,6 @@
 #include "output/TemporaryFile.h"
 
+#include "output/RunRecord.h"
 #include "output/SignalCleanup.h"
 #include "output/TemporaryName.h"
 #include "platform/Path.h"
@@ -31,6 +32,10 @@ bool TemporaryFile::Name(const std::string& name, bool create) {
     const std::string temporary = path.substr(NameStart(path));
     Result made = Result::Done();
     const bool named = CreateRemovedOnSignal(fileSystem_, run_, temporary, [&] {
+      if (!RecordBeforeMaking(run_, temporary)) {
+        made = Result::Failed("WriteFile", temporary, -1);
+        return false;
+      }
       if (create) {
         FileSystem::Created created = fileSystem_.CreateFor(run_, temporary, attributes_);
         file_ = std::move(created.file);

@@ -13,6 +13,7 @@ namespace {
 constexpr char kPrefix[] = ".korvane-";
 constexpr char kSuffix[] = ".tmp";
 constexpr char kRunSuffix[] = ".run";
+constexpr char kRecordSuffix[] = ".names";
 constexpr size_t kRandomLength = 6;
 // The letters and digits the random part of a name is drawn from.
 constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -70,9 +71,11 @@ bool IsShortTemporaryName(std::string_view name) {
   return name.size() > 1 && name[0] == '~' && AllLettersOrDigits(name.substr(1));
 }
 
-// The system's random source: a run folder's name stands in a folder other
-// users may write, and none of them may foresee it. Made once per run.
-std::string RunFolderName(unsigned attempt) {
+namespace {
+
+// Six letters or digits from the system's random source, or, where it has
+// none, as for a temporary name.
+std::string UnforeseenLetters(unsigned attempt) {
   std::string letters;
   try {
     std::random_device random;
@@ -81,7 +84,21 @@ std::string RunFolderName(unsigned attempt) {
   } catch (const std::exception&) {
     letters = RandomLettersAndDigits(kRandomLength, attempt);  // No random source to be had.
   }
-  return kPrefix + letters + kRunSuffix;
+  return letters;
 }
+
+}  // namespace
+
+std::string RunRecordName(unsigned attempt) { return kPrefix + UnforeseenLetters(attempt) + kRecordSuffix; }
+
+bool IsRunRecordName(std::string_view name) { return HasRandomForm(name, kRecordSuffix); }
+
+std::string ShortRunRecordName(unsigned attempt) { return "~" + UnforeseenLetters(attempt).substr(0, 3); }
+
+bool IsShortRunRecordName(std::string_view name) { return name.size() == 4 && IsShortTemporaryName(name); }
+
+// The system's random source: a run folder's name stands in a folder other
+// users may write, and none of them may foresee it. Made once per run.
+std::string RunFolderName(unsigned attempt) { return kPrefix + UnforeseenLetters(attempt) + kRunSuffix; }
 
 bool IsRunFolderName(std::string_view name) { return HasRandomForm(name, kRunSuffix); }

@@ -23,7 +23,7 @@ bool IsTemporaryName(std::string_view name);
 
 // Whether `name` has the short form above: "~" and one or more letters or
 // digits. A user's own file may be named so too: such a name alone never
-// makes a file a leftover (FileSystem::RemoveMarkedLeftover).
+// makes a file a leftover (output/RunRecord.h).
 bool IsShortTemporaryName(std::string_view name);
 
 // A name for a run's private folder: ".korvane-", six letters or digits
@@ -34,3 +34,22 @@ std::string RunFolderName(unsigned attempt);
 
 // Whether `name` has the form of RunFolderName.
 bool IsRunFolderName(std::string_view name);
+
+// A name for a run's record of its temporary files (output/RunRecord.h):
+// ".korvane-", six letters or digits drawn as for RunFolderName, and
+// ".names". Each call gives another; creating the file tells whether it is
+// free.
+std::string RunRecordName(unsigned attempt);
+
+// Whether `name` has the form of RunRecordName.
+bool IsRunRecordName(std::string_view name);
+
+// The short name of a run's record, for a folder whose path leaves no room
+// for the usual one: "~" and three letters or digits, no longer than the
+// shortest name a converted file may have (".pid"), so that it fits
+// wherever any output does.
+std::string ShortRunRecordName(unsigned attempt);
+
+// Whether `name` has the form of ShortRunRecordName. A user's own file may
+// be named so too: what is in it tells a record (output/RunRecord.h).
+bool IsShortRunRecordName(std::string_view name);

@@ -208,20 +208,12 @@ class FileSystem {
   // Removes the file `name` of `folder` only where this system can prove
   // it a temporary file that an ended run left: Linux, a regular file of
   // this user with no other link (in a run folder whose lock was taken);
-  // Windows, a file no process holds open (a running run holds each of its
-  // temporary files open so that it cannot be removed) that bears the mark
-  // the run gives each temporary file at its creation, looked at through
-  // the handle that deletes it: a name, or an attribute a user may set,
-  // never makes a file a leftover.
+  // Windows, a regular file no process holds open (a running run holds
+  // each of its temporary files open so that it cannot be removed), looked
+  // at through the handle that deletes it. Which names an ended run left,
+  // the run's private folder tells, or its record (output/RunRecord.h):
+  // never a name's shape alone.
   virtual Result RemoveLeftover(const Folder& folder, const std::string& name) = 0;
-
-  // RemoveLeftover, for a file whose name a user's own file may well have
-  // (the short temporary names, output/TemporaryName.h). By default what
-  // RemoveLeftover proves, which no name alone satisfies (Linux: the run
-  // folder; Windows: the run's mark).
-  virtual Result RemoveMarkedLeftover(const Folder& folder, const std::string& name) {
-    return RemoveLeftover(folder, name);
-  }
 
   // Whether SyncAll over the run folder `run` makes every finished file in
   // it durable (Linux file systems known to honour syncfs). Where it does

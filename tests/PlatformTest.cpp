@@ -73,11 +73,15 @@ TEST(PlatformTest, AnOutputAppearsWholeOnlyOnCommit) {
     ASSERT_TRUE(out.is_open());
     out.text().Write(bytes);
     ASSERT_TRUE(out.text().Flush());
-    // A temporary file, named or (Linux) without a name, holds the bytes.
-    for (const std::string& name : dir.Names()) {
+    // A temporary file, named or (Linux) without a name, holds the bytes;
+    // beside it, where the run keeps one, the run's record of it.
+    Names names = dir.Names();
+    names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return IsRunRecordName(n); }),
+                names.end());
+    for (const std::string& name : names) {
       EXPECT_EQ(name.rfind(".korvane-", 0), 0u) << name << " exists before the commit";
     }
-    EXPECT_LE(dir.Names().size(), 1u);
+    EXPECT_LE(names.size(), 1u);
     ASSERT_TRUE(out.Commit());
   }
   EXPECT_EQ(dir.Names(), Names{"R1.pid"});

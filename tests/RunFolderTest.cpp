@@ -299,13 +299,19 @@ TEST(RunFolderTest, AFolderMadeAndNotTakenIsRemovedOrLeftAsFound) {
 }
 
 // Without private run folders (as on Windows), the temporary files go into
-// the output folder, and only files named as a run's temporaries that the
-// file system proves left are removed there.
+// the output folder, and only files an ended run's record names, which the
+// file system proves left, are removed there.
 TEST(RunFolderTest, WithoutPrivateFoldersOnlyLeftoverFilesGo) {
   TempDir dir;
   OtherUsers fileSystem;
   fileSystem.privateFolders = false;
+  // An ended run's record names what it left; only that goes, and only
+  // where the file system proves it a leftover (a file, with no other name);
+  // the record stays while anything it names does.
+  WriteFile(dir / ".korvane-Ended1.names",
+            "korvane run record\n.korvane-abcdef.tmp\n.korvane-ghijkl.tmp\n.korvane-linked.tmp\n");
   WriteFile(dir / ".korvane-abcdef.tmp", "left");
+  WriteFile(dir / ".korvane-unname.tmp", "no record names it");
   WriteFile(dir / "R1.pid", "x=1");
   WriteFile(dir / ".korvane-abcdef.tmpx", "not a temporary's name");
   MakeFolder(dir / ".korvane-ghijkl.tmp", 0700);
@@ -317,7 +323,8 @@ TEST(RunFolderTest, WithoutPrivateFoldersOnlyLeftoverFilesGo) {
     EXPECT_EQ(&run->folder(), &output);
   }
   EXPECT_EQ(ListDirectory(dir.path()),
-            (std::vector<std::string>{".korvane-abcdef.tmpx", ".korvane-ghijkl.tmp", ".korvane-linked.tmp", "R1.pid"}));
+            (std::vector<std::string>{".korvane-Ended1.names", ".korvane-abcdef.tmpx", ".korvane-ghijkl.tmp",
+                                      ".korvane-linked.tmp", ".korvane-unname.tmp", "R1.pid"}));
 }
 
 // Where temporary files go into the output folder itself, a folder in

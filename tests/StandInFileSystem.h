@@ -80,9 +80,6 @@ class ForwardingFileSystem : public FileSystem {
   Result RemoveLeftover(const Folder& folder, const std::string& name) override {
     return inner_.RemoveLeftover(folder, name);
   }
-  Result RemoveMarkedLeftover(const Folder& folder, const std::string& name) override {
-    return inner_.RemoveMarkedLeftover(folder, name);
-  }
   bool SyncAllReachesFiles(const Folder& run) override { return inner_.SyncAllReachesFiles(run); }
   bool SyncAll(const Folder& run) override { return inner_.SyncAll(run); }
   Result Rename(const Folder& fromFolder, const std::string& from, const Folder& toFolder,

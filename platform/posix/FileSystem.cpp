@@ -191,7 +191,7 @@ class PosixFileSystem : public FileSystem {
   Result RemoveLeftover(const Folder& folder, const std::string& name) override {
     struct stat info {};
     if (::fstatat(Descriptor(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      return Result::Failed("stat", name, errno);
+      return Outcome(-1, "stat", name);
     }
     if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1) {
       return Result::Failed("stat", name, EPERM);

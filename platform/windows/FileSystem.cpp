@@ -16,7 +16,8 @@
 // Holding each temporary file open tells this run's from an ended run's: a
 // later run removes a temporary file only when it can open it for itself
 // alone, which it cannot while any process (this run, or another program)
-// has it open, and only where it bears the run's mark (RemoveLeftover).
+// has it open, and only where the run's record names it (RemoveLeftover,
+// output/RunRecord.h).
 #include <windows.h>
 
 #include <atomic>
@@ -295,9 +296,7 @@ class WindowsFileSystem : public FileSystem {
   // keeps out may open it in the meantime (access is checked only as a file
   // is opened). Shared for the move that puts it in place and for its
   // removal (both open it for deleting), never for reading or writing: no
-  // other program reads a half-written output, nor changes its bytes. Then
-  // marked as the run's (kTemporaryMark, the access time that only a run
-  // gives, kept from moving while the run writes it).
+  // other program reads a half-written output, nor changes its bytes.
   Created CreateFor(const Folder& folder, const std::string& name, const OutputAttributes& attributes) override {
     const std::string path = folder.PathOf(name);
     Created created;
@@ -325,17 +324,6 @@ class WindowsFileSystem : public FileSystem {
     if (file == INVALID_HANDLE_VALUE) {
       const bool taken = ::GetLastError() == ERROR_FILE_EXISTS;
       created.result = Failure("CreateFileA", name, taken ? Result::Why::kTaken : Result::Why::kOther);
-      return created;
-    }
-    FILE_BASIC_INFO mark{};
-    mark.LastAccessTime.QuadPart = kTemporaryMark;
-    const FILETIME keep{0xFFFFFFFF, 0xFFFFFFFF};  // Keeps the access time as it is while the handle is open.
-    if (!::SetFileInformationByHandle(file, FileBasicInfo, &mark, sizeof mark) ||
-        !::SetFileTime(file, nullptr, &keep, nullptr)) {
-      // Unmarked, the file is no leftover any run may remove: it stays,
-      // hidden and empty, and the output is not written.
-      created.result = Failure("SetFileInformationByHandle", name);
-      ::CloseHandle(file);
       return created;
     }
     created.file = std::make_unique<WindowsOutputFile>(file);
@@ -443,24 +431,24 @@ class WindowsFileSystem : public FileSystem {
   // fails on them (a sharing violation), as on every file another program
   // has open. Opened that way, the file is looked at through that handle,
   // and marked for deletion through it only where it is a file (neither a
-  // folder nor a link) that still bears the run's mark: its access time is
-  // kTemporaryMark to the tick. Only a run gives a file that time (a user's
-  // file, or one another program made, never has it: see kTemporaryMark),
-  // and a run gives it only to its temporary files, so no name and no
-  // attribute a user may set makes a file a leftover. Nothing can open it
-  // between the look and the deletion, which comes as the handle closes.
+  // folder nor a link). Which files are an ended run's, its record tells
+  // (output/RunRecord.h), never a name alone. Nothing can open it between
+  // the look and the deletion, which comes as the handle closes.
   Result RemoveIfLeft(const Folder& folder, const std::string& name) {
     const std::string path = folder.PathOf(name);
     if (!IsUsablePath(path)) return Unusable("CreateFileA", name, path);
     Handle file(::CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.is_open()) return Failure("CreateFileA", name);
+    if (!file.is_open()) {
+      const bool gone = ::GetLastError() == ERROR_FILE_NOT_FOUND;
+      return Failure("CreateFileA", name, gone ? Result::Why::kNothingThere : Result::Why::kOther);
+    }
     FILE_BASIC_INFO info;
     if (!::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &info, sizeof info)) {
       return Failure("GetFileInformationByHandleEx", name);
     }
     const bool isFile = !(info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-    if (!isFile || info.LastAccessTime.QuadPart != kTemporaryMark) {
+    if (!isFile) {
       return Result::Failed("GetFileInformationByHandleEx", name, ERROR_ACCESS_DENIED);
     }
     FILE_DISPOSITION_INFO disposition{TRUE};

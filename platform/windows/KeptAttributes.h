@@ -22,18 +22,6 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 // flushed), until it is finished.
 constexpr DWORD kTemporaryAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY;
 
-// The run's own mark, given to every temporary file right after its
-// creation and kept until the run lets go of it: its time of last access,
-// set to this instant (2001-01-01 00:00:00.1234567 UTC, in 100-nanosecond
-// ticks since 1601), and kept from moving while the run writes it. A file
-// whose access time is this to the tick was marked by a run: no clock
-// stamps a real access with it, no copy or extraction carries a file's
-// access time over, and a file system that keeps access times coarser
-// (FAT: the day) cannot hold it, so that there nothing is ever taken for a
-// leftover. Together with the temporary name, and no process holding the
-// file, it proves an ended run's leftover (FileSystem::RemoveLeftover).
-constexpr LONGLONG kTemporaryMark = 126227808001234567LL;
-
 template <typename T>
 std::string BytesOf(const T& value) {
   return std::string(reinterpret_cast<const char*>(&value), sizeof value);

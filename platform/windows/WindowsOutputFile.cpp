@@ -6,22 +6,7 @@
 #include "platform/windows/Security.h"
 #include "platform/windows/WriteAll.h"
 
-// The run lets go of the file once it has taken its name or been removed:
-// the run's mark (kTemporaryMark) gives way to the time of this last
-// access, so that no output carries it. A file already deleted takes no
-// time, and needs none.
-WindowsOutputFile::~WindowsOutputFile() {
-  FILE_BASIC_INFO now{};
-  FILETIME time{};
-  ::GetSystemTimeAsFileTime(&time);
-  now.LastAccessTime.LowPart = time.dwLowDateTime;
-  now.LastAccessTime.HighPart = static_cast<LONG>(time.dwHighDateTime);
-  if (!::SetFileInformationByHandle(file_, FileBasicInfo, &now, sizeof now)) {
-    // Still at a temporary name (its removal failed), it is no longer
-    // marked: it stays for the user, as nothing proves it a leftover.
-  }
-  ::CloseHandle(file_);
-}
+WindowsOutputFile::~WindowsOutputFile() { ::CloseHandle(file_); }
 
 bool WindowsOutputFile::Write(std::string_view bytes) { return WriteAll(file_, bytes.data(), bytes.size()); }
 

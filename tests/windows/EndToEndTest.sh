@@ -407,27 +407,21 @@ check_file "target of 247 characters, whose usual temporary name would have 260"
 check_no_temporaries "target of 247 characters" "$out"
 
 # There a temporary file gets the short name: "~" and letters or digits.
-# What a run ended by force left under it (bearing the run's mark, the
-# access time every temporary file is given) the next run removes; a
-# user's own file of that form stays: one hidden and temporary without the
-# mark, and one named a little otherwise.
+# What a run ended by force left under it, its record names (the hidden
+# file every run keeps in the output folder, there under a short name too,
+# "~" and three letters or digits): the next run removes it, and the
+# record; a user's own file of that form stays, hidden and temporary as a
+# run's are made or not, and so does one named a little otherwise.
 printf 'half a file' >"$out/~Ab3dE"
+printf 'korvane run record\n~Ab3dE\n' >"$out/~K1l"
 printf 'mine' >"$out/~notes1"
 printf 'mine too' >"$out/~notes.txt"
-bash "$windows_dir/wine-run.sh" "$arch" "$fileattributes" set "$(winpath "$out/~Ab3dE")" 0x102 0 126227808001234567
 bash "$windows_dir/wine-run.sh" "$arch" "$fileattributes" set "$(winpath "$out/~notes1")" 0x102 0
-bash "$windows_dir/wine-run.sh" "$arch" "$fileattributes" set "$(winpath "$out/~notes.txt")" 0x102 0 126227808001234567
-marks=$(bash "$windows_dir/wine-run.sh" "$arch" "$fileattributes" get "$(winpath "$out/~Ab3dE")" | tr -d '\r' |
-  cut -d' ' -f1)
-if [ $((${marks:-0} & 2)) -eq 0 ]; then
-  echo "short leftovers: not run here: this file system keeps no hidden attribute for wine (user.DOSATTRIB)"
-else
-  korvane "$(winpath "$in")|$(winpath "$out")|4721"
-  check_run "a short-named leftover beside the target"
-  check_file "a short-named leftover beside the target" "$work/short-name-expected" "$out/ab.pid"
-  check_listing "a short-named leftover is removed, a user's file of that form stays" "$out" \
-    ab.pid "~notes1" "~notes.txt"
-  check_equal "a user's file of the short form keeps its bytes" "mine" "$(cat "$out/~notes1")"
-fi
+korvane "$(winpath "$in")|$(winpath "$out")|4721"
+check_run "a short-named leftover beside the target"
+check_file "a short-named leftover beside the target" "$work/short-name-expected" "$out/ab.pid"
+check_listing "a short-named leftover its record names is removed, a user's file of that form stays" "$out" \
+  ab.pid "~notes1" "~notes.txt"
+check_equal "a user's file of the short form keeps its bytes" "mine" "$(cat "$out/~notes1")"
 
 win_finish

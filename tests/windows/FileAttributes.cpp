@@ -2,14 +2,13 @@
 // attributes, its creation time, and its owner and DACL. The end-to-end
 // tests use it to see what an in-place run keeps.
 //
-//   FileAttributes set PATH ATTRIBUTES CREATED [ACCESSED]
+//   FileAttributes set PATH ATTRIBUTES CREATED
 //   FileAttributes get PATH
 //   FileAttributes set-security PATH SDDL
 //   FileAttributes get-security PATH
 //
 // ATTRIBUTES is the attribute bits in hexadecimal (0x22: hidden, archive),
-// CREATED the creation time (and ACCESSED the time of last access) as a
-// FILETIME count in decimal. "get" prints
+// CREATED the creation time as a FILETIME count in decimal. "get" prints
 // both in the same form, on one line. The security forms take and print
 // the owner and DACL in the security descriptor string format
 // ("O:...D:P(A;;FA;;;...)"). Exits with 1 and a message on standard error
@@ -23,14 +22,12 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
-  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "set") == 0) {
+  if (argc == 5 && std::strcmp(argv[1], "set") == 0) {
     const unsigned long long created = std::strtoull(argv[4], nullptr, 10);
     FILETIME time{static_cast<DWORD>(created), static_cast<DWORD>(created >> 32)};
-    const unsigned long long accessed = argc == 6 ? std::strtoull(argv[5], nullptr, 10) : 0;
-    FILETIME access{static_cast<DWORD>(accessed), static_cast<DWORD>(accessed >> 32)};
     const HANDLE file = ::CreateFileA(argv[2], FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const bool timed = file != INVALID_HANDLE_VALUE && ::SetFileTime(file, &time, argc == 6 ? &access : nullptr, nullptr);
+    const bool timed = file != INVALID_HANDLE_VALUE && ::SetFileTime(file, &time, nullptr, nullptr);
     if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
     if (!timed || !::SetFileAttributesA(argv[2], std::strtoul(argv[3], nullptr, 16))) {
       std::fprintf(stderr, "FileAttributes: cannot set %s (error %lu)\n", argv[2], ::GetLastError());

@@ -82,25 +82,6 @@ HANDLE OpenAsAppender(const std::string& path) {
 
 bool Exists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// Gives `path` the mark a run gives its temporary files, as one that a run
-// ended by force left bears it.
-void MarkAsRuns(const std::string& path) {
-  const HANDLE file = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  FILE_BASIC_INFO mark{};
-  mark.LastAccessTime.QuadPart = kTemporaryMark;
-  EXPECT_TRUE(::SetFileInformationByHandle(file, FileBasicInfo, &mark, sizeof mark));
-  ::CloseHandle(file);
-}
-
-// The time of last access of `path`, as a FILETIME count.
-LONGLONG AccessTime(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-  return static_cast<LONGLONG>((static_cast<ULONGLONG>(data.ftLastAccessTime.dwHighDateTime) << 32) |
-                               data.ftLastAccessTime.dwLowDateTime);
-}
-
 // Holds `path` open as another program may: no sharing at all.
 HANDLE HoldWithoutSharing(const std::string& path) {
   return ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -132,66 +113,33 @@ TEST(WindowsFileSystemTest, ATemporaryFileIsHeldUntilItsObjectEnds) {
   EXPECT_EQ(second.file, nullptr);
   EXPECT_EQ(second.result.why(), Result::Why::kTaken);
   EXPECT_EQ(second.result.error(), ERROR_FILE_EXISTS);
-  // Let go of by the run (once it is in place or removed), it no longer
-  // bears the run's mark: no later run takes it for a leftover.
+  // Once its object ends, nothing holds it: it can go as an ended run's
+  // leftover (where that run's record names it).
   first.file.reset();
-  EXPECT_FALSE(system.RemoveLeftover(folder, ".korvane-Seam02.tmp").done());
-  EXPECT_TRUE(Exists(dir / ".korvane-Seam02.tmp"));
+  EXPECT_TRUE(system.RemoveLeftover(folder, ".korvane-Seam02.tmp").done());
+  EXPECT_FALSE(Exists(dir / ".korvane-Seam02.tmp"));
 }
 
-// Only the run's mark makes a file a leftover: a user's file of either
-// temporary form stays, hidden and temporary as a run's are made or not;
-// the run's own file, once nothing holds it, goes.
-TEST(WindowsFileSystemTest, OnlyTheRunsMarkMakesALeftover) {
+// What the file system proves of a leftover the run's record names: a
+// regular file that nothing holds goes; one another program holds, or a
+// folder, stays.
+TEST(WindowsFileSystemTest, ALeftoverGoesOnlyWhereNothingHoldsIt) {
   Scratch dir;
   const Folder folder(dir.path());
   FileSystem& system = SystemFileSystem();
-  const DWORD asMade = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY;
-  const struct {
-    const char* name;
-    DWORD attributes;
-  } users[] = {{"~notes", asMade}, {"~A1", FILE_ATTRIBUTE_HIDDEN}, {"~backup1", FILE_ATTRIBUTE_NORMAL},
-               {".korvane-Mine01.tmp", asMade}};
-  for (const auto& user : users) {
-    Put(dir / user.name, "mine", user.attributes);
-    EXPECT_FALSE(system.RemoveLeftover(folder, user.name).done()) << user.name;
-    EXPECT_FALSE(system.RemoveMarkedLeftover(folder, user.name).done()) << user.name;
-    EXPECT_TRUE(Exists(dir / user.name)) << user.name;
-  }
-  // What a run ended by force leaves: a file of a temporary form that
-  // bears the run's mark, which nothing holds. Held by another program, it
-  // stays; then it goes.
   for (const char* left : {"~Ab3dE", ".korvane-Left01.tmp"}) {
-    Put(dir / left, "half");
-    MarkAsRuns(dir / left);
+    Put(dir / left, "half", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY);
     const HANDLE holder = HoldWithoutSharing(dir / left);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(system.RemoveMarkedLeftover(folder, left).done()) << left;
+    EXPECT_FALSE(system.RemoveLeftover(folder, left).done()) << left;
+    EXPECT_TRUE(Exists(dir / left)) << left;
     ::CloseHandle(holder);
-    EXPECT_TRUE(system.RemoveMarkedLeftover(folder, left).done()) << left;
+    EXPECT_TRUE(system.RemoveLeftover(folder, left).done()) << left;
     EXPECT_FALSE(Exists(dir / left)) << left;
   }
-  // A folder is never taken for a leftover.
   ASSERT_TRUE(::CreateDirectoryA((dir / ".korvane-Fold01.tmp").c_str(), nullptr));
   EXPECT_FALSE(system.RemoveLeftover(folder, ".korvane-Fold01.tmp").done());
   EXPECT_TRUE(Exists(dir / ".korvane-Fold01.tmp"));
-}
-
-// A temporary file bears the run's mark while the run holds it, and loses
-// it as the run lets go of it: no output carries it.
-TEST(WindowsFileSystemTest, TheMarkLastsWhileTheRunHoldsTheFile) {
-  Scratch dir;
-  const Folder folder(dir.path());
-  FileSystem& system = SystemFileSystem();
-  FileSystem::Created created = system.CreateNew(folder, ".korvane-Seam05.tmp");
-  ASSERT_TRUE(created.result.done()) << created.result.error();
-  ASSERT_TRUE(created.file->Write("bytes"));
-  ASSERT_TRUE(created.file->Finish(OutputAttributes()));
-  ASSERT_TRUE(created.file->Sync());
-  EXPECT_EQ(AccessTime(dir / ".korvane-Seam05.tmp"), kTemporaryMark);
-  ASSERT_TRUE(system.Rename(folder, ".korvane-Seam05.tmp", folder, "R5.pid").done());
-  created.file.reset();
-  EXPECT_NE(AccessTime(dir / "R5.pid"), kTemporaryMark);
 }
 
 TEST(WindowsFileSystemTest, TheLookAtATargetReportsFacts) {

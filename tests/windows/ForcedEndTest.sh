@@ -9,7 +9,8 @@
 #    its converted ones, never nothing and nothing else;
 #  - after Ctrl+C: one line says the run stopped, no temporary file is left;
 #  - after a kill: what was left is hidden and named as the program names
-#    its temporary files, and the next run removes it and converts the rest;
+#    its temporary files and its record of them, and the next run removes
+#    it and converts the rest;
 #  - a run never removes another running run's temporary files (two runs
 #    into one folder at once), nor a leftover another program holds open.
 # KORVANE_FORCED_END_FILES (default 2000) and KORVANE_FORCED_END_TRIALS
@@ -257,7 +258,7 @@ for ((trial = 0; trial < trials; trial++)); do
     left=$(leftovers "$dir")
     if [ -n "$left" ]; then
       killed_with_leftovers=$((killed_with_leftovers + 1))
-      check_equal "$what: leftovers named as temporary files" "" "$(grep -v '^\.korvane-[A-Za-z0-9]\{6\}\.tmp$' <<<"$left")"
+      check_equal "$what: leftovers named as temporary files" "" "$(grep -v '^\.korvane-[A-Za-z0-9]\{6\}\.\(tmp\|names\)$' <<<"$left")"
     fi
     # The next run removes what the killed one left and converts the rest.
     converted_run "$what, then a whole run" "$dir"
@@ -277,12 +278,12 @@ for attempt in 1 2 3; do
   for ((i = 0; i < 3000; i++)); do cat "$work/block"; done >"$dir/R1.pid"
   start_companion "$dir"
   for ((i = 0; i < 600; i++)); do
-    [ -n "$(leftovers "$dir")" ] && break
+    [ -n "$(leftovers "$dir" | grep '\.tmp$')" ] && break
     sleep 0.05
   done
   kill -KILL "$windows_pid" 2>/dev/null
   { wait "$runner"; } 2>/dev/null
-  left=$(leftovers "$dir" | head -n 1)
+  left=$(leftovers "$dir" | grep '\.tmp$' | head -n 1)
   [ -z "$left" ] || break
   echo "a kill while a large file was written, attempt $attempt: it left no temporary file"
 done
@@ -295,11 +296,13 @@ else
 fi
 
 # --- Leftovers another program holds, and two runs at once -------------------
-# A leftover that another program holds open is not removed (nor is the
-# program's run disturbed); once it is let go of, the next run removes it.
+# A leftover its run's record names, which another program holds open, is
+# not removed (nor is the program's run disturbed), and its record stays;
+# once it is let go of, the next run removes both.
 rm -rf "$dir" && cp -r "$original" "$dir"
 held_leftover=$dir/.korvane-Held01.tmp
 printf 'half a file' >"$held_leftover"
+printf 'korvane run record\n.korvane-Held01.tmp\n' >"$dir/.korvane-Held01.names"
 mkfifo "$work/hold.in"
 bash "$windows_dir/wine-run.sh" "$arch" "$holdfile" "$(winpath "$held_leftover")" 120 <"$work/hold.in" \
   >"$work/hold.out" 2>&1 &
@@ -313,6 +316,7 @@ start_companion "$dir"
 { wait "$runner"; } 2>/dev/null
 check_equal "a run beside a held leftover: messages" "$(refusals "$dir")" "$(tr -d '\r' <"$work/run.err")"
 [ -f "$held_leftover" ] && pass || fail "a leftover another program holds open was removed"
+[ -f "$dir/.korvane-Held01.names" ] && pass || fail "the record of a leftover another program holds was removed"
 exec 7>&-
 wait "$holder"
 converted_run "the run after the leftover was let go of" "$dir"

@@ -22,7 +22,7 @@ check_mode() {
 }
 
 # --- A user's files named as temporary files --------------------------------
-# Nothing but the run's own mark proves a file an ended run's leftover: a
+# Nothing but an ended run's record proves a file that run's leftover: a
 # user's hidden "~name" files (the short temporary form) and a file of the
 # usual form stay, bytes and all.
 in=$work/names-in
