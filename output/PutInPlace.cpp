@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "output/KeptName.h"
 #include "output/TemporaryName.h"
 #include "platform/Path.h"
 
@@ -61,18 +62,26 @@ Renamed Changed(Renamed::Kept kept = Renamed::Kept::kAtItsName, const std::strin
 }
 
 // A file that could not go back to `name` in `folder` goes from `from` in
-// the run folder `run` to a name of its own beside it, NAME.kept, or
-// NAME.kept2 and on where that is taken; where none takes it, it stays in
-// the run folder. The outcome tells where it is.
+// the run folder `run` to a name of its own beside it that no other user
+// can foresee (KeptNameBeside), taken only while free: another is tried
+// where one is taken. Where none can be given it (a failing disk), it
+// takes such a name in the run folder, so that no clean-up removes it as a
+// temporary file, and stays there. The outcome tells where it is.
 Renamed KeepBeside(FileSystem& fileSystem, const Folder& run, const std::string& from, const Folder& folder,
                    const std::string& name) {
-  for (unsigned attempt = 1; attempt <= 100; ++attempt) {
-    const std::string kept = name + ".kept" + (attempt > 1 ? std::to_string(attempt) : "");
-    const Result moved = fileSystem.MoveIfFree(run, from, folder, kept);
-    if (moved) return Changed(Renamed::Kept::kAside, kept);
-    if (moved.why() != Result::Why::kTaken) break;
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string kept = KeptNameBeside(name);
+    const Renamed moved = PutAtFreeName(fileSystem, run, from, folder, kept);
+    if (moved.done()) return Changed(Renamed::Kept::kAside, kept);
+    if (moved.why != Result::Why::kTaken) break;
   }
-  return Changed(Renamed::Kept::kInRunFolder);
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string kept = KeptNameBeside(name);
+    const Renamed moved = PutAtFreeName(fileSystem, run, from, run, kept);
+    if (moved.done()) return Changed(Renamed::Kept::kInRunFolder, kept);
+    if (moved.why != Result::Why::kTaken) break;
+  }
+  return Changed(Renamed::Kept::kInRunFolder, from);
 }
 
 // The exchange took out, into the run folder at `temporary`, something that

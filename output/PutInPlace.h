@@ -25,8 +25,10 @@ struct [[nodiscard]] Renamed {
   };
   Outcome outcome = Outcome::kFailed;
   // Where, after kChanged, the file found at the name stays: at its name;
-  // where it could not be put back there, at `keptAs` in the same folder;
-  // where no move out succeeded either, in the run folder. After kDone,
+  // where it could not be put back there, at `keptAs` in the same folder, a
+  // name no other user could foresee; where no move out succeeded either,
+  // at `keptAs` in the run folder (a name no clean-up takes for a temporary
+  // file's, where the move to it succeeded). After kDone,
   // kInRunFolder tells a replaced file that could not be removed from the
   // run folder.
   enum class Kept { kAtItsName, kAside, kInRunFolder };

@@ -9,8 +9,10 @@
 // exFAT sticks, SMB shares). Given ROOT-OWNS-ALL, it reports every file
 // and link as root's and lets every user in (allow_other), as a user's own
 // FUSE mount may: what owners it shows are its word, not the kernel's.
+// Given FSNAME=NAME, the mount shows NAME as its name in the table of
+// mounts, as any user may name his own.
 //
-// Usage: korvane_logging_fs BACKING MOUNTPOINT LOG [ENOSYS|EPERM|EOPNOTSUPP] [ROOT-OWNS-ALL]
+// Usage: korvane_logging_fs BACKING MOUNTPOINT LOG [ENOSYS|EPERM|EOPNOTSUPP] [ROOT-OWNS-ALL] [FSNAME=NAME]
 // Runs in the foreground until MOUNTPOINT is unmounted.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
@@ -23,6 +25,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -202,15 +205,19 @@ bool ReadRefusal(const std::string& name) {
 
 int main(int argc, char** argv) {
   bool usage = argc < 4;
+  std::string fsname;  // The name the mount shows in the table of mounts.
   for (int option = 4; option < argc && !usage; ++option) {
     if (std::string(argv[option]) == "ROOT-OWNS-ALL") {
       rootOwnsAll = true;
+    } else if (std::string(argv[option]).compare(0, 7, "FSNAME=") == 0) {
+      fsname = "fsname=" + std::string(argv[option] + 7);
     } else {
       usage = refusal != 0 || !ReadRefusal(argv[option]);
     }
   }
   if (usage) {
-    std::fprintf(stderr, "usage: %s BACKING MOUNTPOINT LOG [ENOSYS|EPERM|EOPNOTSUPP] [ROOT-OWNS-ALL]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s BACKING MOUNTPOINT LOG [ENOSYS|EPERM|EOPNOTSUPP] [ROOT-OWNS-ALL] [FSNAME=NAME]\n",
+                 argv[0]);
     return 2;
   }
   backing = argv[1];
@@ -225,7 +232,10 @@ int main(int argc, char** argv) {
   char singleThreaded[] = "-s";
   char option[] = "-o";
   char allowOther[] = "allow_other";
-  char* fuseArguments[] = {argv[0], foreground, singleThreaded, argv[2], option, allowOther, nullptr};
+  std::vector<char*> fuseArguments = {argv[0], foreground, singleThreaded, argv[2]};
+  if (rootOwnsAll) fuseArguments.insert(fuseArguments.end(), {option, allowOther});
+  if (!fsname.empty()) fuseArguments.insert(fuseArguments.end(), {option, fsname.data()});
+  fuseArguments.push_back(nullptr);
   const fuse_operations operations = Operations();
-  return fuse_main(rootOwnsAll ? 6 : 4, fuseArguments, &operations, nullptr);
+  return fuse_main(static_cast<int>(fuseArguments.size()) - 1, fuseArguments.data(), &operations, nullptr);
 }

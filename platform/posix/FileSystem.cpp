@@ -18,10 +18,10 @@
 #include "platform/posix/FileAttributes.h"
 #include "platform/posix/DescriptorFile.h"
 #include "platform/posix/ListFolder.h"
+#include "platform/posix/MountRecord.h"
 #include "platform/posix/NameFolding.h"
 #include "platform/posix/Outcome.h"
 #include "platform/posix/StatState.h"
-#include "platform/posix/Syncfs.h"
 
 namespace {
 
@@ -205,7 +205,9 @@ class PosixFileSystem : public FileSystem {
   // before any output was written, so its syncfs() reports a failure to
   // write back any of them. Only the file systems known to honour it are
   // trusted with that.
-  bool SyncAllReachesFiles(const Folder& run) override { return SyncfsHonoured(Descriptor(run)); }
+  bool SyncAllReachesFiles(const Folder& run) override {
+    return SyncfsReachesFiles(MountFactsOf(Descriptor(run)).record);
+  }
 
   bool SyncAll(const Folder& run) override { return ::syncfs(Descriptor(run)) == 0; }
 
@@ -245,19 +247,18 @@ class PosixFileSystem : public FileSystem {
     return Result::Failed("link", to, added.error(), Result::Why::kUnsupported);
   }
 
-  // Some file systems (FUSE ones among them) cannot exchange: EINVAL.
+  // Some file systems (FUSE ones among them) cannot exchange: EINVAL. Once
+  // refused, the exchange is not asked again on that file system (on a
+  // network one, each refusal is a round trip to the server).
   Result Exchange(const Folder& aFolder, const std::string& a, const Folder& bFolder,
                   const std::string& b) override {
-    return Outcome(::renameat2(Descriptor(aFolder), a.c_str(), Descriptor(bFolder), b.c_str(), RENAME_EXCHANGE),
-                   "renameat2", b);
+    return RenameOnce(aFolder, a, bFolder, b, RENAME_EXCHANGE, &MountFacts::exchangeRefused);
   }
 
   Result MoveIfFree(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
                     const std::string& to) override {
     // EINVAL is a file system without such renames here (FUSE ones).
-    const Result moved = Outcome(
-        ::renameat2(Descriptor(fromFolder), from.c_str(), Descriptor(toFolder), to.c_str(), RENAME_NOREPLACE),
-        "renameat2", to);
+    const Result moved = RenameOnce(fromFolder, from, toFolder, to, RENAME_NOREPLACE, &MountFacts::noReplaceRefused);
     return moved.why() == Result::Why::kUnsupported ? moved : NameRefused(moved);
   }
 
@@ -269,7 +270,7 @@ class PosixFileSystem : public FileSystem {
     const Folder& output = run.within() != nullptr ? *run.within() : run;
     const int flags = ::fcntl(Descriptor(output), F_GETFL);
     if (flags >= 0 && (flags & O_PATH) == 0) return ::fsync(Descriptor(output)) == 0 || errno == EINVAL;
-    return SyncfsHonoured(Descriptor(run)) && ::syncfs(Descriptor(run)) == 0;
+    return SyncfsReachesFiles(MountFactsOf(Descriptor(run)).record) && ::syncfs(Descriptor(run)) == 0;
   }
 
   Result Remove(const Folder& folder, const std::string& name) override {
@@ -279,6 +280,22 @@ class PosixFileSystem : public FileSystem {
 
  private:
   static int Descriptor(const Folder& folder) { return static_cast<int>(folder.handle()); }
+
+  // renameat2() of `from` onto `to` with `flags`, unless the file system of
+  // `toFolder` refused such a rename before (`refused`, learned by the
+  // first EINVAL): then refused at once, as it was.
+  static Result RenameOnce(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
+                           const std::string& to, unsigned flags, std::atomic<bool> MountFacts::*refused) {
+    MountFacts& facts = MountFactsOf(Descriptor(toFolder));
+    if ((facts.*refused).load(std::memory_order_relaxed)) {
+      return Result::Failed("renameat2", to, EINVAL, Result::Why::kUnsupported);
+    }
+    const Result renamed =
+        Outcome(::renameat2(Descriptor(fromFolder), from.c_str(), Descriptor(toFolder), to.c_str(), flags),
+                "renameat2", to);
+    if (renamed.error() == EINVAL && facts.record.known) (facts.*refused).store(true, std::memory_order_relaxed);
+    return renamed;
+  }
 
   const mode_t umask_ = ProcessUmask();
   std::atomic<bool> directLinkRefused_{false};
