@@ -5,6 +5,7 @@
 
 #include "output/KeptName.h"
 #include "output/TemporaryName.h"
+#include "platform/OwnNames.h"
 #include "platform/Path.h"
 
 namespace {
@@ -215,7 +216,8 @@ bool IsAsRead(const Entry& found, const FileFacts& input, bool sinceChanged) {
   return found.isFile && found.id == input.id && is.size == was.size &&
          is.modified == was.modified && is.modifiedPart == was.modifiedPart && found.mode == input.storedMode &&
          found.owner == input.owner && found.group == input.group &&
-         (!sinceChanged || (is.changed == was.changed && is.changedPart == was.changedPart));
+         (!sinceChanged || (is.changed == was.changed && is.changedPart == was.changedPart) ||
+          OnlyOwnNamesChanged(input.id, was, is));
 }
 
 Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string& temporary, const Folder& folder,
@@ -231,6 +233,9 @@ Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string&
   if (!fileSystem.LookAt(run, temporary, output)) return Failed("stat", 0);
   Entry found;
   if (!fileSystem.LookAt(folder, name, found) || !IsAsRead(found, *input, true)) return Changed();
+  // The input's other names, should it have any, see its change time move
+  // as this one is taken from it, and its count of links as it is removed.
+  if (input->state.links > 1) NoteOwnNameTaken(input->id);
   const Result exchanged = fileSystem.Exchange(run, temporary, folder, name);
   if (!exchanged) {
     if (exchanged.why() != Result::Why::kUnsupported) return Outcome(exchanged);

@@ -47,8 +47,9 @@ struct [[nodiscard]] Renamed {
 // Whether `found`, one look at a name, is the file `input` as it was read:
 // a regular file, the same one, of the same length, mode, owner and group,
 // its content not changed since, nor (`sinceChanged`) anything else about
-// it. An exchange of names moves a file's change time, so a file looked at
-// after one is compared without it.
+// it but what this run's own replacements of its other names changed
+// (OnlyOwnNamesChanged). An exchange of names moves a file's change time, so
+// a file looked at after one is compared without it.
 bool IsAsRead(const Entry& found, const FileFacts& input, bool sinceChanged);
 
 // Moves the finished output `temporary` of the run folder `run` onto `name`

@@ -798,16 +798,22 @@ void AFailedExchangeBackLeavesNothingInTheRunFolder() {
       if (!removes) WriteFile(path, "bob's");
     };
     const std::string message = "Korvanex: error while reading input-file: " + (dir / "R1.pid");
-    EXPECT_EQ(ConvertInProcess(dir.path(), dir.path(), bob, BatchLimits{}),
-              std::vector<std::string>{removes ? message
-                                               : message + " (what stood at its name meanwhile is now " +
-                                                     (dir / "R1.pid.kept") + ")"});
+    const std::vector<std::string> said = ConvertInProcess(dir.path(), dir.path(), bob, BatchLimits{});
+    ASSERT_EQ(said.size(), 1u);
     ExpectUntouched({dir / "R1.pid/notes", notes.bytes, kCarol, 0600});
     EXPECT_EQ(LinkStat(dir / "R1.pid").st_uid, kCarol);
     std::vector<std::string> left{"R1.pid", "mine"};
-    if (!removes) {
-      left.insert(left.begin() + 1, "R1.pid.kept");
-      EXPECT_EQ(ReadFile(dir / "R1.pid.kept"), "bob's");
+    if (removes) {
+      EXPECT_EQ(said[0], message);
+    } else {
+      // Set aside under a name of its own, NAME.kept- and a part no one
+      // could foresee.
+      const std::string aside = message + " (what stood at its name meanwhile is now " + (dir / "R1.pid.kept-");
+      ASSERT_EQ(said[0].substr(0, aside.size()), aside) << said[0];
+      const size_t at = aside.size() - std::string("R1.pid.kept-").size();
+      const std::string kept = said[0].substr(at, said[0].size() - at - 1);  // Up to the closing parenthesis.
+      left.insert(left.begin() + 1, kept);
+      EXPECT_EQ(ReadFile(dir / kept), "bob's");
     }
     EXPECT_EQ(ListDirectory(dir.path()), left) << "a run folder stayed";
   }
@@ -1116,7 +1122,7 @@ const Scenario kScenarios[] = {
     {"AnotherUsersMountOwnsItsLinks", AnotherUsersMountOwnsItsLinks},
     {"AUsersMountShowsNoOwner", AUsersMountShowsNoOwner},
     {"ASetAsideSaveIsNeverLost", ASetAsideSaveIsNeverLost},
-//HOLD    {"EveryNameOfAFileIsConverted", EveryNameOfAFileIsConverted},
+    {"EveryNameOfAFileIsConverted", EveryNameOfAFileIsConverted},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
