@@ -9,10 +9,13 @@
 // exFAT sticks, SMB shares). Given ROOT-OWNS-ALL, it reports every file
 // and link as root's and lets every user in (allow_other), as a user's own
 // FUSE mount may: what owners it shows are its word, not the kernel's.
-// Given FSNAME=NAME, the mount shows NAME as its name in the table of
-// mounts, as any user may name his own.
+// Given NO-EXCHANGE, it refuses every rename with flags (an exchange, a
+// rename without replacing) as EINVAL, as sshfs does. Given FSNAME=NAME,
+// the mount shows NAME as its name in the table of mounts, as any user may
+// name his own.
 //
-// Usage: korvane_logging_fs BACKING MOUNTPOINT LOG [ENOSYS|EPERM|EOPNOTSUPP] [ROOT-OWNS-ALL] [FSNAME=NAME]
+// Usage: korvane_logging_fs BACKING MOUNTPOINT LOG [ENOSYS|EPERM|EOPNOTSUPP] [ROOT-OWNS-ALL] [NO-EXCHANGE]
+//                           [FSNAME=NAME]
 // Runs in the foreground until MOUNTPOINT is unmounted.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
@@ -32,6 +35,7 @@ namespace {
 std::string backing;
 int refusal = 0;  // The answer to chmod and chown; 0: they are done.
 bool rootOwnsAll = false;  // Every file shown as root's.
+bool noExchange = false;   // Renames with flags (exchange, no replacing) refused.
 FILE* logFile = nullptr;
 
 std::string Backing(const char* path) { return backing + path; }
@@ -114,6 +118,10 @@ int SyncDirectory(const char* path, int, fuse_file_info*) {
 }
 
 int Rename(const char* from, const char* to, unsigned int flags) {
+  if (noExchange && flags != 0) {
+    Log("RENAME-REFUSED", from, to);
+    return -EINVAL;
+  }
   Log("RENAME", from, to);
   return Result(::renameat2(AT_FDCWD, Backing(from).c_str(), AT_FDCWD, Backing(to).c_str(), flags));
 }
@@ -209,6 +217,8 @@ int main(int argc, char** argv) {
   for (int option = 4; option < argc && !usage; ++option) {
     if (std::string(argv[option]) == "ROOT-OWNS-ALL") {
       rootOwnsAll = true;
+    } else if (std::string(argv[option]) == "NO-EXCHANGE") {
+      noExchange = true;
     } else if (std::string(argv[option]).compare(0, 7, "FSNAME=") == 0) {
       fsname = "fsname=" + std::string(argv[option] + 7);
     } else {
@@ -216,7 +226,7 @@ int main(int argc, char** argv) {
     }
   }
   if (usage) {
-    std::fprintf(stderr, "usage: %s BACKING MOUNTPOINT LOG [ENOSYS|EPERM|EOPNOTSUPP] [ROOT-OWNS-ALL] [FSNAME=NAME]\n",
+    std::fprintf(stderr, "usage: %s BACKING MOUNTPOINT LOG [ENOSYS|EPERM|EOPNOTSUPP] [ROOT-OWNS-ALL] [NO-EXCHANGE] [FSNAME=NAME]\n",
                  argv[0]);
     return 2;
   }

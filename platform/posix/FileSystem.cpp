@@ -283,22 +283,33 @@ class PosixFileSystem : public FileSystem {
 
   // renameat2() of `from` onto `to` with `flags`, unless the file system of
   // `toFolder` refused such a rename before (`refused`, learned by the
-  // first EINVAL): then refused at once, as it was.
-  static Result RenameOnce(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
-                           const std::string& to, unsigned flags, std::atomic<bool> MountFacts::*refused) {
-    MountFacts& facts = MountFactsOf(Descriptor(toFolder));
-    if ((facts.*refused).load(std::memory_order_relaxed)) {
-      return Result::Failed("renameat2", to, EINVAL, Result::Why::kUnsupported);
+  // first EINVAL): then refused at once, as it was. Until any file system
+  // refused one, no record need be looked up first.
+  Result RenameOnce(const Folder& fromFolder, const std::string& from, const Folder& toFolder, const std::string& to,
+                    unsigned flags, std::atomic<bool> MountFacts::*refused) {
+    MountFacts* facts = nullptr;
+    if (anyRenameRefused_.load(std::memory_order_relaxed)) {
+      facts = &MountFactsOf(Descriptor(toFolder));
+      if ((facts->*refused).load(std::memory_order_relaxed)) {
+        return Result::Failed("renameat2", to, EINVAL, Result::Why::kUnsupported);
+      }
     }
     const Result renamed =
         Outcome(::renameat2(Descriptor(fromFolder), from.c_str(), Descriptor(toFolder), to.c_str(), flags),
                 "renameat2", to);
-    if (renamed.error() == EINVAL && facts.record.known) (facts.*refused).store(true, std::memory_order_relaxed);
+    if (renamed.error() == EINVAL) {
+      if (facts == nullptr) facts = &MountFactsOf(Descriptor(toFolder));
+      if (facts->record.known) {
+        (facts->*refused).store(true, std::memory_order_relaxed);
+        anyRenameRefused_.store(true, std::memory_order_relaxed);
+      }
+    }
     return renamed;
   }
 
   const mode_t umask_ = ProcessUmask();
   std::atomic<bool> directLinkRefused_{false};
+  std::atomic<bool> anyRenameRefused_{false};  // Whether any file system refused an exchange or a rename without replacing.
 };
 
 }  // namespace
