@@ -1001,17 +1001,24 @@ void AnotherUsersMountOwnsItsLinks() {
   }
 }
 
-// bob mounts a file system image of his own, as an /etc/fstab line with
-// "user" (or udisks) lets a user: a tmpfs here, mounted as such a mount is,
-// without set-user-ID programs and device files. On it, a link shows as
-// root's and leads to a root-only file, and another into root's private
-// folder. Root converts the image's folder into a folder on the image: no
-// link there is followed, as an input or in the folders' text, and bob,
-// who unmounts and reads his image, finds nothing of root's on it.
+// bob mounts an ext4 image of his own, as an /etc/fstab line with "user"
+// (or udisks) lets a user: without set-user-ID programs and device files.
+// On it, a link shows as root's and leads to a root-only file, and another
+// into root's private folder. Root converts the image's folder into a
+// folder on the image: no link there is followed, as an input or in the
+// folders' text, and bob, who unmounts and reads his image, finds nothing
+// of root's on it.
 void AUsersMountShowsNoOwner() {
-  TempDir mounted, rootOnly;
-  if (!MountScratch(mounted.path())) GTEST_SKIP() << "cannot mount a tmpfs here";
+  TempDir work, mounted, rootOnly;
+  const std::string image = work / "bobs.img";
+  const std::string path = "PATH=\"$PATH:/usr/sbin:/sbin\"; ";
+  if (RunShell(path + "command -v mkfs.ext4").exitStatus != 0) GTEST_SKIP() << "mkfs.ext4 is missing (e2fsprogs)";
+  ASSERT_EQ(RunShell(path + "truncate -s 16M '" + image + "' && mkfs.ext4 -q '" + image + "'").exitStatus, 0);
+  if (RunShell(path + "mount -o loop,nosuid,nodev '" + image + "' '" + mounted.path() + "'").exitStatus != 0) {
+    GTEST_SKIP() << "cannot mount an image through a loop device here";
+  }
   const Unmount unmount{mounted.path()};
+  for (const char* folder : {"in", "out"}) ASSERT_EQ(::mkdir((mounted / folder).c_str(), 0755), 0);
   ASSERT_EQ(::chmod(rootOnly.path().c_str(), 0700), 0);
   const Untouched secret = MakeFile(rootOnly / "secret.pid", "x=root", 0, 0600);
   const std::string in = mounted / "in";

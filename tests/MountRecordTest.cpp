@@ -92,6 +92,9 @@ TEST(MountRecordTest, ALinksOwnerIsBelievedOnlyOnAMountNoUserMayHaveMade) {
       {"nosuid alone", Record(EXT4_SUPER_MAGIC, true, false), true, false, false, false, false},
       {"nodev alone", Record(EXT4_SUPER_MAGIC, false, true), true, false, false, false, false},
       {"a udisks exFAT stick", Record(kExfat, true, true), true, false, false, false, false},
+      // Whoever mounted a tmpfs, the kernel gave each file in it its owner.
+      {"/tmp as tmpfs (nosuid, nodev)", Record(TMPFS_MAGIC, true, true), false, true, true, true, false},
+      {"ramfs", Record(RAMFS_MAGIC, true, true), false, true, true, true, false},
       {"FUSE, bob's", Record(kFuse, true, true, true, kBob), true, false, false, false, false},
       {"FUSE, root's", Record(kFuse, true, true, true, kRoot), false, true, true, true, false},
       {"FUSE, maker untold", Record(kFuse, false, false, false), true, false, false, false, false},

@@ -112,6 +112,10 @@ MountFacts& MountFactsOf(int fd) {
 bool AnyUserMayHaveMade(const MountRecord& record) {
   if (!record.known) return true;
   if (record.type == kFuse) return !record.makerTold || record.maker != 0;
+  // A file system in memory holds only what processes of this system put
+  // there, each file's owner given by the kernel, whoever mounted it (/tmp
+  // and /run are such mounts, without set-user-ID programs or devices).
+  if (record.type == TMPFS_MAGIC || record.type == RAMFS_MAGIC) return false;
   return record.noSetId || record.noDevices;
 }
 

@@ -55,7 +55,9 @@ MountFacts& MountFactsOf(int fd);
 
 // Whether a user other than root may have made the mount, and so decides
 // every owner it shows: any FUSE mount but one whose program root started,
-// and any other mount without set-user-ID programs or device files.
+// and any other mount without set-user-ID programs or device files, but a
+// file system in memory (tmpfs, ramfs), whose owners are the kernel's
+// whoever mounted it.
 bool AnyUserMayHaveMade(const MountRecord& record);
 
 // Whether a symbolic link on that file system that shows `owner` may be
