@@ -20,9 +20,9 @@ struct OutputFileSystem {
   uint64_t device = 0;
   // Whether it keeps the permission bits and owners it is given. A file
   // system that keeps none (FAT and exFAT sticks) shows one mode for every
-  // entry, and the owner its mount was given; a folder there is as private as the
-  // file system makes it, and a run's folder is nothing more than the
-  // folder.
+  // entry, and the owner its mount was given; a folder there is as private
+  // as the file system makes it, and a run's folder is nothing more than
+  // the folder.
   bool keepsModes = true;
   bool probed = false;  // Whether keepsModes was found out.
 };

@@ -64,6 +64,9 @@ TEST(MountRecordTest, MountLinesAreReadAsTheKernelWritesThem) {
   EXPECT_EQ(value, "4242");
   EXPECT_FALSE(OptionValue("rw,xuser_id=0,group_id=0", "user_id", value));
   EXPECT_FALSE(OptionValue("rw,user_id", "user_id", value));
+  EXPECT_FALSE(OptionValue("rw,user_id=0,user_id=4242", "user_id", value));
+  EXPECT_TRUE(OptionValue("user_id=7,rw,user_id=7", "user_id", value));
+  EXPECT_EQ(value, "7");
 }
 
 MountRecord Record(unsigned long type, bool noSetId, bool noDevices, bool makerTold = false, uint32_t maker = 0) {

@@ -79,15 +79,18 @@ bool ParseMountLine(std::string_view line, MountLine& found) {
 }
 
 bool OptionValue(std::string_view options, std::string_view name, std::string& value) {
+  bool found = false;
   for (size_t from = 0; from <= options.size();) {
     size_t to = options.find(',', from);
     if (to == std::string_view::npos) to = options.size();
     const std::string_view option = options.substr(from, to - from);
     if (option.size() > name.size() && option.substr(0, name.size()) == name && option[name.size()] == '=') {
-      value = std::string(option.substr(name.size() + 1));
-      return true;
+      const std::string_view said = option.substr(name.size() + 1);
+      if (found && said != value) return false;
+      value = std::string(said);
+      found = true;
     }
     from = to + 1;
   }
-  return false;
+  return found;
 }

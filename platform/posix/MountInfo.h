@@ -27,5 +27,5 @@ struct MountLine {
 [[nodiscard]] bool ParseMountLine(std::string_view line, MountLine& found);
 
 // The value of `name`=VALUE among the comma-separated `options`, into
-// `value`; false where there is no such option.
+// `value`; false where there is no such option, or two that disagree.
 [[nodiscard]] bool OptionValue(std::string_view options, std::string_view name, std::string& value);
