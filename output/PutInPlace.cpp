@@ -54,6 +54,18 @@ Result RenameWhileBusy(FileSystem& fileSystem, const Folder& run, const std::str
   return renamed;
 }
 
+// Whether no other program has the file `name` of `run` open, or the system
+// cannot tell; a file another holds is asked about again for a second at
+// most, while that program may write it and let go.
+bool NobodyElseHolds(FileSystem& fileSystem, const Folder& run, const std::string& name) {
+  Result alone = fileSystem.OpenElsewhere(run, name);
+  for (unsigned attempt = 1; attempt < kBusyTries && alone.why() == Result::Why::kBusy; ++attempt) {
+    std::this_thread::sleep_for(kBusyWait);
+    alone = fileSystem.OpenElsewhere(run, name);
+  }
+  return alone.why() != Result::Why::kBusy;
+}
+
 Renamed Changed(Renamed::Kept kept = Renamed::Kept::kAtItsName, const std::string& keptAs = "") {
   Renamed changed;
   changed.outcome = Renamed::Outcome::kChanged;
@@ -242,6 +254,18 @@ Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string&
     // Without an exchange, the look above was the last one: another user
     // who may write the folder can win the instant before the rename.
     return Outcome(RenameWhileBusy(fileSystem, run, temporary, folder, name));
+  }
+  // A program that opened the input before the exchange may write into it
+  // still, through its descriptor: the replaced file is let go of only
+  // once no other program has it open (then nobody can write into it any
+  // more: it has no name but in the run's private folder), after a while
+  // waited for that at most, and else goes back, where such a write lands.
+  // Where that cannot be told (FUSE, network file systems), the look below
+  // is the last. A file with other names (hard links) is not lost with
+  // this one, whoever writes into it, and is not asked about: the run may
+  // be reading it under another name.
+  if (input->state.links <= 1 && !NobodyElseHolds(fileSystem, run, temporary)) {
+    return PutBack(fileSystem, run, temporary, folder, name, output);
   }
   Entry taken;
   if (!fileSystem.LookAt(run, temporary, taken) || !IsAsRead(taken, *input, false)) {

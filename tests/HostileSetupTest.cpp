@@ -1084,6 +1084,31 @@ void ASetAsideSaveIsNeverLost() {
   }
 }
 
+// In place, carol's program opens her file R1.pid for appending just
+// before root's run exchanges it, and writes through that descriptor only
+// once the run has ended: her line lands in her file, which the run put
+// back (with the reading message), not in a replaced file it removed. R2.pid,
+// which nobody holds, is converted.
+void AnEditThroughAnOpenDescriptorIsNotLost() {
+  TempDir dir;
+  Give(dir.path(), kCarol, 0755);
+  MakeFile(dir / "R1.pid", "x=1", kCarol, 0644);
+  MakeFile(dir / "R2.pid", "x=2", kCarol, 0644);
+  int editor = -1;
+  MeddlingFileSystem carol(dir.path());
+  carol.beforeExchange = [&](const std::string& path) {
+    if (path == dir / "R1.pid") editor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  };
+  EXPECT_EQ(ConvertInProcess(dir.path(), dir.path(), carol, BatchLimits{}),
+            std::vector<std::string>{"Korvanex: error while reading input-file: " + (dir / "R1.pid")});
+  ASSERT_GE(editor, 0);
+  EXPECT_EQ(::write(editor, "\ny=2", 4), 4);
+  ::close(editor);
+  ExpectUntouched({dir / "R1.pid", "x=1\ny=2", kCarol, 0644});
+  EXPECT_EQ(ReadFile(dir / "R2.pid"), ExpectedOutputOfPlainText("R2", "x=2"));
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"R1.pid", "R2.pid"}));
+}
+
 // carol's file has 51 names in her folder (hard links). Root converts the
 // folder in place: every name gets its own output and no message, although
 // each name's exchange changes the file's count of links, and with it the
@@ -1130,6 +1155,7 @@ const Scenario kScenarios[] = {
     {"AUsersMountShowsNoOwner", AUsersMountShowsNoOwner},
     {"ASetAsideSaveIsNeverLost", ASetAsideSaveIsNeverLost},
     {"EveryNameOfAFileIsConverted", EveryNameOfAFileIsConverted},
+    {"AnEditThroughAnOpenDescriptorIsNotLost", AnEditThroughAnOpenDescriptorIsNotLost},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }

@@ -24,7 +24,8 @@ TEST(MountRecordTest, MountLinesAreReadAsTheKernelWritesThem) {
     bool read;
     std::string type, source, superOptions, point;
   } rows[] = {
-      {"a plain FUSE mount", "61 30 0:52 / /home/bob/m rw,nosuid,nodev,relatime shared:33 - fuse.bobfs bobfs rw,user_id=4242,group_id=4242",
+      {"a plain FUSE mount",
+       "61 30 0:52 / /home/bob/m rw,nosuid,nodev,relatime shared:33 - fuse.bobfs bobfs rw,user_id=4242,group_id=4242",
        true, "fuse.bobfs", "bobfs", "rw,user_id=4242,group_id=4242", "/home/bob/m"},
       // The kernel escapes only blank, tab, line feed and backslash: a
       // vertical tab or a form feed stands as it is, inside its field.

@@ -107,6 +107,9 @@ class ForwardingFileSystem : public FileSystem {
   }
   bool SyncDirectory(const Folder& run) override { return inner_.SyncDirectory(run); }
   Result Remove(const Folder& folder, const std::string& name) override { return inner_.Remove(folder, name); }
+  Result OpenElsewhere(const Folder& folder, const std::string& name) override {
+    return inner_.OpenElsewhere(folder, name);
+  }
 
  protected:
   // The file `inner`'s call made, `name` in `folder` ("" for a file

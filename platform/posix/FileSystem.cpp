@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <memory>
 #include <string>
 
@@ -278,6 +279,50 @@ class PosixFileSystem : public FileSystem {
     return Outcome(removed != 0 && errno == ENOENT ? 0 : removed, "unlink", name);
   }
 
+  // A write lease is granted only where no other descriptor of the file is
+  // open, for reading or writing, in any process. It is let go of at once:
+  // a program that opens the file meanwhile waits that instant, no more.
+  // The kernel tells a break of the lease with SIGIO, which would end the
+  // process: it is ignored (nothing else in the program uses it). The file
+  // is opened without blocking on another's lease. EAGAIN: another has the
+  // file open; EINVAL (a file system without leases) or EACCES (another
+  // user's file, for a process without CAP_LEASE): nothing can be told.
+  // A file system that refused a lease once (EINVAL) is not asked again.
+  Result OpenElsewhere(const Folder& folder, const std::string& name) override {
+    static const bool ignored = ::signal(SIGIO, SIG_IGN) != SIG_ERR;
+    (void)ignored;
+    if (anyLeaseRefused_.load(std::memory_order_relaxed) &&
+        MountFactsOf(Descriptor(folder)).leaseRefused.load(std::memory_order_relaxed)) {
+      return Result::Failed("fcntl", name, EINVAL, Result::Why::kUnsupported);
+    }
+    const int fd =
+        ::openat(Descriptor(folder), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      const int error = errno;
+      return Result::Failed("open", name, error,
+                            error == EWOULDBLOCK ? Result::Why::kBusy : Result::Why::kUnsupported);
+    }
+    Result told = Result::Done();
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+      const int error = errno;
+      told = Result::Failed("fcntl", name, error, error == EAGAIN ? Result::Why::kBusy : Result::Why::kUnsupported);
+      // Only a regular file's refusal is its file system's: any other file
+      // (a folder put at an input's name) takes no lease anywhere.
+      struct stat info {};
+      if (error == EINVAL && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        MountFacts& facts = MountFactsOf(fd, static_cast<uint64_t>(info.st_dev));
+        if (facts.record.known) {
+          facts.leaseRefused.store(true, std::memory_order_relaxed);
+          anyLeaseRefused_.store(true, std::memory_order_relaxed);
+        }
+      }
+    } else {
+      (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+    }
+    ::close(fd);
+    return told;
+  }
+
  private:
   static int Descriptor(const Folder& folder) { return static_cast<int>(folder.handle()); }
 
@@ -309,7 +354,10 @@ class PosixFileSystem : public FileSystem {
 
   const mode_t umask_ = ProcessUmask();
   std::atomic<bool> directLinkRefused_{false};
-  std::atomic<bool> anyRenameRefused_{false};  // Whether any file system refused an exchange or a rename without replacing.
+  // Whether any file system refused an exchange or a rename without
+  // replacing (RenameOnce), or a lease (OpenElsewhere).
+  std::atomic<bool> anyRenameRefused_{false};
+  std::atomic<bool> anyLeaseRefused_{false};
 };
 
 }  // namespace

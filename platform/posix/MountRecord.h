@@ -38,6 +38,7 @@ struct MountFacts {
   const MountRecord record;
   std::atomic<bool> exchangeRefused{false};   // renameat2(RENAME_EXCHANGE): EINVAL.
   std::atomic<bool> noReplaceRefused{false};  // renameat2(RENAME_NOREPLACE): EINVAL.
+  std::atomic<bool> leaseRefused{false};      // fcntl(F_SETLEASE): EINVAL.
 };
 
 // The facts of the file system that holds the open `fd` (an O_PATH
