@@ -54,14 +54,14 @@ Result RenameWhileBusy(FileSystem& fileSystem, const Folder& run, const std::str
   return renamed;
 }
 
-// Whether no other program has the file `name` of `run` open, or the system
-// cannot tell; a file another holds is asked about again for a second at
-// most, while that program may write it and let go.
+// Whether no other program has the file `name` of `run` open for writing,
+// or the system cannot tell; a file another holds so is asked about again
+// for a second at most, while that program may write it and let go.
 bool NobodyElseHolds(FileSystem& fileSystem, const Folder& run, const std::string& name) {
-  Result alone = fileSystem.OpenElsewhere(run, name);
+  Result alone = fileSystem.OpenForWriting(run, name);
   for (unsigned attempt = 1; attempt < kBusyTries && alone.why() == Result::Why::kBusy; ++attempt) {
     std::this_thread::sleep_for(kBusyWait);
-    alone = fileSystem.OpenElsewhere(run, name);
+    alone = fileSystem.OpenForWriting(run, name);
   }
   return alone.why() != Result::Why::kBusy;
 }
@@ -257,9 +257,10 @@ Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string&
   }
   // A program that opened the input before the exchange may write into it
   // still, through its descriptor: the replaced file is let go of only
-  // once no other program has it open (then nobody can write into it any
-  // more: it has no name but in the run's private folder), after a while
-  // waited for that at most, and else goes back, where such a write lands.
+  // once no other program has it open for writing (then nobody can write
+  // into it any more: it has no name but in the run's private folder), after
+  // a while waited for that at most, and else goes back, where such a write
+  // lands.
   // Where that cannot be told (FUSE, network file systems), the look below
   // is the last. A file with other names (hard links) is not lost with
   // this one, whoever writes into it, and is not asked about: the run may

@@ -283,12 +283,12 @@ class FileSystem {
   virtual Result Remove(const Folder& folder, const std::string& name) = 0;
 
   // Whether any other program has the regular file `name` of `folder` open
-  // at this instant (Linux: a write lease on it is granted only where none
-  // has, and let go of at once): Why::kBusy where one has, done where none
-  // has. Why::kUnsupported where the system or the file system cannot tell
+  // for writing at this instant (Linux: a read lease on it is granted only
+  // where none has, and let go of at once): Why::kBusy where one has, done
+  // where none has. Why::kUnsupported where the system or the file system cannot tell
   // (FUSE and network file systems may not; Windows holds inputs instead,
   // HoldInput; and by default).
-  virtual Result OpenElsewhere(const Folder& /*folder*/, const std::string& name) {
+  virtual Result OpenForWriting(const Folder& /*folder*/, const std::string& name) {
     return Result::Failed("fcntl", name, -1, Result::Why::kUnsupported);
   }
 };

@@ -1087,23 +1087,27 @@ void ASetAsideSaveIsNeverLost() {
 // In place, carol's program opens her file R1.pid for appending just
 // before root's run exchanges it, and writes through that descriptor only
 // once the run has ended: her line lands in her file, which the run put
-// back (with the reading message), not in a replaced file it removed. R2.pid,
-// which nobody holds, is converted.
+// back (with the reading message), not in a replaced file it removed.
+// R2.pid, which her viewer holds open for reading alone, is converted.
 void AnEditThroughAnOpenDescriptorIsNotLost() {
   TempDir dir;
   Give(dir.path(), kCarol, 0755);
   MakeFile(dir / "R1.pid", "x=1", kCarol, 0644);
   MakeFile(dir / "R2.pid", "x=2", kCarol, 0644);
   int editor = -1;
+  int viewer = -1;
   MeddlingFileSystem carol(dir.path());
   carol.beforeExchange = [&](const std::string& path) {
     if (path == dir / "R1.pid") editor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (path == dir / "R2.pid") viewer = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   };
   EXPECT_EQ(ConvertInProcess(dir.path(), dir.path(), carol, BatchLimits{}),
             std::vector<std::string>{"Korvanex: error while reading input-file: " + (dir / "R1.pid")});
   ASSERT_GE(editor, 0);
   EXPECT_EQ(::write(editor, "\ny=2", 4), 4);
   ::close(editor);
+  ASSERT_GE(viewer, 0);
+  ::close(viewer);
   ExpectUntouched({dir / "R1.pid", "x=1\ny=2", kCarol, 0644});
   EXPECT_EQ(ReadFile(dir / "R2.pid"), ExpectedOutputOfPlainText("R2", "x=2"));
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"R1.pid", "R2.pid"}));

@@ -107,8 +107,8 @@ class ForwardingFileSystem : public FileSystem {
   }
   bool SyncDirectory(const Folder& run) override { return inner_.SyncDirectory(run); }
   Result Remove(const Folder& folder, const std::string& name) override { return inner_.Remove(folder, name); }
-  Result OpenElsewhere(const Folder& folder, const std::string& name) override {
-    return inner_.OpenElsewhere(folder, name);
+  Result OpenForWriting(const Folder& folder, const std::string& name) override {
+    return inner_.OpenForWriting(folder, name);
   }
 
  protected:

@@ -279,16 +279,17 @@ class PosixFileSystem : public FileSystem {
     return Outcome(removed != 0 && errno == ENOENT ? 0 : removed, "unlink", name);
   }
 
-  // A write lease is granted only where no other descriptor of the file is
-  // open, for reading or writing, in any process. It is let go of at once:
-  // a program that opens the file meanwhile waits that instant, no more.
+  // A read lease is granted only where no descriptor of the file is open
+  // for writing, in any process (one open for reading writes nothing). It
+  // is let go of at once: a program that opens the file for writing
+  // meanwhile waits that instant, no more.
   // The kernel tells a break of the lease with SIGIO, which would end the
   // process: it is ignored (nothing else in the program uses it). The file
   // is opened without blocking on another's lease. EAGAIN: another has the
   // file open; EINVAL (a file system without leases) or EACCES (another
   // user's file, for a process without CAP_LEASE): nothing can be told.
   // A file system that refused a lease once (EINVAL) is not asked again.
-  Result OpenElsewhere(const Folder& folder, const std::string& name) override {
+  Result OpenForWriting(const Folder& folder, const std::string& name) override {
     static const bool ignored = ::signal(SIGIO, SIG_IGN) != SIG_ERR;
     (void)ignored;
     if (anyLeaseRefused_.load(std::memory_order_relaxed) &&
@@ -303,7 +304,7 @@ class PosixFileSystem : public FileSystem {
                             error == EWOULDBLOCK ? Result::Why::kBusy : Result::Why::kUnsupported);
     }
     Result told = Result::Done();
-    if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
       const int error = errno;
       told = Result::Failed("fcntl", name, error, error == EAGAIN ? Result::Why::kBusy : Result::Why::kUnsupported);
       // Only a regular file's refusal is its file system's: any other file
@@ -355,7 +356,7 @@ class PosixFileSystem : public FileSystem {
   const mode_t umask_ = ProcessUmask();
   std::atomic<bool> directLinkRefused_{false};
   // Whether any file system refused an exchange or a rename without
-  // replacing (RenameOnce), or a lease (OpenElsewhere).
+  // replacing (RenameOnce), or a lease (OpenForWriting).
   std::atomic<bool> anyRenameRefused_{false};
   std::atomic<bool> anyLeaseRefused_{false};
 };
