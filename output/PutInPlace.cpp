@@ -3,8 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#include "output/KeptName.h"
 #include "output/RunRecord.h"
 #include "output/TemporaryName.h"
+#include "platform/OwnNames.h"
 #include "platform/Path.h"
 
 namespace {
@@ -53,6 +55,18 @@ Result RenameWhileBusy(FileSystem& fileSystem, const Folder& run, const std::str
   return renamed;
 }
 
+// Whether no other program has the file `name` of `run` open for writing,
+// or the system cannot tell; a file another holds so is asked about again
+// for a second at most, while that program may write it and let go.
+bool NobodyElseHolds(FileSystem& fileSystem, const Folder& run, const std::string& name) {
+  Result alone = fileSystem.OpenForWriting(run, name);
+  for (unsigned attempt = 1; attempt < kBusyTries && alone.why() == Result::Why::kBusy; ++attempt) {
+    std::this_thread::sleep_for(kBusyWait);
+    alone = fileSystem.OpenForWriting(run, name);
+  }
+  return alone.why() != Result::Why::kBusy;
+}
+
 Renamed Changed(Renamed::Kept kept = Renamed::Kept::kAtItsName, const std::string& keptAs = "") {
   Renamed changed;
   changed.outcome = Renamed::Outcome::kChanged;
@@ -62,18 +76,26 @@ Renamed Changed(Renamed::Kept kept = Renamed::Kept::kAtItsName, const std::strin
 }
 
 // A file that could not go back to `name` in `folder` goes from `from` in
-// the run folder `run` to a name of its own beside it, NAME.kept, or
-// NAME.kept2 and on where that is taken; where none takes it, it stays in
-// the run folder. The outcome tells where it is.
+// the run folder `run` to a name of its own beside it that no other user
+// can foresee (KeptNameBeside), taken only while free: another is tried
+// where one is taken. Where none can be given it (a failing disk), it
+// takes such a name in the run folder, so that no clean-up removes it as a
+// temporary file, and stays there. The outcome tells where it is.
 Renamed KeepBeside(FileSystem& fileSystem, const Folder& run, const std::string& from, const Folder& folder,
                    const std::string& name) {
-  for (unsigned attempt = 1; attempt <= 100; ++attempt) {
-    const std::string kept = name + ".kept" + (attempt > 1 ? std::to_string(attempt) : "");
-    const Result moved = fileSystem.MoveIfFree(run, from, folder, kept);
-    if (moved) return Changed(Renamed::Kept::kAside, kept);
-    if (moved.why() != Result::Why::kTaken) break;
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string kept = KeptNameBeside(name);
+    const Renamed moved = PutAtFreeName(fileSystem, run, from, folder, kept);
+    if (moved.done()) return Changed(Renamed::Kept::kAside, kept);
+    if (moved.why != Result::Why::kTaken) break;
   }
-  return Changed(Renamed::Kept::kInRunFolder);
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string kept = KeptNameBeside(name);
+    const Renamed moved = PutAtFreeName(fileSystem, run, from, run, kept);
+    if (moved.done()) return Changed(Renamed::Kept::kInRunFolder, kept);
+    if (moved.why != Result::Why::kTaken) break;
+  }
+  return Changed(Renamed::Kept::kInRunFolder, from);
 }
 
 // The exchange took out, into the run folder at `temporary`, something that
@@ -208,7 +230,8 @@ bool IsAsRead(const Entry& found, const FileFacts& input, bool sinceChanged) {
   return found.isFile && found.id == input.id && is.size == was.size &&
          is.modified == was.modified && is.modifiedPart == was.modifiedPart && found.mode == input.storedMode &&
          found.owner == input.owner && found.group == input.group &&
-         (!sinceChanged || (is.changed == was.changed && is.changedPart == was.changedPart));
+         (!sinceChanged || (is.changed == was.changed && is.changedPart == was.changedPart) ||
+          OnlyOwnNamesChanged(input.id, was, is));
 }
 
 Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string& temporary, const Folder& folder,
@@ -224,12 +247,28 @@ Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string&
   if (!fileSystem.LookAt(run, temporary, output)) return Failed("stat", 0);
   Entry found;
   if (!fileSystem.LookAt(folder, name, found) || !IsAsRead(found, *input, true)) return Changed();
+  // The input's other names, should it have any, see its change time move
+  // as this one is taken from it, and its count of links as it is removed.
+  if (input->state.links > 1) NoteOwnNameTaken(input->id);
   const Result exchanged = fileSystem.Exchange(run, temporary, folder, name);
   if (!exchanged) {
     if (exchanged.why() != Result::Why::kUnsupported) return Outcome(exchanged);
     // Without an exchange, the look above was the last one: another user
     // who may write the folder can win the instant before the rename.
     return Outcome(RenameWhileBusy(fileSystem, run, temporary, folder, name));
+  }
+  // A program that opened the input before the exchange may write into it
+  // still, through its descriptor: the replaced file is let go of only
+  // once no other program has it open for writing (then nobody can write
+  // into it any more: it has no name but in the run's private folder), after
+  // a while waited for that at most, and else goes back, where such a write
+  // lands.
+  // Where that cannot be told (FUSE, network file systems), the look below
+  // is the last. A file with other names (hard links) is not lost with
+  // this one, whoever writes into it, and is not asked about: the run may
+  // be reading it under another name.
+  if (input->state.links <= 1 && !NobodyElseHolds(fileSystem, run, temporary)) {
+    return PutBack(fileSystem, run, temporary, folder, name, output);
   }
   Entry taken;
   if (!fileSystem.LookAt(run, temporary, taken) || !IsAsRead(taken, *input, false)) {

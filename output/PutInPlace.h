@@ -25,8 +25,10 @@ struct [[nodiscard]] Renamed {
   };
   Outcome outcome = Outcome::kFailed;
   // Where, after kChanged, the file found at the name stays: at its name;
-  // where it could not be put back there, at `keptAs` in the same folder;
-  // where no move out succeeded either, in the run folder. After kDone,
+  // where it could not be put back there, at `keptAs` in the same folder, a
+  // name no other user could foresee; where no move out succeeded either,
+  // at `keptAs` in the run folder (a name no clean-up takes for a temporary
+  // file's, where the move to it succeeded). After kDone,
   // kInRunFolder tells a replaced file that could not be removed from the
   // run folder.
   enum class Kept { kAtItsName, kAside, kInRunFolder };
@@ -45,8 +47,9 @@ struct [[nodiscard]] Renamed {
 // Whether `found`, one look at a name, is the file `input` as it was read:
 // a regular file, the same one, of the same length, mode, owner and group,
 // its content not changed since, nor (`sinceChanged`) anything else about
-// it. An exchange of names moves a file's change time, so a file looked at
-// after one is compared without it.
+// it but what this run's own replacements of its other names changed
+// (OnlyOwnNamesChanged). An exchange of names moves a file's change time, so
+// a file looked at after one is compared without it.
 bool IsAsRead(const Entry& found, const FileFacts& input, bool sinceChanged);
 
 // Moves the finished output `temporary` of the run folder `run` onto `name`

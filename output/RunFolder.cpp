@@ -18,11 +18,11 @@ struct OutputFileSystem {
   // Which file system it is: a run folder lies on it, never on another one
   // mounted at its name.
   uint64_t device = 0;
-  // Whether it keeps the permission bits it is given. A file system that
-  // keeps none (FAT and exFAT sticks) shows one mode for every entry, and
-  // the owner its mount was given; a folder there is as private as the
-  // file system makes it, and a run's folder is nothing more than the
-  // folder.
+  // Whether it keeps the permission bits and owners it is given. A file
+  // system that keeps none (FAT and exFAT sticks) shows one mode for every
+  // entry, and the owner its mount was given; a folder there is as private
+  // as the file system makes it, and a run's folder is nothing more than
+  // the folder.
   bool keepsModes = true;
   bool probed = false;  // Whether keepsModes was found out.
 };
@@ -141,8 +141,10 @@ void RemoveEndedRuns(FileSystem& fileSystem, const Folder& output, const OutputF
   lookAtCandidates();
 }
 
-// Whether the file system of `output` keeps no permission bits: a file made
-// there readable by its owner alone shows bits for others. It is looked at
+// Whether the file system of `output` keeps no permission bits or owners: a
+// file made there readable by its owner alone shows bits for others, or
+// another owner than the run's user (a stick mounted for another user,
+// with masks that leave every file private to that user). It is looked at
 // through the handle that made it, so that no other user can have put
 // another file in its place, and removed at once. Found out once, and only
 // where a folder the run made shows a mode it was not made with, or
@@ -170,7 +172,7 @@ bool KeepsNoModes(FileSystem& fileSystem, const Folder& output, OutputFileSystem
       const Result removed = fileSystem.Remove(output, name);
       (void)removed.done();
     }
-    outputFileSystem.keepsModes = !(seen && made.isFile && (made.mode & 077) != 0);
+    outputFileSystem.keepsModes = !(seen && made.isFile && ((made.mode & 077) != 0 || !made.runners));
     break;
   }
   return !outputFileSystem.keepsModes;

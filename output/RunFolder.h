@@ -29,8 +29,9 @@ class RunFolder {
   // stays exactly as it was found, as does one another run holds; the
   // folder made that cannot be made private is removed at once. A mode it
   // was not made with, or another owner, is the file system's only where a
-  // file made readable by its owner alone shows bits for others as well:
-  // such a file system keeps no modes (and tells its mount's owner), and
+  // file made readable by its owner alone shows bits for others as well, or
+  // another owner: such a file system keeps no modes or owners (and tells
+  // its mount's), and
   // the folder made serves as it is (and the folders of ended runs are
   // then cleaned up as it shows them).
   // Made before the first output is written, so that the syncs see a

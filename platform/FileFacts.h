@@ -16,6 +16,9 @@ struct FileState {
   int64_t modifiedPart = 0;
   int64_t changed = 0;
   int64_t changedPart = 0;
+  // How many names (hard links) the file has, where the system tells (Linux;
+  // 0 elsewhere). Not compared by ==: a change of it moves the change time.
+  uint64_t links = 0;
   bool operator==(const FileState& other) const {
     return size == other.size && modified == other.modified && modifiedPart == other.modifiedPart &&
            changed == other.changed && changedPart == other.changedPart;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/OwnNames.h"
+
 
 FileTextInput::FileTextInput(const Folder& folder, const std::string& name) {
   open_ = folder.is_open() && Open(folder, name);
@@ -102,5 +104,7 @@ uint64_t FileTextInput::ZerosAt(uint64_t offset) {
 
 bool FileTextInput::Unchanged() {
   State now;
-  return open_ && CurrentState(now) && now == opened_;
+  // Another name of the file, replaced by this run meanwhile, moved its
+  // change time: that alone is no change of what was read.
+  return open_ && CurrentState(now) && (now == opened_ || OnlyOwnNamesChanged(facts_.id, opened_, now));
 }

@@ -284,6 +284,16 @@ class FileSystem {
 
   // Removes the file `name` of `folder`; done where it is gone.
   virtual Result Remove(const Folder& folder, const std::string& name) = 0;
+
+  // Whether any other program has the regular file `name` of `folder` open
+  // for writing at this instant (Linux: a read lease on it is granted only
+  // where none has, and let go of at once): Why::kBusy where one has, done
+  // where none has. Why::kUnsupported where the system or the file system cannot tell
+  // (FUSE and network file systems may not; Windows holds inputs instead,
+  // HoldInput; and by default).
+  virtual Result OpenForWriting(const Folder& /*folder*/, const std::string& name) {
+    return Result::Failed("fcntl", name, -1, Result::Why::kUnsupported);
+  }
 };
 
 // The system's own file system. The program hands it to the run

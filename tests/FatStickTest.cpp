@@ -42,7 +42,7 @@ struct Stick {
   const char* formatPackage;
   const char* mounter;  // The FUSE program that mounts it, and its Debian package.
   const char* mounterPackage;
-  const char* options;  // fusefat's mount options.
+  const char* options;  // The mount options.
 };
 
 void PrintTo(const Stick& stick, std::ostream* out) { *out << stick.name; }
@@ -54,6 +54,11 @@ const Stick kSticks[] = {
     {"FatForEveryone", "FAT for everyone", "mkfs.vfat", "dosfstools", "fusefat", "fusefat", "rw+,umask=0,allow_other"},
     // As exfat-fuse mounts by default: every entry shows 0777.
     {"ExFat", "exFAT", "mkfs.exfat", "exfatprogs", "mount.exfat-fuse", "exfat-fuse", ""},
+    // Mounted for another user, private to that user: every file shows
+    // 0600 and that user's, every folder 0700. A file the run makes shows
+    // the mode it was made with, but not its owner.
+    {"ExFatForAnother", "exFAT mounted for another user", "mkfs.exfat", "exfatprogs", "mount.exfat-fuse",
+     "exfat-fuse", "uid=4242,gid=4242,dmask=0077,fmask=0177"},
 };
 
 // A stick's image in `work`, formatted and mounted at `work/stick` for as
@@ -90,7 +95,8 @@ class MountedStick {
         why = "cannot set up a loop device here (needs root; Debian: mount)";
         return;
       }
-      command = "exec '" + mounter + "' -d '" + loop_ + "' '" + path_ + "'";
+      command = "exec '" + mounter + "' -d " + (*stick.options != 0 ? std::string("-o ") + stick.options + " " : "") +
+                "'" + loop_ + "' '" + path_ + "'";
     }
     mount_ = std::make_unique<FuseMount>(std::vector<std::string>{"/bin/sh", "-c", command + " >/dev/null 2>&1"},
                                          path_);

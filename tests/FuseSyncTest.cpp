@@ -105,4 +105,33 @@ TEST(FuseSyncTest, EveryOutputIsSyncedBeforeItIsPutInPlace) {
   }
 }
 
+// On a file system that refuses to exchange names (as sshfs does, each
+// refusal a round trip to the server), an in-place run of 200 files asks
+// for an exchange about once, not once for each file, and converts them all.
+TEST(FuseSyncTest, ARefusedExchangeIsAskedOncePerFileSystem) {
+  if (std::string(KORVANE_LOGGING_FS).empty()) {
+    GTEST_SKIP() << "korvane_logging_fs was not built: libfuse3 for this build was not found (Debian: "
+                 << KORVANE_FUSE_PACKAGE << ")";
+  }
+  constexpr int kFiles = 200;
+  TempDir backing, mountPoint, logs;
+  for (int i = 0; i < kFiles; ++i) WriteFile(backing / ("R" + std::to_string(i) + ".pid"), "x=" + std::to_string(i));
+  const std::string log = logs / "requests";
+  FuseMount mount({KORVANE_LOGGING_FS, backing.path(), mountPoint.path(), log, "NO-EXCHANGE"}, mountPoint.path());
+  if (!mount.mounted()) GTEST_SKIP() << "cannot mount a FUSE file system here (needs root and /dev/fuse)";
+  const RunResult result = RunKorvane({mountPoint.path() + "|" + mountPoint.path() + "|4721"});
+  EXPECT_EQ(result.errorText, "");
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string key = "R" + std::to_string(i);
+    EXPECT_EQ(ReadFile(mountPoint / (key + ".pid")), ExpectedOutputOfPlainText(key, "x=" + std::to_string(i)));
+  }
+  mount.Unmount();
+  size_t refused = 0;
+  for (const Request& request : ReadLog(log)) refused += request.name == "RENAME-REFUSED";
+  // Threads that put outputs in place at the same moment may each meet the
+  // refusal before the first is learned.
+  EXPECT_GE(refused, 1u);
+  EXPECT_LE(refused, 16u);
+}
+
 }  // namespace

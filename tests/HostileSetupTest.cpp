@@ -13,6 +13,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -797,16 +798,22 @@ void AFailedExchangeBackLeavesNothingInTheRunFolder() {
       if (!removes) WriteFile(path, "bob's");
     };
     const std::string message = "Korvanex: error while reading input-file: " + (dir / "R1.pid");
-    EXPECT_EQ(ConvertInProcess(dir.path(), dir.path(), bob, BatchLimits{}),
-              std::vector<std::string>{removes ? message
-                                               : message + " (what stood at its name meanwhile is now " +
-                                                     (dir / "R1.pid.kept") + ")"});
+    const std::vector<std::string> said = ConvertInProcess(dir.path(), dir.path(), bob, BatchLimits{});
+    ASSERT_EQ(said.size(), 1u);
     ExpectUntouched({dir / "R1.pid/notes", notes.bytes, kCarol, 0600});
     EXPECT_EQ(LinkStat(dir / "R1.pid").st_uid, kCarol);
     std::vector<std::string> left{"R1.pid", "mine"};
-    if (!removes) {
-      left.insert(left.begin() + 1, "R1.pid.kept");
-      EXPECT_EQ(ReadFile(dir / "R1.pid.kept"), "bob's");
+    if (removes) {
+      EXPECT_EQ(said[0], message);
+    } else {
+      // Set aside under a name of its own, NAME.kept- and a part no one
+      // could foresee.
+      const std::string aside = message + " (what stood at its name meanwhile is now " + (dir / "R1.pid.kept-");
+      ASSERT_EQ(said[0].substr(0, aside.size()), aside) << said[0];
+      const size_t at = aside.size() - std::string("R1.pid.kept-").size();
+      const std::string kept = said[0].substr(at, said[0].size() - at - 1);  // Up to the closing parenthesis.
+      left.insert(left.begin() + 1, kept);
+      EXPECT_EQ(ReadFile(dir / kept), "bob's");
     }
     EXPECT_EQ(ListDirectory(dir.path()), left) << "a run folder stayed";
   }
@@ -945,11 +952,12 @@ void TheFoldersOnTheCommandLineFollowNoOtherUsersLink() {
   EXPECT_EQ(ReadFile(bobs / "out/daemon.pid"), ExpectedOutputOfPlainText("daemon", "x=bob"));
 }
 
-// bob mounts a FUSE file system of his own that lets others in and shows
-// every link as root's: the owners it shows are his word, not the kernel's.
-// Neither an input link on it nor the input folder's own text is followed
-// through his links into carol's private home.
-void AnotherUsersMountOwnsItsLinks() {
+// bob mounts a FUSE file system of his own named `fsname` ("": the
+// program's name) that lets others in and shows every link as root's: the
+// owners it shows are his word, not the kernel's. Neither an input link on
+// it nor the input folder's own text is followed through his links into
+// carol's private home.
+void AnotherUsersMountNamed(const std::string& fsname) {
   if (std::string(KORVANE_LOGGING_FS).empty()) GTEST_SKIP() << "the tests' FUSE file system is not built (libfuse3-dev)";
   std::string setpriv = RunShell("command -v setpriv").outputText;
   if (setpriv.empty()) GTEST_SKIP() << "setpriv is missing (util-linux)";
@@ -964,9 +972,11 @@ void AnotherUsersMountOwnsItsLinks() {
   // bob's daemon: his real user id is the one the mount records
   // (user_id=), with root's rights to mount where he cannot.
   const std::string bob = std::to_string(kBob);
-  FuseMount mount({setpriv, "--ruid", bob, "--rgid", bob, "--keep-groups", KORVANE_LOGGING_FS, backing.path(),
-                   mountPoint.path(), log / "requests", "ROOT-OWNS-ALL"},
-                  mountPoint.path());
+  std::vector<std::string> command = {setpriv,        "--ruid",         bob,         "--rgid",
+                                      bob,            "--keep-groups",  KORVANE_LOGGING_FS, backing.path(),
+                                      mountPoint.path(), log / "requests", "ROOT-OWNS-ALL"};
+  if (!fsname.empty()) command.push_back("FSNAME=" + fsname);
+  FuseMount mount(command, mountPoint.path());
   if (!mount.mounted()) GTEST_SKIP() << "cannot mount the tests' FUSE file system here";
   ASSERT_EQ(LinkStat(mountPoint / "R1.pid").st_uid, 0u) << "the mount shows its links as root's";
   ASSERT_NE(ReadFile("/proc/self/mountinfo").find("user_id=" + bob), std::string::npos);
@@ -978,6 +988,150 @@ void AnotherUsersMountOwnsItsLinks() {
   EXPECT_EQ(ListDirectory(out.path()), std::vector<std::string>{"R2.pid"});
   EXPECT_EQ(ReadFile(out / "R2.pid"), ExpectedOutputOfPlainText("R2", "x=2"));
   ExpectUntouched(secret);
+}
+
+// The same mount named with vertical tabs, which the kernel writes into its
+// table of mounts as they are, where it escapes blanks, tabs and line
+// feeds: the mount is bob's all the same.
+void AnotherUsersMountOwnsItsLinks() {
+  for (const std::string fsname : {"", "bobs\v0\v0"}) {
+    SCOPED_TRACE(fsname.empty() ? "a plain name" : "a name with vertical tabs");
+    AnotherUsersMountNamed(fsname);
+    if (testing::Test::IsSkipped()) return;
+  }
+}
+
+// bob mounts an ext4 image of his own, as an /etc/fstab line with "user"
+// (or udisks) lets a user: without set-user-ID programs and device files.
+// On it, a link shows as root's and leads to a root-only file, and another
+// into root's private folder. Root converts the image's folder into a
+// folder on the image: no link there is followed, as an input or in the
+// folders' text, and bob, who unmounts and reads his image, finds nothing
+// of root's on it.
+void AUsersMountShowsNoOwner() {
+  TempDir work, mounted, rootOnly;
+  const std::string image = work / "bobs.img";
+  const std::string path = "PATH=\"$PATH:/usr/sbin:/sbin\"; ";
+  if (RunShell(path + "command -v mkfs.ext4").exitStatus != 0) GTEST_SKIP() << "mkfs.ext4 is missing (e2fsprogs)";
+  ASSERT_EQ(RunShell(path + "truncate -s 16M '" + image + "' && mkfs.ext4 -q '" + image + "'").exitStatus, 0);
+  if (RunShell(path + "mount -o loop,nosuid,nodev '" + image + "' '" + mounted.path() + "'").exitStatus != 0) {
+    GTEST_SKIP() << "cannot mount an image through a loop device here";
+  }
+  const Unmount unmount{mounted.path()};
+  for (const char* folder : {"in", "out"}) ASSERT_EQ(::mkdir((mounted / folder).c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(rootOnly.path().c_str(), 0700), 0);
+  const Untouched secret = MakeFile(rootOnly / "secret.pid", "x=root", 0, 0600);
+  const std::string in = mounted / "in";
+  const std::string out = mounted / "out";
+  Give(in, kBob, 0755);
+  Give(out, kBob, 0755);
+  Symlink(secret.path, in + "/R1.pid", 0);
+  MakeFile(in + "/R2.pid", "x=2", kBob, 0644);
+  Symlink(rootOnly.path(), mounted / "root", 0);
+  EXPECT_EQ(RunAsRoot(in, out), "Korvanex: error while opening input-file: " + in + "/R1.pid\n");
+  EXPECT_EQ(ListDirectory(out), std::vector<std::string>{"R2.pid"});
+  EXPECT_EQ(ReadFile(out + "/R2.pid"), ExpectedOutputOfPlainText("R2", "x=2"));
+  EXPECT_EQ(RunAsRoot(mounted / "root", out),
+            "Korvanex: error while opening input-directory: " + (mounted / "root") + "\n");
+  EXPECT_EQ(ListDirectory(out), std::vector<std::string>{"R2.pid"});
+  ExpectUntouched(secret);
+}
+
+// In place, in bob's folder that everyone may write, root saves its own
+// file twice while root's run converts it: once before the exchange, and
+// once right after it, over the output. bob took every name the second
+// save used to be set aside by (NAME.kept to NAME.kept100); for a name of
+// 252 bytes no such name would fit at all. The first save goes back to
+// the name, the second is set aside under a name bob could not foresee,
+// which the message tells, and neither is removed as the run ends.
+void ASetAsideSaveIsNeverLost() {
+  const std::string longName = "R" + std::string(247, 'x') + ".pid";
+  for (const std::string& name : {std::string("R1.pid"), longName}) {
+    SCOPED_TRACE(name.size());
+    TempDir dir;
+    Give(dir.path(), kBob, 0777);
+    MakeFile(dir / name, "x=1", 0, 0644);
+    std::vector<std::string> listed{name};
+    for (int i = 1; i <= 100 && name.size() < 200; ++i) {
+      const std::string decoy = name + ".kept" + (i > 1 ? std::to_string(i) : "");
+      MakeFile(dir / decoy, "bob's", kBob, 0644);
+      listed.push_back(decoy);
+    }
+    MeddlingFileSystem owner(dir.path());
+    owner.beforeExchange = [](const std::string& path) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(::write(fd, "\ny=2", 4), 4);
+      ::close(fd);
+    };
+    owner.afterExchange = [&](const std::string& path) {
+      WriteFile(dir / "save", "the second save");
+      EXPECT_EQ(::rename((dir / "save").c_str(), path.c_str()), 0);
+    };
+    const std::vector<std::string> messages = ConvertInProcess(dir.path(), dir.path(), owner, BatchLimits{});
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string said = "Korvanex: error while reading input-file: " + (dir / name) +
+                             " (what stood at its name meanwhile is now " + dir.path() + "/";
+    ASSERT_EQ(messages[0].substr(0, said.size()), said) << messages[0];
+    ASSERT_EQ(messages[0].back(), ')');
+    const std::string kept = messages[0].substr(said.size(), messages[0].size() - said.size() - 1);
+    EXPECT_LE(kept.size(), 255u);
+    EXPECT_EQ(ReadFile(dir / name), "x=1\ny=2");
+    EXPECT_EQ(ReadFile(dir / kept), "the second save");
+    listed.push_back(kept);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(ListDirectory(dir.path()), listed) << "a run folder stayed";
+  }
+}
+
+// In place, carol's program opens her file R1.pid for appending just
+// before root's run exchanges it, and writes through that descriptor only
+// once the run has ended: her line lands in her file, which the run put
+// back (with the reading message), not in a replaced file it removed.
+// R2.pid, which her viewer holds open for reading alone, is converted.
+void AnEditThroughAnOpenDescriptorIsNotLost() {
+  TempDir dir;
+  Give(dir.path(), kCarol, 0755);
+  MakeFile(dir / "R1.pid", "x=1", kCarol, 0644);
+  MakeFile(dir / "R2.pid", "x=2", kCarol, 0644);
+  int editor = -1;
+  int viewer = -1;
+  MeddlingFileSystem carol(dir.path());
+  carol.beforeExchange = [&](const std::string& path) {
+    if (path == dir / "R1.pid") editor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (path == dir / "R2.pid") viewer = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  };
+  EXPECT_EQ(ConvertInProcess(dir.path(), dir.path(), carol, BatchLimits{}),
+            std::vector<std::string>{"Korvanex: error while reading input-file: " + (dir / "R1.pid")});
+  ASSERT_GE(editor, 0);
+  EXPECT_EQ(::write(editor, "\ny=2", 4), 4);
+  ::close(editor);
+  ASSERT_GE(viewer, 0);
+  ::close(viewer);
+  ExpectUntouched({dir / "R1.pid", "x=1\ny=2", kCarol, 0644});
+  EXPECT_EQ(ReadFile(dir / "R2.pid"), ExpectedOutputOfPlainText("R2", "x=2"));
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"R1.pid", "R2.pid"}));
+}
+
+// carol's file has 51 names in her folder (hard links). Root converts the
+// folder in place: every name gets its own output and no message, although
+// each name's exchange changes the file's count of links, and with it the
+// time of its last change, which the other names were read with.
+void EveryNameOfAFileIsConverted() {
+  TempDir dir;
+  Give(dir.path(), kCarol, 0755);
+  MakeFile(dir / "R1.pid", "x=1", kCarol, 0644);
+  for (int i = 2; i <= 51; ++i) {
+    ASSERT_EQ(::link((dir / "R1.pid").c_str(), (dir / ("R" + std::to_string(i) + ".pid")).c_str()), 0);
+  }
+  EXPECT_EQ(RunAsRoot(dir.path(), dir.path()), "");
+  for (int i = 1; i <= 51; ++i) {
+    const std::string key = "R" + std::to_string(i);
+    SCOPED_TRACE(key);
+    EXPECT_EQ(ReadFile(dir / (key + ".pid")), ExpectedOutputOfPlainText(key, "x=1"));
+    ExpectNewOutput(dir / (key + ".pid"), kCarol, 0644);
+  }
+  EXPECT_EQ(ListDirectory(dir.path()).size(), 51u);
 }
 
 struct Scenario {
@@ -1002,6 +1156,10 @@ const Scenario kScenarios[] = {
     {"TheUmaskBoundsTheAcl", TheUmaskBoundsTheAcl},
     {"TheFoldersOnTheCommandLineFollowNoOtherUsersLink", TheFoldersOnTheCommandLineFollowNoOtherUsersLink},
     {"AnotherUsersMountOwnsItsLinks", AnotherUsersMountOwnsItsLinks},
+    {"AUsersMountShowsNoOwner", AUsersMountShowsNoOwner},
+    {"ASetAsideSaveIsNeverLost", ASetAsideSaveIsNeverLost},
+    {"EveryNameOfAFileIsConverted", EveryNameOfAFileIsConverted},
+    {"AnEditThroughAnOpenDescriptorIsNotLost", AnEditThroughAnOpenDescriptorIsNotLost},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }

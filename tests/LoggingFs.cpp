@@ -9,8 +9,13 @@
 // exFAT sticks, SMB shares). Given ROOT-OWNS-ALL, it reports every file
 // and link as root's and lets every user in (allow_other), as a user's own
 // FUSE mount may: what owners it shows are its word, not the kernel's.
+// Given NO-EXCHANGE, it refuses every rename with flags (an exchange, a
+// rename without replacing) as EINVAL, as sshfs does. Given FSNAME=NAME,
+// the mount shows NAME as its name in the table of mounts, as any user may
+// name his own.
 //
-// Usage: korvane_logging_fs BACKING MOUNTPOINT LOG [ENOSYS|EPERM|EOPNOTSUPP] [ROOT-OWNS-ALL]
+// Usage: korvane_logging_fs BACKING MOUNTPOINT LOG [ENOSYS|EPERM|EOPNOTSUPP] [ROOT-OWNS-ALL] [NO-EXCHANGE]
+//                           [FSNAME=NAME]
 // Runs in the foreground until MOUNTPOINT is unmounted.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
@@ -23,12 +28,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
 std::string backing;
 int refusal = 0;  // The answer to chmod and chown; 0: they are done.
 bool rootOwnsAll = false;  // Every file shown as root's.
+bool noExchange = false;   // Renames with flags (exchange, no replacing) refused.
 FILE* logFile = nullptr;
 
 std::string Backing(const char* path) { return backing + path; }
@@ -111,6 +118,10 @@ int SyncDirectory(const char* path, int, fuse_file_info*) {
 }
 
 int Rename(const char* from, const char* to, unsigned int flags) {
+  if (noExchange && flags != 0) {
+    Log("RENAME-REFUSED", from, to);
+    return -EINVAL;
+  }
   Log("RENAME", from, to);
   return Result(::renameat2(AT_FDCWD, Backing(from).c_str(), AT_FDCWD, Backing(to).c_str(), flags));
 }
@@ -202,15 +213,21 @@ bool ReadRefusal(const std::string& name) {
 
 int main(int argc, char** argv) {
   bool usage = argc < 4;
+  std::string fsname;  // The name the mount shows in the table of mounts.
   for (int option = 4; option < argc && !usage; ++option) {
     if (std::string(argv[option]) == "ROOT-OWNS-ALL") {
       rootOwnsAll = true;
+    } else if (std::string(argv[option]) == "NO-EXCHANGE") {
+      noExchange = true;
+    } else if (std::string(argv[option]).compare(0, 7, "FSNAME=") == 0) {
+      fsname = "fsname=" + std::string(argv[option] + 7);
     } else {
       usage = refusal != 0 || !ReadRefusal(argv[option]);
     }
   }
   if (usage) {
-    std::fprintf(stderr, "usage: %s BACKING MOUNTPOINT LOG [ENOSYS|EPERM|EOPNOTSUPP] [ROOT-OWNS-ALL]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s BACKING MOUNTPOINT LOG [ENOSYS|EPERM|EOPNOTSUPP] [ROOT-OWNS-ALL] [NO-EXCHANGE] [FSNAME=NAME]\n",
+                 argv[0]);
     return 2;
   }
   backing = argv[1];
@@ -225,7 +242,10 @@ int main(int argc, char** argv) {
   char singleThreaded[] = "-s";
   char option[] = "-o";
   char allowOther[] = "allow_other";
-  char* fuseArguments[] = {argv[0], foreground, singleThreaded, argv[2], option, allowOther, nullptr};
+  std::vector<char*> fuseArguments = {argv[0], foreground, singleThreaded, argv[2]};
+  if (rootOwnsAll) fuseArguments.insert(fuseArguments.end(), {option, allowOther});
+  if (!fsname.empty()) fuseArguments.insert(fuseArguments.end(), {option, fsname.data()});
+  fuseArguments.push_back(nullptr);
   const fuse_operations operations = Operations();
-  return fuse_main(rootOwnsAll ? 6 : 4, fuseArguments, &operations, nullptr);
+  return fuse_main(static_cast<int>(fuseArguments.size()) - 1, fuseArguments.data(), &operations, nullptr);
 }

@@ -16,6 +16,7 @@
 #include "StandInFileSystem.h"
 #include "output/PutInPlace.h"
 #include "output/Replaceable.h"
+#include "platform/OwnNames.h"
 
 namespace {
 
@@ -36,6 +37,57 @@ fs::path OldAndNew(const std::string& prefix) {
   Put(dir / "R1.pid", "old");
   Put(dir / ".korvane-abcdef.tmp", "new");
   return dir;
+}
+
+// An input with three names: the run's own replacement of another of them
+// moves its change time (the exchange) and takes a link (the removal); that
+// alone is no change, but any change beyond what the run took is, and so is
+// the same change where the run took nothing.
+TEST(PutInPlaceTest, OnlyTheRunsOwnNamesChangeAHardLinkedInputUnseen) {
+  FileFacts input;
+  input.identified = true;
+  input.storedMode = 0644;
+  input.id = FileId{9, 77};
+  input.state = {3, 1700000000, 5, 1700000001, 6, 3};
+  Entry seen;
+  seen.isFile = true;
+  seen.mode = 0644;
+  seen.id = input.id;
+  seen.state = input.state;
+  seen.state.changed = 1700000050;
+  const struct {
+    const char* change;
+    unsigned taken;  // Names the run took from the file before the look.
+    uint64_t links;
+    std::function<void(Entry&)> make;
+    bool asRead;
+  } cases[] = {
+      {"a name taken by another", 0, 2, [](Entry&) {}, false},
+      {"the run's exchange of another name", 1, 3, [](Entry&) {}, true},
+      {"the run's removal of another name", 1, 2, [](Entry&) {}, true},
+      {"two names gone, one the run's", 1, 1, [](Entry&) {}, false},
+      {"a name added", 1, 4, [](Entry&) {}, false},
+      {"written over as well", 2, 2, [](Entry& e) { e.state.modifiedPart = 9; }, false},
+      {"appended to as well", 2, 2, [](Entry& e) { e.state.size = 4; }, false},
+      {"chmod as well", 2, 2, [](Entry& e) { e.mode = 0600; }, false},
+  };
+  unsigned taken = 0;
+  for (const auto& c : cases) {
+    for (; taken < c.taken; ++taken) NoteOwnNameTaken(input.id);
+    Entry found = seen;
+    found.state.links = c.links;
+    c.make(found);
+    EXPECT_EQ(IsAsRead(found, input, true), c.asRead) << c.change;
+  }
+  // A file of one name was no other name's.
+  FileFacts single = input;
+  single.id = FileId{9, 78};
+  single.state.links = 1;
+  NoteOwnNameTaken(single.id);
+  Entry found = seen;
+  found.id = single.id;
+  found.state.links = 1;
+  EXPECT_FALSE(IsAsRead(found, single, true));
 }
 
 TEST(PutInPlaceTest, AnyChangeToTheReadInputIsSeen) {

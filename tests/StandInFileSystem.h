@@ -104,6 +104,9 @@ class ForwardingFileSystem : public FileSystem {
   }
   bool SyncDirectory(const Folder& run) override { return inner_.SyncDirectory(run); }
   Result Remove(const Folder& folder, const std::string& name) override { return inner_.Remove(folder, name); }
+  Result OpenForWriting(const Folder& folder, const std::string& name) override {
+    return inner_.OpenForWriting(folder, name);
+  }
 
  protected:
   // The file `inner`'s call made, `name` in `folder` ("" for a file

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <memory>
 #include <string>
 
@@ -18,10 +19,10 @@
 #include "platform/posix/FileAttributes.h"
 #include "platform/posix/DescriptorFile.h"
 #include "platform/posix/ListFolder.h"
+#include "platform/posix/MountRecord.h"
 #include "platform/posix/NameFolding.h"
 #include "platform/posix/Outcome.h"
 #include "platform/posix/StatState.h"
-#include "platform/posix/Syncfs.h"
 
 namespace {
 
@@ -205,7 +206,9 @@ class PosixFileSystem : public FileSystem {
   // before any output was written, so its syncfs() reports a failure to
   // write back any of them. Only the file systems known to honour it are
   // trusted with that.
-  bool SyncAllReachesFiles(const Folder& run) override { return SyncfsHonoured(Descriptor(run)); }
+  bool SyncAllReachesFiles(const Folder& run) override {
+    return SyncfsReachesFiles(MountFactsOf(Descriptor(run)).record);
+  }
 
   bool SyncAll(const Folder& run) override { return ::syncfs(Descriptor(run)) == 0; }
 
@@ -245,19 +248,18 @@ class PosixFileSystem : public FileSystem {
     return Result::Failed("link", to, added.error(), Result::Why::kUnsupported);
   }
 
-  // Some file systems (FUSE ones among them) cannot exchange: EINVAL.
+  // Some file systems (FUSE ones among them) cannot exchange: EINVAL. Once
+  // refused, the exchange is not asked again on that file system (on a
+  // network one, each refusal is a round trip to the server).
   Result Exchange(const Folder& aFolder, const std::string& a, const Folder& bFolder,
                   const std::string& b) override {
-    return Outcome(::renameat2(Descriptor(aFolder), a.c_str(), Descriptor(bFolder), b.c_str(), RENAME_EXCHANGE),
-                   "renameat2", b);
+    return RenameOnce(aFolder, a, bFolder, b, RENAME_EXCHANGE, &MountFacts::exchangeRefused);
   }
 
   Result MoveIfFree(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
                     const std::string& to) override {
     // EINVAL is a file system without such renames here (FUSE ones).
-    const Result moved = Outcome(
-        ::renameat2(Descriptor(fromFolder), from.c_str(), Descriptor(toFolder), to.c_str(), RENAME_NOREPLACE),
-        "renameat2", to);
+    const Result moved = RenameOnce(fromFolder, from, toFolder, to, RENAME_NOREPLACE, &MountFacts::noReplaceRefused);
     return moved.why() == Result::Why::kUnsupported ? moved : NameRefused(moved);
   }
 
@@ -269,7 +271,7 @@ class PosixFileSystem : public FileSystem {
     const Folder& output = run.within() != nullptr ? *run.within() : run;
     const int flags = ::fcntl(Descriptor(output), F_GETFL);
     if (flags >= 0 && (flags & O_PATH) == 0) return ::fsync(Descriptor(output)) == 0 || errno == EINVAL;
-    return SyncfsHonoured(Descriptor(run)) && ::syncfs(Descriptor(run)) == 0;
+    return SyncfsReachesFiles(MountFactsOf(Descriptor(run)).record) && ::syncfs(Descriptor(run)) == 0;
   }
 
   Result Remove(const Folder& folder, const std::string& name) override {
@@ -277,11 +279,86 @@ class PosixFileSystem : public FileSystem {
     return Outcome(removed != 0 && errno == ENOENT ? 0 : removed, "unlink", name);
   }
 
+  // A read lease is granted only where no descriptor of the file is open
+  // for writing, in any process (one open for reading writes nothing). It
+  // is let go of at once: a program that opens the file for writing
+  // meanwhile waits that instant, no more.
+  // The kernel tells a break of the lease with SIGIO, which would end the
+  // process: it is ignored (nothing else in the program uses it). The file
+  // is opened without blocking on another's lease. EAGAIN: another has the
+  // file open; EINVAL (a file system without leases) or EACCES (another
+  // user's file, for a process without CAP_LEASE): nothing can be told.
+  // A file system that refused a lease once (EINVAL) is not asked again.
+  Result OpenForWriting(const Folder& folder, const std::string& name) override {
+    static const bool ignored = ::signal(SIGIO, SIG_IGN) != SIG_ERR;
+    (void)ignored;
+    if (anyLeaseRefused_.load(std::memory_order_relaxed) &&
+        MountFactsOf(Descriptor(folder)).leaseRefused.load(std::memory_order_relaxed)) {
+      return Result::Failed("fcntl", name, EINVAL, Result::Why::kUnsupported);
+    }
+    const int fd =
+        ::openat(Descriptor(folder), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      const int error = errno;
+      return Result::Failed("open", name, error,
+                            error == EWOULDBLOCK ? Result::Why::kBusy : Result::Why::kUnsupported);
+    }
+    Result told = Result::Done();
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
+      const int error = errno;
+      told = Result::Failed("fcntl", name, error, error == EAGAIN ? Result::Why::kBusy : Result::Why::kUnsupported);
+      // Only a regular file's refusal is its file system's: any other file
+      // (a folder put at an input's name) takes no lease anywhere.
+      struct stat info {};
+      if (error == EINVAL && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        MountFacts& facts = MountFactsOf(fd, static_cast<uint64_t>(info.st_dev));
+        if (facts.record.known) {
+          facts.leaseRefused.store(true, std::memory_order_relaxed);
+          anyLeaseRefused_.store(true, std::memory_order_relaxed);
+        }
+      }
+    } else {
+      (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+    }
+    ::close(fd);
+    return told;
+  }
+
  private:
   static int Descriptor(const Folder& folder) { return static_cast<int>(folder.handle()); }
 
+  // renameat2() of `from` onto `to` with `flags`, unless the file system of
+  // `toFolder` refused such a rename before (`refused`, learned by the
+  // first EINVAL): then refused at once, as it was. Until any file system
+  // refused one, no record need be looked up first.
+  Result RenameOnce(const Folder& fromFolder, const std::string& from, const Folder& toFolder, const std::string& to,
+                    unsigned flags, std::atomic<bool> MountFacts::*refused) {
+    MountFacts* facts = nullptr;
+    if (anyRenameRefused_.load(std::memory_order_relaxed)) {
+      facts = &MountFactsOf(Descriptor(toFolder));
+      if ((facts->*refused).load(std::memory_order_relaxed)) {
+        return Result::Failed("renameat2", to, EINVAL, Result::Why::kUnsupported);
+      }
+    }
+    const Result renamed =
+        Outcome(::renameat2(Descriptor(fromFolder), from.c_str(), Descriptor(toFolder), to.c_str(), flags),
+                "renameat2", to);
+    if (renamed.error() == EINVAL) {
+      if (facts == nullptr) facts = &MountFactsOf(Descriptor(toFolder));
+      if (facts->record.known) {
+        (facts->*refused).store(true, std::memory_order_relaxed);
+        anyRenameRefused_.store(true, std::memory_order_relaxed);
+      }
+    }
+    return renamed;
+  }
+
   const mode_t umask_ = ProcessUmask();
   std::atomic<bool> directLinkRefused_{false};
+  // Whether any file system refused an exchange or a rename without
+  // replacing (RenameOnce), or a lease (OpenForWriting).
+  std::atomic<bool> anyRenameRefused_{false};
+  std::atomic<bool> anyLeaseRefused_{false};
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/posix/MountMaker.h"
+#include "platform/posix/MountRecord.h"
 
 namespace {
 
@@ -19,15 +19,13 @@ void Replace(int& fd, int by) {
   fd = by;
 }
 
-// Whether the link of state `link` may be followed: one this process's user
-// made, or the system's own (root's), which no other user can make. Its
-// owner is the one it shows only where the kernel keeps owners: on a file
-// system another user mounted, that user says who owns what.
-bool MayFollow(const struct stat& link) {
-  uid_t owner = link.st_uid;
-  const uid_t maker = MountMaker(link.st_dev);
-  if (maker != 0 && maker != ::geteuid()) owner = maker;
-  return owner == ::geteuid() || owner == 0;
+// Whether the link open as `fd`, of state `link`, may be followed: one this
+// process's user made, or the system's own (root's), which no other user
+// can make. The owner it shows is believed only on a mount no user may
+// have made (MayFollowLink): on any other, whoever made the mount decides
+// what every file there shows.
+bool MayFollow(int fd, const struct stat& link) {
+  return MayFollowLink(MountFactsOf(fd, static_cast<uint64_t>(link.st_dev)).record, link.st_uid, ::geteuid());
 }
 
 // The text of the symbolic link open as `link` (O_PATH | O_NOFOLLOW); empty
@@ -105,7 +103,7 @@ bool WalkOwnLinks(int from, const std::string& path, OwnLinkWalk& walk) {
       return false;
     }
     if (S_ISLNK(info.st_mode)) {
-      const bool followed = MayFollow(info) && ++links <= kMostLinks;
+      const bool followed = MayFollow(at, info) && ++links <= kMostLinks;
       const std::string text = followed ? LinkText(at) : "";
       ::close(at);
       if (!followed || text.empty()) {

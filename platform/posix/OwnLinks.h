@@ -27,9 +27,10 @@ struct OwnLinkWalk {
 // would, but through no symbolic link that another user made: each link
 // met, in the path or in the text of another link, is opened without
 // following and judged by its owner before its text is read. A link is
-// followed only where it is this process's user's or root's, on a file
-// system that root or this user mounted: on another user's mount (FUSE)
-// every link counts as that user's, whatever owner it reports. False, with
+// followed only where it is this process's user's or root's, on a mount
+// that no user may have made (platform/posix/MountRecord.h; or, on a FUSE
+// mount, one this user made): on any other every link counts as another
+// user's, whatever owner it reports. False, with
 // errno set, where the path leads nowhere, through a file that is not a
 // folder, or through another user's link (EACCES).
 [[nodiscard]] bool WalkOwnLinks(int from, const std::string& path, OwnLinkWalk& walk);

@@ -17,6 +17,7 @@ inline FileState StateOf(const struct stat& info) {
   state.modifiedPart = static_cast<int64_t>(info.st_mtim.tv_nsec);
   state.changed = static_cast<int64_t>(info.st_ctim.tv_sec);
   state.changedPart = static_cast<int64_t>(info.st_ctim.tv_nsec);
+  state.links = static_cast<uint64_t>(info.st_nlink);
   return state;
 }
 
