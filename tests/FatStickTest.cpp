@@ -159,7 +159,10 @@ TEST_P(FatStickTest, ConvertsInPlaceAndIntoAFreshFolderAndLeavesNoFolder) {
   bool writing = false;
   for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
        !writing && std::chrono::steady_clock::now() < until && ::waitpid(killed, nullptr, WNOHANG) == 0;) {
-    writing = !TemporaryFiles(mounted.path()).empty();
+    // Its own run folder's, not the one planted above.
+    for (const std::string& path : TemporaryFiles(mounted.path())) {
+      if (path.find(".korvane-k1lled.run") == std::string::npos) writing = true;
+    }
   }
   ::kill(killed, SIGKILL);
   WaitForExit(killed);

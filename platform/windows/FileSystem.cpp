@@ -336,7 +336,7 @@ class WindowsFileSystem : public FileSystem {
   // A link (a reparse point) is listed as anything else, never as a file:
   // it is never removed as a run's leftover.
   bool List(const Folder& folder, const std::function<void(std::string_view, Listed)>& visit) override {
-    if (!IsUsablePath(folder.PathOf("")) || folder.PathOf("*").size() >= MAX_PATH) return false;
+    if (!IsUsablePath(folder.PathOf("")) || !FitsPathLimit(folder.PathOf("*"))) return false;
     return ListFolder(folder, "*", [&](const std::string& name, DWORD attributes) {
       visit(name, attributes & FILE_ATTRIBUTE_REPARSE_POINT ? Listed::kOther
                   : attributes & FILE_ATTRIBUTE_DIRECTORY  ? Listed::kFolder
