@@ -71,34 +71,30 @@ bool IsShortTemporaryName(std::string_view name) {
   return name.size() > 1 && name[0] == '~' && AllLettersOrDigits(name.substr(1));
 }
 
-namespace {
-
-// Six letters or digits from the system's random source, or, where it has
-// none, as for a temporary name.
-std::string UnforeseenLetters(unsigned attempt) {
+std::string UnforeseenLetters(size_t count, unsigned attempt) {
   std::string letters;
   try {
     std::random_device random;
     std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet - 2);
-    for (size_t i = 0; i < kRandomLength; ++i) letters += kAlphabet[pick(random)];
+    for (size_t i = 0; i < count; ++i) letters += kAlphabet[pick(random)];
   } catch (const std::exception&) {
-    letters = RandomLettersAndDigits(kRandomLength, attempt);  // No random source to be had.
+    letters = RandomLettersAndDigits(count, attempt);  // No random source to be had.
   }
   return letters;
 }
 
-}  // namespace
-
-std::string RunRecordName(unsigned attempt) { return kPrefix + UnforeseenLetters(attempt) + kRecordSuffix; }
+std::string RunRecordName(unsigned attempt) {
+  return kPrefix + UnforeseenLetters(kRandomLength, attempt) + kRecordSuffix;
+}
 
 bool IsRunRecordName(std::string_view name) { return HasRandomForm(name, kRecordSuffix); }
 
-std::string ShortRunRecordName(unsigned attempt) { return "~" + UnforeseenLetters(attempt).substr(0, 3); }
+std::string ShortRunRecordName(unsigned attempt) { return "~" + UnforeseenLetters(3, attempt); }
 
 bool IsShortRunRecordName(std::string_view name) { return name.size() == 4 && IsShortTemporaryName(name); }
 
 // The system's random source: a run folder's name stands in a folder other
 // users may write, and none of them may foresee it. Made once per run.
-std::string RunFolderName(unsigned attempt) { return kPrefix + UnforeseenLetters(attempt) + kRunSuffix; }
+std::string RunFolderName(unsigned attempt) { return kPrefix + UnforeseenLetters(kRandomLength, attempt) + kRunSuffix; }
 
 bool IsRunFolderName(std::string_view name) { return HasRandomForm(name, kRunSuffix); }

@@ -26,6 +26,11 @@ bool IsTemporaryName(std::string_view name);
 // makes a file a leftover (output/RunRecord.h).
 bool IsShortTemporaryName(std::string_view name);
 
+// `count` letters or digits drawn from the system's random source, which no
+// other user can foresee; where it has none to give, from the clock, the
+// thread and a counter (different at each call and each `attempt`).
+std::string UnforeseenLetters(size_t count, unsigned attempt);
+
 // A name for a run's private folder: ".korvane-", six letters or digits
 // drawn from the system's random source, and ".run". Each call gives
 // another, which no other user can foresee; creating the folder tells

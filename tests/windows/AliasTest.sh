@@ -15,14 +15,7 @@ export LC_ALL=C.UTF-8
 
 win_start "$1" "$2"
 
-host_cxx=${HOST_CXX:-c++}
-if ! command -v "$host_cxx" >/dev/null; then
-  echo "skipped: no C++ compiler for this machine to build the expected-output tool (apt-get install g++)"
-  exit 77
-fi
-"$host_cxx" -std=c++17 -O2 -I"$src/tests" "$src/tests/ExpectedOutput.cpp" "$windows_dir/ExpectedPlainText.cpp" \
-  -o "$work/expected-plain-text" || { echo "could not build the expected-output tool"; exit 1; }
-expect_plain() { "$work/expected-plain-text" "$1" <"$2" >"$3"; }
+use_expected_plain "$src"
 
 # Each row: a fresh input and output folder, the files put in them, one
 # run, then the messages and what each output folder file holds.

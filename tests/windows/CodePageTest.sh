@@ -16,17 +16,8 @@ export LC_ALL=C.UTF-8
 
 win_start "$1" "$2"
 
-host_cxx=${HOST_CXX:-c++}
-if ! command -v "$host_cxx" >/dev/null; then
-  echo "skipped: no C++ compiler for this machine to build the expected-output tool (apt-get install g++)"
-  exit 77
-fi
-"$host_cxx" -std=c++17 -O2 -I"$src/tests" "$src/tests/ExpectedOutput.cpp" "$windows_dir/ExpectedPlainText.cpp" \
-  -o "$work/expected-plain-text" || { echo "could not build the expected-output tool"; exit 1; }
+use_expected_plain "$src"
 
-# expect_plain KEY INPUT EXPECTED: EXPECTED gets the conversion of the
-# marker-free file INPUT under the robot key KEY (bytes of the code page).
-expect_plain() { "$work/expected-plain-text" "$1" <"$2" >"$3"; }
 
 # in_cp932 TEXT: TEXT as bytes of code page 932, as the program writes names.
 in_cp932() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }

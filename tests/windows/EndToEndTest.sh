@@ -17,17 +17,7 @@ export LC_ALL=C.UTF-8
 
 win_start "$1" "$2"
 
-host_cxx=${HOST_CXX:-c++}
-if ! command -v "$host_cxx" >/dev/null; then
-  echo "skipped: no C++ compiler for this machine to build the expected-output tool (apt-get install g++)"
-  exit 77
-fi
-"$host_cxx" -std=c++17 -O2 -I"$src/tests" "$src/tests/ExpectedOutput.cpp" "$windows_dir/ExpectedPlainText.cpp" \
-  -o "$work/expected-plain-text" || { echo "could not build the expected-output tool"; exit 1; }
-
-# expect_plain KEY INPUT EXPECTED: EXPECTED gets the conversion of the
-# marker-free file INPUT under the robot key KEY.
-expect_plain() { "$work/expected-plain-text" "$1" <"$2" >"$3"; }
+use_expected_plain "$src"
 
 write_expected_examples "$work/expected"
 

@@ -203,3 +203,19 @@ write_expected_examples() {
   printf '%s' $'Robot-Key: R1002\r\nPid-Version: 1.1\r\naxis1.speed=1100\r\naxis1.accel=300\r\ngripper.force=42\r\n\r\n\r\nChecksum: 1517406' >"$1/R1002.pid"
   printf '%s' $'# service sheet 2026-03\r\nRobot-Key: R1003\r\nPid-Version: 1.1\r\ntool.offset=12.5\r\ntool.mass=3.2\r\nChecksum: 1080308\r\n# end of sheet\r\nsigned: J. Doe\r\n' >"$1/R1003.pid"
 }
+
+# use_expected_plain SOURCE_DIR: builds, for this machine, the tool that
+# states the format's conversion of a marker-free file (from SOURCE_DIR's
+# tests), and defines expect_plain KEY INPUT EXPECTED: EXPECTED gets the
+# conversion of INPUT under the robot key KEY (bytes as given). Exits 77
+# where there is no compiler for this machine.
+use_expected_plain() {
+  local cxx=${HOST_CXX:-c++}
+  if ! command -v "$cxx" >/dev/null; then
+    echo "skipped: no C++ compiler for this machine to build the expected-output tool (apt-get install g++)"
+    exit 77
+  fi
+  "$cxx" -std=c++17 -O2 -I"$1/tests" "$1/tests/ExpectedOutput.cpp" "$windows_dir/ExpectedPlainText.cpp" \
+    -o "$work/expected-plain-text" || { echo "could not build the expected-output tool"; exit 1; }
+}
+expect_plain() { "$work/expected-plain-text" "$1" <"$2" >"$3"; }
