@@ -28,13 +28,32 @@ class Folding : public ForwardingFileSystem {
   bool folds_;
 };
 
-// A fresh folder holding R1.pid.
-fs::path FolderWithR1() {
-  const fs::path dir = fs::temp_directory_path() / ("korvane-names-" + std::to_string(std::random_device()()));
-  fs::create_directory(dir);
-  std::ofstream(dir / "R1.pid") << "x";
-  return dir;
-}
+// A fresh folder holding R1.pid, and what one folding file system and one
+// that keeps names apart learn of it (its folder let go of at once, as
+// Windows holds one against removal); removed at the end.
+class FolderWithR1 {
+ public:
+  FolderWithR1() : dir_(Made()), folds(Learned(true)), keeps(Learned(false)) {}
+  ~FolderWithR1() { fs::remove_all(dir_); }
+
+ private:
+  static fs::path Made() {
+    const fs::path dir = fs::temp_directory_path() / ("korvane-names-" + std::to_string(std::random_device()()));
+    fs::create_directory(dir);
+    std::ofstream(dir / "R1.pid") << "x";
+    return dir;
+  }
+  OutputNames Learned(bool folds) const {
+    Folding fileSystem(folds);
+    const Folder folder(dir_.string());
+    return OutputNames(fileSystem, folder);
+  }
+  fs::path dir_;
+
+ public:
+  const OutputNames folds;
+  const OutputNames keeps;
+};
 
 TEST(OutputNamesTest, TheSecondOfTwoNamesAFoldingFolderTakesForOneIsTaken) {
   const struct {
@@ -52,19 +71,11 @@ TEST(OutputNamesTest, TheSecondOfTwoNamesAFoldingFolderTakesForOneIsTaken) {
       // Letters other than ASCII are left to the look at the act.
       {"UTF-8 letters", {"\xc3\x84rger.pid", "\xc3\xa4rger.pid"}, {false, false}},
   };
-  const fs::path dir = FolderWithR1();
-  {
-    const Folder folder(dir.string());
-    Folding folding(true);
-    Folding exact(false);
-    const OutputNames folds(folding, folder);
-    const OutputNames keeps(exact, folder);
-    for (const auto& c : cases) {
-      EXPECT_EQ(folds.TakenForEarlier(c.names), c.taken) << c.what;
-      EXPECT_EQ(keeps.TakenForEarlier(c.names), std::vector<bool>(c.names.size(), false)) << c.what;
-    }
+  const FolderWithR1 dir;
+  for (const auto& c : cases) {
+    EXPECT_EQ(dir.folds.TakenForEarlier(c.names), c.taken) << c.what;
+    EXPECT_EQ(dir.keeps.TakenForEarlier(c.names), std::vector<bool>(c.names.size(), false)) << c.what;
   }
-  fs::remove_all(dir);
 }
 
 TEST(OutputNamesTest, AFileFoundUnderANameNotItsOwnIsNotReplaced) {
@@ -84,23 +95,15 @@ TEST(OutputNamesTest, AFileFoundUnderANameNotItsOwnIsNotReplaced) {
       {"untold, not listed", true, "r1.pid", FileSystem::Standing::kFile, Named::kUntold, false},
       {"untold, a folder that keeps names apart", false, "r9.pid", FileSystem::Standing::kFile, Named::kUntold, true},
   };
-  const fs::path dir = FolderWithR1();
-  {
-    const Folder folder(dir.string());
-    Folding folding(true);
-    Folding exact(false);
-    const OutputNames folds(folding, folder);
-    const OutputNames keeps(exact, folder);
-    for (const auto& c : cases) {
-      FileSystem::Target found;
-      found.standing = c.standing;
-      found.named = c.named;
-      EXPECT_EQ((c.folds ? folds : keeps).ReachesItself(c.name, found), c.reachesItself) << c.what;
-    }
-    EXPECT_TRUE(folds.folds());
-    EXPECT_FALSE(keeps.folds());
+  const FolderWithR1 dir;
+  for (const auto& c : cases) {
+    FileSystem::Target found;
+    found.standing = c.standing;
+    found.named = c.named;
+    EXPECT_EQ((c.folds ? dir.folds : dir.keeps).ReachesItself(c.name, found), c.reachesItself) << c.what;
   }
-  fs::remove_all(dir);
+  EXPECT_TRUE(dir.folds.folds());
+  EXPECT_FALSE(dir.keeps.folds());
 }
 
 }  // namespace
