@@ -216,8 +216,9 @@ Renamed PutOverHeld(FileSystem& fileSystem, const Folder& run, const std::string
     heldByWriter = false;
   }
   // Busy to the end: a file another program was writing is left as it is,
-  // with the reading message; one it only kept from being replaced is told
-  // as held (Renamed::held).
+  // with the reading message; one it only kept from being replaced fails
+  // busy (Renamed::why), which the message above tells as an output that
+  // could not take its name.
   if (heldByWriter) return Changed();
   return Outcome(busy);
 }
