@@ -41,9 +41,10 @@ for build in "$@"; do
     # shellcheck disable=SC2059
     check "$zip holds $program, $(printf "$format" "$subsystem")" \
       grep -q "$(printf "$format" "$subsystem")" <(file "$folder/$program")
-    # advapi32: the owner and DACL a replaced file passes on to its output.
+    # advapi32: the owner and DACL a replaced file passes on to its output;
+    # ntdll: a file's index on its volume.
     check "$zip: $program needs only system DLLs" \
-      bash -c "! $objdump -p '$folder/$program' | grep 'DLL Name' | grep -viE 'kernel32|user32|advapi32|msvcrt'"
+      bash -c "! $objdump -p '$folder/$program' | grep 'DLL Name' | grep -viE 'kernel32|user32|advapi32|msvcrt|ntdll'"
   done
   html=$folder/korvane.html
   check "$zip holds the Windows manual as HTML" grep -q 'id="THE_EASIEST_WAY"' "$html"
