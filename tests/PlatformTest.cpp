@@ -201,17 +201,17 @@ TEST(PlatformTest, RobotKeyIsTheNameAfterTheLastSeparator) {
   EXPECT_EQ(PidFile(JoinPath(JoinPath("cell", "robots"), "R1001.pid")).robotKey, "R1001");
   EXPECT_EQ(PidFile(JoinPath("", "R7.PID")).robotKey, "R7");
   EXPECT_EQ(NameStart(JoinPath("dir", "n")), 4u);
-#if defined(_WIN32)
-  // Windows takes either separator, and a name holds neither; a colon ends
-  // a drive.
-  EXPECT_EQ(PidFile("C:\\pid/cell\\R1.pid").robotKey, "R1");
-  EXPECT_EQ(PidFile("\\\\server\\share\\R2.pid").robotKey, "R2");
-  EXPECT_EQ(PidFile("Q:R3.pid").robotKey, "R3");
-  EXPECT_EQ(PidFile("\\\\?\\C:\\in\\R4.pid").robotKey, "R4");
-#else
-  // On Linux a backslash is an ordinary character of a name.
-  EXPECT_EQ(PidFile("/srv/pid/R\\1.pid").robotKey, "R\\1");
-#endif
+  if (IsPathSeparator('\\')) {
+    // Windows takes either separator, and a name holds neither; a colon
+    // ends a drive.
+    EXPECT_EQ(PidFile("C:\\pid/cell\\R1.pid").robotKey, "R1");
+    EXPECT_EQ(PidFile("\\\\server\\share\\R2.pid").robotKey, "R2");
+    EXPECT_EQ(PidFile("Q:R3.pid").robotKey, "R3");
+    EXPECT_EQ(PidFile("\\\\?\\C:\\in\\R4.pid").robotKey, "R4");
+  } else {
+    // On Linux a backslash is an ordinary character of a name.
+    EXPECT_EQ(PidFile("/srv/pid/R\\1.pid").robotKey, "R\\1");
+  }
 }
 
 // Lead bytes of code page 932: a stand-in for the system's rule, so that
@@ -248,22 +248,19 @@ TEST(PlatformTest, TheNameStartsAfterTheLastSeparatorCharacter) {
 }
 
 TEST(PlatformTest, JoiningANameKeepsTheFolderItsTextNames) {
-#if defined(_WIN32)
-  // "Q:" is the current folder of drive Q and "\\" the root of the current
-  // drive: a separator after either would name another folder (Q's root, a
-  // server).
-  const struct {
+  struct Case {
     std::string folder, path;
-  } cases[] = {
+  };
+  // Windows: "Q:" is the current folder of drive Q and "\\" the root of the
+  // current drive: a separator after either would name another folder (Q's
+  // root, a server).
+  const std::vector<Case> onWindows = {
       {"Q:", "Q:n"}, {"q:", "q:n"}, {"Q:\\", "Q:\\n"}, {"\\", "\\n"}, {"/", "/n"},
       {"C:\\in", "C:\\in\\n"}, {"C:\\in/", "C:\\in/n"}, {"\\\\?\\C:\\in", "\\\\?\\C:\\in\\n"},
       {"", "\\n"}, {"QQ:", "QQ:\\n"},
   };
-#else
-  const struct {
-    std::string folder, path;
-  } cases[] = {{"in", "in/n"}, {"", "/n"}, {"Q:", "Q:/n"}, {"in\\", "in\\/n"}};
-#endif
+  const std::vector<Case> onLinux = {{"in", "in/n"}, {"", "/n"}, {"Q:", "Q:/n"}, {"in\\", "in\\/n"}};
+  const std::vector<Case>& cases = IsPathSeparator('\\') ? onWindows : onLinux;
   for (const auto& c : cases) {
     EXPECT_EQ(JoinPath(c.folder, "n"), c.path) << c.folder;
     EXPECT_EQ(c.path.substr(NameStart(c.path)), "n") << c.path;
