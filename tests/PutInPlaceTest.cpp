@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
 #include "StandInFileSystem.h"
 #include "output/PutInPlace.h"
 #include "output/Replaceable.h"
@@ -21,13 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void Put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string Get(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A fresh folder with an input, R1.pid ("old"), and a finished output
 // beside it under a temporary name (".korvane-abcdef.tmp", "new").

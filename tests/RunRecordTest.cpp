@@ -12,19 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
 #include "output/RunRecord.h"
 #include "output/TemporaryName.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void Put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string Get(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The names in `dir` that have the form of a run's record, in order.
 std::vector<std::string> Records(const fs::path& dir) {
