@@ -131,15 +131,26 @@ std::vector<std::string> LinesOf(const std::string& text) {
   return lines;
 }
 
-class FatStickTest : public testing::TestWithParam<Stick> {};
+// Each test on a stick of its own, formatted and mounted in a folder of
+// its own; skipped, with the reason, where that cannot be done here.
+class FatStickTest : public testing::TestWithParam<Stick> {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a FAT or exFAT image";
+    std::string why;
+    stick_ = std::make_unique<MountedStick>(GetParam(), work, why);
+    if (!stick_->mounted()) GTEST_SKIP() << GetParam().name << ": " << why;
+  }
+  const MountedStick& Mounted() const { return *stick_; }
+
+  TempDir work;
+
+ private:
+  std::unique_ptr<MountedStick> stick_;  // Unmounted before `work` goes.
+};
 
 TEST_P(FatStickTest, ConvertsInPlaceAndIntoAFreshFolderAndLeavesNoFolder) {
-  const Stick& stick = GetParam();
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a FAT or exFAT image";
-  TempDir work;
-  std::string why;
-  const MountedStick mounted(stick, work, why);
-  if (!mounted.mounted()) GTEST_SKIP() << stick.name << ": " << why;
+  const MountedStick& mounted = Mounted();
 
   // What killed runs left, as they leave it: a run folder with a temporary
   // file in it, and an empty one; a folder named like one that holds a
@@ -209,11 +220,7 @@ TEST_P(FatStickTest, ConvertsInPlaceAndIntoAFreshFolderAndLeavesNoFolder) {
 // in another case stays as it was.
 TEST_P(FatStickTest, NamesTheStickTakesForOneOrCannotHoldGetTheOutputFileMessage) {
   const Stick& stick = GetParam();
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a FAT or exFAT image";
-  TempDir work;
-  std::string why;
-  const MountedStick mounted(stick, work, why);
-  if (!mounted.mounted()) GTEST_SKIP() << stick.name << ": " << why;
+  const MountedStick& mounted = Mounted();
   const std::string in = work / "in";
   ASSERT_EQ(::mkdir(in.c_str(), 0755), 0);
   ASSERT_EQ(::mkdir((mounted / "out").c_str(), 0755), 0);
