@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "platform/Ascii.h"
+#include "system/Ascii.h"
 
 namespace {
 

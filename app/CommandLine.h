@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/CodePage.h"
+#include "system/CodePage.h"
 
 struct CommandLineFields {
   std::string inputDirectory;   // Trimmed of white space at both ends.

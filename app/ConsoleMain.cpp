@@ -1,8 +1,8 @@
 #include "app/ExitStatus.h"
 #include "app/KorvaneApp.h"
 #include "app/Lines.h"
-#include "platform/MessageBox.h"
-#include "platform/StopEvents.h"
+#include "framework/MessageBox.h"
+#include "system/StopEvents.h"
 
 // The console companion (Windows: korvane.com beside korvane.exe): the same
 // application, of the console subsystem, so that cmd waits for it and its

@@ -21,11 +21,11 @@
 #include "app/KorvaneApp.h"
 #include "output/RunFolder.h"
 #include "output/Threads.h"
-#include "platform/FileFind.h"
-#include "platform/FileSystem.h"
-#include "platform/Folder.h"
-#include "platform/MessageBox.h"
-#include "platform/StopEvents.h"
+#include "framework/FileFind.h"
+#include "system/FileSystem.h"
+#include "system/Folder.h"
+#include "framework/MessageBox.h"
+#include "system/StopEvents.h"
 
 namespace {
 
@@ -228,7 +228,7 @@ class Batch {
 void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std::string& outputDirectory) {
   // Both folders are opened once, here, from the command line's text and
   // before anything is listed; every later step goes through them
-  // (platform/Folder.h). The output folder first: a folder swapped for a
+  // (system/Folder.h). The output folder first: a folder swapped for a
   // link once the input folder is seen to be opened is no longer the one
   // the run writes to.
   const Folder outputFolder(outputDirectory);

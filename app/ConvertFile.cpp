@@ -2,11 +2,11 @@
 
 #include <exception>
 
-#include "io/Error.h"
+#include "streams/Error.h"
 #include "output/OutputText.h"
 #include "pid/PidFile.h"
-#include "platform/FileInput.h"
-#include "platform/Printable.h"
+#include "streams/FileInput.h"
+#include "system/Printable.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "output/HeldBudget.h"
 #include "output/OutputNames.h"
 #include "output/Replacement.h"
-#include "platform/FileSystem.h"
-#include "platform/Folder.h"
+#include "system/FileSystem.h"
+#include "system/Folder.h"
 
 // What became of one file.
 struct FileOutcome {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/ConvertFile.h"
-#include "platform/MessageBox.h"
+#include "framework/MessageBox.h"
 
 // The messages of a run's files, each due once its file is handled: a
 // refusal as soon as the file is read, the others once its batch is

@@ -1,7 +1,7 @@
 #pragma once
 // The exit status of a run that finished.
 
-#include "platform/MessageBox.h"
+#include "framework/MessageBox.h"
 
 // A run that finishes ends with 0, whatever its problems: its messages tell
 // them. Where a message could not be written (a full disk under the log, a

@@ -2,7 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Lines.h"
-#include "platform/MessageBox.h"
+#include "framework/MessageBox.h"
 
 bool CKorvaneApp::InitInstance() {
   const std::string& text = CommandLine();

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/BatchLimits.h"
-#include "platform/FileSystem.h"
-#include "platform/WinApp.h"
+#include "system/FileSystem.h"
+#include "framework/WinApp.h"
 
 class CKorvaneApp : public CWinApp {
  public:

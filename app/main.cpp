@@ -1,7 +1,7 @@
 #include "app/ExitStatus.h"
 #include "app/KorvaneApp.h"
 #include "app/Lines.h"
-#include "platform/StopEvents.h"
+#include "system/StopEvents.h"
 
 // The one application object; CWinApp::Run hands it the command line.
 static CKorvaneApp theApp;

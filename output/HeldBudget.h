@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/FileSystem.h"
+#include "system/FileSystem.h"
 
 class HeldBudget {
  public:

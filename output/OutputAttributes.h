@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/FileFacts.h"
-#include "platform/FileSystem.h"
+#include "system/FileFacts.h"
+#include "system/FileSystem.h"
 
 // The attributes for an output of `input` at a path where `found` stands.
 // The replaced file's own are kept where it is the input itself, or where

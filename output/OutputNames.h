@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/FileSystem.h"
-#include "platform/Folder.h"
+#include "system/FileSystem.h"
+#include "system/Folder.h"
 
 class OutputNames {
  public:

@@ -1,15 +1,15 @@
 #pragma once
 // The text an output is written as: bytes gathered and handed to its file
-// (platform/OutputFile.h) in large pieces, runs of zero bytes as holes
+// (system/OutputFile.h) in large pieces, runs of zero bytes as holes
 // where the system makes them, a large output's pieces written behind
 // (output/WriteBehind.h).
 
 #include <cstdint>
 #include <string_view>
 
-#include "platform/FileSystem.h"
-#include "platform/OutputFile.h"
-#include "platform/TextOutput.h"
+#include "system/FileSystem.h"
+#include "system/OutputFile.h"
+#include "streams/TextOutput.h"
 
 class OutputText : public TextOutput {
  public:

@@ -6,8 +6,8 @@
 #include "output/KeptName.h"
 #include "output/RunRecord.h"
 #include "output/TemporaryName.h"
-#include "platform/OwnNames.h"
-#include "platform/Path.h"
+#include "system/OwnNames.h"
+#include "system/Path.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/FileFacts.h"
-#include "platform/FileSystem.h"
-#include "platform/Folder.h"
+#include "system/FileFacts.h"
+#include "system/FileSystem.h"
+#include "system/Folder.h"
 
 // What putting an output in place did. It cannot be dropped unread: a move
 // that failed, or a replaced file found changed, must reach the user.

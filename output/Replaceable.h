@@ -1,9 +1,9 @@
 #pragma once
 // What one look at an output's name decides, the same for every system.
 
-#include "platform/FileFacts.h"
-#include "platform/FileSystem.h"
-#include "platform/Result.h"
+#include "system/FileFacts.h"
+#include "system/FileSystem.h"
+#include "system/Result.h"
 
 // Whether the regular file found at an output's name is its input itself
 // (in place): the same file, where the system tells which file it is.

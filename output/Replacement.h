@@ -17,9 +17,9 @@
 #include "output/OutputNames.h"
 #include "output/PutInPlace.h"
 #include "output/TemporaryFile.h"
-#include "platform/FileFacts.h"
-#include "platform/FileSystem.h"
-#include "platform/Folder.h"
+#include "system/FileFacts.h"
+#include "system/FileSystem.h"
+#include "system/Folder.h"
 
 class Replacement {
  public:

@@ -9,7 +9,7 @@
 #include "output/SignalCleanup.h"
 #include "output/TemporaryName.h"
 #include "output/Threads.h"
-#include "platform/Path.h"
+#include "system/Path.h"
 
 namespace {
 

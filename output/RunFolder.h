@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "output/RunRecord.h"
-#include "platform/FileSystem.h"
-#include "platform/Folder.h"
+#include "system/FileSystem.h"
+#include "system/Folder.h"
 
 class RunFolder {
  public:

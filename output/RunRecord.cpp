@@ -5,7 +5,7 @@
 
 #include "output/SignalCleanup.h"
 #include "output/TemporaryName.h"
-#include "platform/FileInput.h"
+#include "streams/FileInput.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <mutex>
 #include <string>
 
-#include "platform/FileSystem.h"
-#include "platform/Folder.h"
-#include "platform/OutputFile.h"
+#include "system/FileSystem.h"
+#include "system/Folder.h"
+#include "system/OutputFile.h"
 
 class RunRecord {
  public:

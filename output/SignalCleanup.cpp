@@ -5,8 +5,8 @@
 #include <tuple>
 
 #include "output/ChangeGate.h"
-#include "platform/FileSystem.h"
-#include "platform/StopEvents.h"
+#include "system/FileSystem.h"
+#include "system/StopEvents.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #pragma once
 // Removes the run's temporary files and folders when a stop event
-// (platform/StopEvents.h: SIGINT, SIGTERM, SIGHUP; Ctrl+C and the console's
+// (system/StopEvents.h: SIGINT, SIGTERM, SIGHUP; Ctrl+C and the console's
 // other events on Windows) ends the process, so that an ended run leaves
 // every target with its old bytes or its new ones and nothing beside them.
 
 #include <functional>
 #include <string>
 
-#include "platform/FileSystem.h"
-#include "platform/Folder.h"
+#include "system/FileSystem.h"
+#include "system/Folder.h"
 
 // Creates a file (or, `isFolder`, a folder) with `create`, which returns
 // whether it did, and registers `name` in `folder` for removal through

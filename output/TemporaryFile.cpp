@@ -3,7 +3,7 @@
 #include "output/RunRecord.h"
 #include "output/SignalCleanup.h"
 #include "output/TemporaryName.h"
-#include "platform/Path.h"
+#include "system/Path.h"
 
 std::unique_ptr<TemporaryFile> TemporaryFile::Create(FileSystem& fileSystem, const Folder& run, const std::string& name,
                                                      HeldBudget* unnamed, const OutputAttributes& attributes) {

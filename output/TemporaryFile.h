@@ -10,10 +10,10 @@
 
 #include "output/HeldBudget.h"
 #include "output/PutInPlace.h"
-#include "platform/FileFacts.h"
-#include "platform/FileSystem.h"
-#include "platform/Folder.h"
-#include "platform/OutputFile.h"
+#include "system/FileFacts.h"
+#include "system/FileSystem.h"
+#include "system/Folder.h"
+#include "system/OutputFile.h"
 
 class TemporaryFile {
  public:

@@ -6,7 +6,7 @@
 #include <random>
 #include <thread>
 
-#include "platform/Path.h"
+#include "system/Path.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <utility>
 
-#include "platform/FileSystem.h"
-#include "platform/OutputFile.h"
+#include "system/FileSystem.h"
+#include "system/OutputFile.h"
 
 class WriteBehind {
  public:

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/OutputFile.h"
+#include "system/OutputFile.h"
 
 // The shortest run of zero bytes that is passed on as zeros (a hole) rather
 // than written, the usual block of Linux file systems; a shorter run at

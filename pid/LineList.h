@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/TextInput.h"
+#include "streams/TextInput.h"
 
 class LineList {
  public:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Ascii.h"
+#include "system/Ascii.h"
 
 namespace {
 

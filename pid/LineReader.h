@@ -20,8 +20,8 @@
 #include <string_view>
 
 #include "pid/LineScan.h"
-#include "platform/TextInput.h"
-#include "platform/Zeros.h"
+#include "streams/TextInput.h"
+#include "system/Zeros.h"
 
 // What a line is, by the markers it holds; the first that matches decides.
 enum class LineKind { kRobotKey, kVersion, kChecksum, kParameter };

@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <string>
 
-#include "io/Error.h"
-#include "io/Streams.h"
+#include "streams/Error.h"
+#include "streams/Streams.h"
 #include "pid/LineList.h"
 #include "pid/LineReader.h"
-#include "platform/CodePage.h"
+#include "system/CodePage.h"
 
 class PidFile : public A_Input, public A_Output {
  public:

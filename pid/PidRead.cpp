@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "pid/PidFile.h"
-#include "platform/Ascii.h"
-#include "platform/Path.h"
+#include "system/Ascii.h"
+#include "system/Path.h"
 
 std::string RobotKeyFromPath(const std::string& path, LeadByteRule isLead) {
   const std::string name = path.substr(NameStart(path, isLead));

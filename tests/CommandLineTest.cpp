@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "platform/WinApp.h"
+#include "framework/WinApp.h"
 
 namespace {
 

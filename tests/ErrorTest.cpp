@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "io/Error.h"
+#include "streams/Error.h"
 
 namespace {
 

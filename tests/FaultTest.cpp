@@ -19,9 +19,9 @@
 
 #include "TestSupport.h"
 #include "output/SignalCleanup.h"
-#include "platform/FileSystem.h"
-#include "platform/Folder.h"
-#include "platform/StopEvents.h"
+#include "system/FileSystem.h"
+#include "system/Folder.h"
+#include "system/StopEvents.h"
 
 namespace {
 

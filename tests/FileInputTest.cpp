@@ -14,8 +14,8 @@
 #include "LinesRead.h"
 #include "TestSupport.h"
 #include "pid/PidFile.h"
-#include "platform/FileInput.h"
-#include "platform/Folder.h"
+#include "streams/FileInput.h"
+#include "system/Folder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pid/LineReader.h"
-#include "platform/TextInput.h"
+#include "streams/TextInput.h"
 
 // The lines of `in` from its read position on, read through a LineReader,
 // each with the carriage return of a CR LF line break kept, so that they

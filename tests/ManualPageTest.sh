@@ -71,8 +71,8 @@ messages_of() { section "$1" MESSAGES | sed -n 's/^       \(Korvanex\{0,1\}: .*\
 # The program's own: every literal message, and "Korvane: " with each text
 # the document code raises.
 program_messages=$( (
-  grep -rhoE '"Korvanex?: [^"%]+' "$source_dir"/app "$source_dir"/platform | sed 's/^"//; s/ *$//'
-  grep -rhoE 'Raise\(Error\(Error::[A-Za-z]+, "[^"]+"' "$source_dir"/pid "$source_dir"/io | sed 's/.*"\(.*\)"$/Korvane: \1/'
+  grep -rhoE '"Korvanex?: [^"%]+' "$source_dir"/app "$source_dir"/system "$source_dir"/framework "$source_dir"/streams | sed 's/^"//; s/ *$//'
+  grep -rhoE 'Raise\(Error\(Error::[A-Za-z]+, "[^"]+"' "$source_dir"/pid "$source_dir"/streams | sed 's/.*"\(.*\)"$/Korvane: \1/'
 ) | sort -u)
 [ "$(wc -l <<<"$program_messages")" -ge 10 ] || fail "found only these messages in the program:"$'\n'"$program_messages"
 [ "$(messages_of "$text")" = "$program_messages" ] ||

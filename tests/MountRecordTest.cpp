@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "platform/posix/MountInfo.h"
-#include "platform/posix/MountRecord.h"
+#include "system/posix/MountInfo.h"
+#include "system/posix/MountRecord.h"
 
 namespace {
 

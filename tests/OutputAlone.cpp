@@ -1,6 +1,6 @@
 #include "OutputAlone.h"
 
-#include "platform/Path.h"
+#include "system/Path.h"
 
 OutputAlone::OutputAlone(const std::string& path, FileSystem& fileSystem, const FileFacts& input)
     : fileSystem_(fileSystem), held_(fileSystem), folder_(FolderTextOf(path)) {

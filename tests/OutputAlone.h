@@ -10,9 +10,9 @@
 #include "output/OutputText.h"
 #include "output/Replacement.h"
 #include "output/RunFolder.h"
-#include "platform/FileFacts.h"
-#include "platform/FileSystem.h"
-#include "platform/Folder.h"
+#include "system/FileFacts.h"
+#include "system/FileSystem.h"
+#include "system/Folder.h"
 
 class OutputAlone {
  public:

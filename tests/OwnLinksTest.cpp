@@ -8,8 +8,8 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "platform/FileInput.h"
-#include "platform/Folder.h"
+#include "streams/FileInput.h"
+#include "system/Folder.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "LinesRead.h"
 #include "OutputAlone.h"
 #include "pid/PidFile.h"
-#include "platform/FileFind.h"
-#include "platform/FileInput.h"
-#include "platform/Folder.h"
-#include "platform/Path.h"
+#include "framework/FileFind.h"
+#include "streams/FileInput.h"
+#include "system/Folder.h"
+#include "system/Path.h"
 #include "output/TemporaryName.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "StandInFileSystem.h"
 #include "output/PutInPlace.h"
 #include "output/Replaceable.h"
-#include "platform/OwnNames.h"
+#include "system/OwnNames.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "StandInFileSystem.h"
 
 #include "app/KorvaneApp.h"
-#include "platform/MessageBox.h"
+#include "framework/MessageBox.h"
 
 std::vector<std::string> ConvertInProcess(const std::string& inputDirectory, const std::string& outputDirectory,
                                           FileSystem& fileSystem, BatchLimits limits) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/BatchLimits.h"
-#include "platform/FileSystem.h"
+#include "system/FileSystem.h"
 
 // Passes every call on to the file `inner`; a stand-in's file derives from
 // it and takes over the calls it changes.

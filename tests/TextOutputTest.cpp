@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/CopyBytes.h"
-#include "platform/TextOutput.h"
+#include "streams/CopyBytes.h"
+#include "streams/TextOutput.h"
 
 namespace {
 

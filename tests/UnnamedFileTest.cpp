@@ -11,7 +11,7 @@
 #include "ExpectedOutput.h"
 #include "TestSupport.h"
 #include "output/TemporaryName.h"
-#include "platform/Folder.h"
+#include "system/Folder.h"
 #include "OutputAlone.h"
 #include "output/OutputText.h"
 #include "output/Replacement.h"

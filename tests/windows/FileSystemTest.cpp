@@ -10,10 +10,10 @@
 #include <string>
 
 #include "output/PutInPlace.h"
-#include "platform/FileInput.h"
-#include "platform/FileSystem.h"
-#include "platform/Folder.h"
-#include "platform/windows/KeptAttributes.h"
+#include "streams/FileInput.h"
+#include "system/FileSystem.h"
+#include "system/Folder.h"
+#include "system/windows/KeptAttributes.h"
 
 namespace {
 

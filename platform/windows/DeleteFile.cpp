@@ -1,7 +1,0 @@
-#include <windows.h>
-
-#include "platform/DeleteFile.h"
-
-bool DeleteFileA(const std::string& path) {
-  return ::DeleteFileA(path.c_str()) != 0 || ::GetLastError() == ERROR_FILE_NOT_FOUND;
-}

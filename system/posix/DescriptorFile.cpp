@@ -1,0 +1,75 @@
+#include "system/posix/DescriptorFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+#include "system/posix/FileAttributes.h"
+#include "system/posix/StatState.h"
+#include "system/posix/WriteAll.h"
+#include "system/posix/Outcome.h"
+
+DescriptorFile::~DescriptorFile() {
+  if (fd_ >= 0) (void)Close();
+}
+
+bool DescriptorFile::Write(std::string_view bytes) { return WriteAll(fd_, bytes.data(), bytes.size()); }
+
+// Zeros go past as a hole: the file position moves on, and the length is
+// set when the file is finished.
+bool DescriptorFile::WriteZeros(uint64_t count) {
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0 || count > static_cast<uint64_t>(std::numeric_limits<off_t>::max() - at) ||
+      ::lseek(fd_, at + static_cast<off_t>(count), SEEK_SET) < 0) {
+    return false;
+  }
+  sparse_ = true;
+  return true;
+}
+
+void DescriptorFile::WriteOut(uint64_t from, uint64_t size) {
+  ::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+}
+
+void DescriptorFile::DropCached(uint64_t from, uint64_t size) {
+  ::posix_fadvise(fd_, static_cast<off_t>(from), static_cast<off_t>(size), POSIX_FADV_DONTNEED);
+}
+
+// A file that ends in a hole gets its length first.
+bool DescriptorFile::Finish(const OutputAttributes& attributes) {
+  if (sparse_) {
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (end < 0 || ::ftruncate(fd_, end) != 0) return false;
+  }
+  return GiveAttributes(fd_, attributes);
+}
+
+bool DescriptorFile::Sync() { return ::fsync(fd_) == 0; }
+
+bool DescriptorFile::Close() {
+  if (fd_ < 0) return true;
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  return closed;
+}
+
+bool DescriptorFile::LookAt(Entry& found) {
+  struct stat info {};
+  return fd_ >= 0 && ::fstat(fd_, &info) == 0 && FillEntry(info, found);
+}
+
+Result DescriptorFile::Link(const Folder& at, const std::string& name) {
+  const int folder = static_cast<int>(at.handle());
+  if (!directLinkRefused_) {
+    if (::linkat(fd_, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return Result::Done();
+    if (errno != ENOENT) return Outcome(-1, "linkat", name);
+    directLinkRefused_ = true;
+  }
+  const std::string entry = "/proc/self/fd/" + std::to_string(fd_);
+  return Outcome(::linkat(AT_FDCWD, entry.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW), "linkat", name);
+}
+
+HeldDescriptor::~HeldDescriptor() { ::close(fd_); }

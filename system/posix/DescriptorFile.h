@@ -1,0 +1,43 @@
+#pragma once
+// An output file as a descriptor (Linux), and a replaced file held open.
+
+#include <atomic>
+#include <string>
+
+#include "system/FileSystem.h"
+#include "system/OutputFile.h"
+
+class DescriptorFile : public OutputFile {
+ public:
+  // Takes over `fd`. `directLinkRefused` is shared by every file of the
+  // process: whether linking by the descriptor itself was refused once (it
+  // needs a privilege), so that the link goes through /proc from then on.
+  DescriptorFile(int fd, std::atomic<bool>& directLinkRefused) : fd_(fd), directLinkRefused_(directLinkRefused) {}
+  ~DescriptorFile() override;
+
+  bool Write(std::string_view bytes) override;
+  bool WriteZeros(uint64_t count) override;
+  void WriteOut(uint64_t from, uint64_t size) override;
+  void DropCached(uint64_t from, uint64_t size) override;
+  bool Finish(const OutputAttributes& attributes) override;
+  bool Sync() override;
+  bool Close() override;
+  bool LookAt(Entry& found) override;
+  Result Link(const Folder& folder, const std::string& name) override;
+
+ private:
+  int fd_;
+  std::atomic<bool>& directLinkRefused_;
+  // Whether it may end in a hole: its length is set when it is finished.
+  bool sparse_ = false;
+};
+
+// A replaced file held open (FileSystem::Target::held) as a descriptor.
+class HeldDescriptor : public HeldFile {
+ public:
+  explicit HeldDescriptor(int fd) : fd_(fd) {}
+  ~HeldDescriptor() override;
+
+ private:
+  int fd_;
+};

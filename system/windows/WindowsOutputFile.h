@@ -1,0 +1,41 @@
+#pragma once
+// An output file on Windows: a temporary file created beside its target,
+// owning the handle it was created with.
+//
+// The handle stays open until this object ends, after Close too: a later
+// run removes a temporary file only when it can open it for itself alone
+// (FileSystem::RemoveLeftover), which it cannot while this run holds it. The
+// run ends the object only once the file has taken its path or has been
+// removed. The handle shares deleting, so that the move that puts the file
+// in place, and its removal, are made while it is held.
+
+#include <windows.h>
+
+#include "system/OutputFile.h"
+
+class WindowsOutputFile : public OutputFile {
+ public:
+  // Takes over `file`, created for writing.
+  explicit WindowsOutputFile(HANDLE file) : file_(file) {}
+  ~WindowsOutputFile() override;
+
+  bool Write(std::string_view bytes) override;
+
+  // Gives the file what the replaced file keeps (FileSystem::LookAtTarget),
+  // or, for a new output, ordinary attributes: its hidden, system and
+  // not-content-indexed attributes, archive set, its creation time, and its
+  // owner and DACL where they were the replaced file's own. Failing to give
+  // the owner and DACL fails the output: it must not be open to more users
+  // than the file it replaces. Nothing is flushed here (Sync).
+  bool Finish(const OutputAttributes& attributes) override;
+
+  // The file's one flush: its bytes and what Finish gave it.
+  bool Sync() override;
+
+  // Reports nothing: the bytes were flushed by Sync, and the handle is kept
+  // until this object ends (see the top).
+  bool Close() override { return true; }
+
+ private:
+  HANDLE file_;
+};
