@@ -259,6 +259,10 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
     AfxMessageBox(OnOneLine("Korvanex: error while opening output-directory: " + outputDirectory));
     return;
   }
+  // What an ended run left of an owner's edit is told first.
+  for (const RunFolder::LeftInput& left : runFolder->inputsFound()) {
+    AfxMessageBox(OnOneLine(LeftInputMessage(outputFolder, left)));
+  }
   const OutputNames outputNames(fileSystem_, outputFolder);
   DirectoryRun run(fileSystem_, RunFolders{inputFolder, outputFolder, runFolder->folder(), outputNames}, limits_);
   run.takenForEarlier = outputNames.TakenForEarlier(names);

@@ -77,6 +77,15 @@ std::string ChangedInputMessage(const RunFolders& folders, const std::string& na
   return message;
 }
 
+std::string LeftInputMessage(const Folder& output, const RunFolder::LeftInput& left) {
+  const std::string message = ReadingMessage(output.PathOf(left.input.name));
+  if (left.input.keptAs.empty()) {
+    return message + " (what stood at its name meanwhile could not be put back and is in " +
+           output.PathOf(left.runFolder) + ")";
+  }
+  return message + " (what stood at its name meanwhile is now " + output.PathOf(left.input.keptAs) + ")";
+}
+
 std::string OnOneLine(const std::string& message) {
   static const char kHex[] = "0123456789abcdef";
   std::string shown;

@@ -8,6 +8,7 @@
 #include "output/HeldBudget.h"
 #include "output/OutputNames.h"
 #include "output/Replacement.h"
+#include "output/RunFolder.h"
 #include "system/FileSystem.h"
 #include "system/Folder.h"
 
@@ -61,6 +62,11 @@ std::string ReadingMessage(const std::string& inputPath);
 // rename's result): the reading message, and where that file now is when it
 // could not stay at its name.
 std::string ChangedInputMessage(const RunFolders& folders, const std::string& name, const Renamed& placed);
+
+// The message for an input of `output` that a run killed while it replaced
+// it left in its run folder, changed since it was read (RunFolder::
+// inputsFound): the reading message, and where that file now is.
+std::string LeftInputMessage(const Folder& output, const RunFolder::LeftInput& left);
 
 // `message` on one line, with nothing left to act on a terminal: what the
 // user's terminal prints as text (PrintableLength) stays as it is; of the

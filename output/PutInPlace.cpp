@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "output/ExchangeRecord.h"
 #include "output/KeptName.h"
 #include "output/RunRecord.h"
 #include "output/TemporaryName.h"
@@ -251,6 +252,13 @@ Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string&
   // The input's other names, should it have any, see its change time move
   // as this one is taken from it, and its count of links as it is removed.
   if (input->state.links > 1) NoteOwnNameTaken(input->id);
+  // Should the run be killed before the input taken out is looked at, the
+  // record tells the run that next cleans the run folder up which file it
+  // is and how it was read: an edit that came meanwhile goes back beside
+  // its name then, never with the folder.
+  const Result noted = NoteBeforeExchanging(
+      run, Exchanging{temporary, name, input->id, input->state.size, input->state.modified, input->state.modifiedPart});
+  if (!noted) return Outcome(noted);
   const Result exchanged = fileSystem.Exchange(run, temporary, folder, name);
   if (!exchanged) {
     if (exchanged.why() != Result::Why::kUnsupported) return Outcome(exchanged);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,16 +37,21 @@ bool IsRunFolder(const Entry& entry, const OutputFileSystem& fileSystem) {
 }
 
 // Removes from `folder`, an ended run's private folder, the files the run
-// left there: named exactly as its temporary files (the usual form or the
+// left there, but those in `keep` (inputs its record tells, ExchangeRecord):
+// named exactly as its temporary files (the usual form or the
 // short one), and proved left by the file system (RemoveLeftover), or, on a
 // file system that keeps no modes and so tells no owner, any regular file
 // so named. Anything else stays, and keeps the folder.
-void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder, bool keepsModes = true) {
+void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder, bool keepsModes,
+                     const std::vector<std::string>& keep) {
   std::vector<std::string> names;
   // A folder that cannot be listed keeps what is in it.
   const bool whole = fileSystem.List(folder, [&](std::string_view name, FileSystem::Listed listed) {
     if (listed != FileSystem::Listed::kFile && listed != FileSystem::Listed::kUnknown) return;
-    if (IsTemporaryName(name) || IsShortTemporaryName(name)) names.emplace_back(name);
+    if ((IsTemporaryName(name) || IsShortTemporaryName(name)) &&
+        std::find(keep.begin(), keep.end(), name) == keep.end()) {
+      names.emplace_back(name);
+    }
   });
   // What cannot be proved a leftover, or removed, stays, and keeps its
   // folder: nothing is removed on a guess. On a file system that keeps no
@@ -74,16 +80,34 @@ void RemoveFolder(FileSystem& fileSystem, const Folder& within, const Folder& op
   }
 }
 
+// The inputs changed since they were read that ended runs left, as found.
+class FoundInputs {
+ public:
+  void Add(std::vector<SettledInput> settled, const std::string& runFolder) {
+    const std::lock_guard<std::mutex> lock(lock_);
+    for (SettledInput& input : settled) found_.push_back({std::move(input), runFolder});
+  }
+  std::vector<RunFolder::LeftInput> Take() { return std::move(found_); }
+
+ private:
+  std::mutex lock_;
+  std::vector<RunFolder::LeftInput> found_;
+};
+
 // Removes what a run that has ended left in the folder `name` of `output`:
 // only where it is this user's run folder, the one `seen` by a look
-// without following, and no run holds its lock any longer.
+// without following, and no run holds its lock any longer. An input the
+// run took out by an exchange and did not get to look at goes back beside
+// its name where it was changed meanwhile, and is added to `found`.
 void RemoveIfEnded(FileSystem& fileSystem, const Folder& output, const OutputFileSystem& outputFileSystem,
-                   const std::string& name, const Entry& seen) {
+                   const std::string& name, const Entry& seen, FoundInputs& found) {
   const std::unique_ptr<Folder> folder = fileSystem.OpenFolder(output, name);
   Entry opened;
   if (folder && fileSystem.LookAtFolder(*folder, opened) && IsRunFolder(opened, outputFileSystem) &&
       opened.id == seen.id && fileSystem.TryLock(*folder)) {
-    RemoveLeftovers(fileSystem, *folder, outputFileSystem.keepsModes);
+    std::vector<std::string> left;
+    found.Add(ExchangeRecord::Settle(fileSystem, *folder, output, true, left), name);
+    RemoveLeftovers(fileSystem, *folder, outputFileSystem.keepsModes, left);
     RemoveFolder(fileSystem, output, *folder, name);
   }
 }
@@ -115,13 +139,13 @@ constexpr size_t kCandidatesAtOnce = 16384;
 // look without following shows this user's run folder: other users'
 // decoys cost a look each, and cannot hide a folder behind them.
 void RemoveEndedRuns(FileSystem& fileSystem, const Folder& output, const OutputFileSystem& outputFileSystem,
-                     const std::string& own = "") {
+                     FoundInputs& found, const std::string& own = "") {
   std::vector<std::string> candidates;
   const auto lookAtCandidates = [&] {
     SpreadOverCores(candidates.size(), [&](size_t i) {
       Entry seen;
       if (fileSystem.LookAt(output, candidates[i], seen) && IsRunFolder(seen, outputFileSystem)) {
-        RemoveIfEnded(fileSystem, output, outputFileSystem, candidates[i], seen);
+        RemoveIfEnded(fileSystem, output, outputFileSystem, candidates[i], seen, found);
       }
     });
     candidates.clear();
@@ -235,7 +259,8 @@ std::unique_ptr<RunFolder> RunFolder::Make(FileSystem& fileSystem, const Folder&
   Entry outputEntry;
   if (!fileSystem.LookAtFolder(output, outputEntry)) return nullptr;
   outputFileSystem.device = outputEntry.id.device;
-  RemoveEndedRuns(fileSystem, output, outputFileSystem);
+  FoundInputs found;
+  RemoveEndedRuns(fileSystem, output, outputFileSystem, found);
   std::unique_ptr<RunFolder> run;
   for (unsigned attempt = 0; attempt < 100 && !run; ++attempt) {
     const std::string name = RunFolderName(attempt);
@@ -264,13 +289,22 @@ std::unique_ptr<RunFolder> RunFolder::Make(FileSystem& fileSystem, const Folder&
   // such a file system shows every file as the mount owner's, with one
   // link, so nothing but a name would tell a probe a killed run left (in
   // the instant between making and removing it) from a user's file.
-  if (run && !outputFileSystem.keepsModes) RemoveEndedRuns(fileSystem, output, outputFileSystem, run->name_);
+  if (run && !outputFileSystem.keepsModes) RemoveEndedRuns(fileSystem, output, outputFileSystem, found, run->name_);
+  if (run) {
+    run->exchanges_.reset(new ExchangeRecord(fileSystem, *run->own_));
+    run->found_ = found.Take();
+  }
   return run;
 }
 
 RunFolder::~RunFolder() {
   if (!own_) return;
-  RemoveLeftovers(fileSystem_, *own_, keepsModes_);
+  // An input the run's own put-back left in its folder (every move out
+  // failed, and its message said so) stays, and keeps the folder.
+  exchanges_.reset();
+  std::vector<std::string> left;
+  (void)ExchangeRecord::Settle(fileSystem_, *own_, output_, false, left);
+  RemoveLeftovers(fileSystem_, *own_, keepsModes_, left);
   // Forgotten by the signal clean-up before it goes, and outside the lock
   // that clean-up takes as it removes.
   ForgetRemoveOnSignal(output_, name_);

@@ -13,7 +13,10 @@
 // makes it.
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "output/ExchangeRecord.h"
 #include "output/RunRecord.h"
 #include "system/FileSystem.h"
 #include "system/Folder.h"
@@ -48,6 +51,16 @@ class RunFolder {
   // The folder the run's temporary files go into.
   const Folder& folder() const { return own_ ? *own_ : output_; }
 
+  // The inputs that ended runs left in their folders, changed since they
+  // were read (ExchangeRecord), which Make found: each now at its kept
+  // name beside its own, or, where it could not be moved, still in the
+  // folder `runFolder` of the output folder.
+  struct LeftInput {
+    SettledInput input;
+    std::string runFolder;
+  };
+  const std::vector<LeftInput>& inputsFound() const { return found_; }
+
  private:
   RunFolder(FileSystem& fileSystem, const Folder& output, std::unique_ptr<Folder> own, const std::string& name,
             bool keepsModes = true)
@@ -60,5 +73,8 @@ class RunFolder {
   // output folder.
   std::unique_ptr<RunRecord> record_;
   std::string name_;             // Its name in `output_`.
+  // Where the run has a folder of its own, the record of its exchanges.
+  std::unique_ptr<ExchangeRecord> exchanges_;
+  std::vector<LeftInput> found_;
   bool keepsModes_;              // Whether its file system keeps modes (and so tells owners).
 };

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "TestSupport.h"
+#include "output/ExchangeRecord.h"
 
 namespace {
 
@@ -285,7 +286,9 @@ std::vector<PossibleDisk> DisksAfterCut(const std::string& directory, const Disk
 std::vector<std::string> BrokenPromises(const DiskState& disk, const RunPromise& promise, bool ended) {
   std::vector<std::string> broken;
   for (const auto& [name, bytes] : disk) {
-    if (IsTemporaryName(name)) continue;
+    // The run's own files: its temporary files and the record of its
+    // exchanges, which the model sees beside the outputs.
+    if (IsTemporaryName(name) || name == ExchangeRecord::kName) continue;
     const auto conversion = promise.converted.find(name);
     const auto earlier = promise.before.find(name);
     const bool complete = conversion != promise.converted.end() && bytes == conversion->second;

@@ -1,0 +1,196 @@
+#include "output/ExchangeRecord.h"
+
+#include <map>
+
+#include "output/KeptName.h"
+#include "output/PutInPlace.h"
+#include "output/SignalCleanup.h"
+#include "streams/FileInput.h"
+
+const char ExchangeRecord::kName[] = "exchanges";
+
+std::string RecordEntry(const Exchanging& exchanging) {
+  std::string entry;
+  for (const uint64_t number :
+       {exchanging.id.device, exchanging.id.inode, exchanging.size, static_cast<uint64_t>(exchanging.modified),
+        static_cast<uint64_t>(exchanging.modifiedPart)}) {
+    entry += std::to_string(number);
+    entry += '/';
+  }
+  entry += exchanging.temporary;
+  entry += '/';
+  entry += exchanging.name;
+  entry += '/';
+  entry += '\0';
+  return entry;
+}
+
+size_t ReadRecordEntries(std::string_view text, const std::function<void(const Exchanging&)>& take) {
+  size_t used = 0;
+  for (size_t end = text.find('\0'); end != std::string_view::npos; end = text.find('\0', used)) {
+    std::string_view fields = text.substr(used, end - used);
+    uint64_t numbers[5] = {};
+    for (uint64_t& number : numbers) {
+      const size_t slash = fields.find('/');
+      // At most 20 digits: a 64-bit number.
+      if (slash == 0 || slash > 20) return used;
+      for (const char c : fields.substr(0, slash)) {
+        if (c < '0' || c > '9') return used;
+        number = number * 10 + static_cast<uint64_t>(c - '0');
+      }
+      fields.remove_prefix(slash + 1);
+    }
+    // "temporary/name/": two names that are not empty.
+    const size_t slash = fields.find('/');
+    if (slash == 0 || slash == std::string_view::npos || fields.size() < slash + 3 || fields.back() != '/' ||
+        fields.find('/', slash + 1) != fields.size() - 1) {
+      return used;
+    }
+    Exchanging entry;
+    entry.id.device = numbers[0];
+    entry.id.inode = numbers[1];
+    entry.size = numbers[2];
+    entry.modified = static_cast<int64_t>(numbers[3]);
+    entry.modifiedPart = static_cast<int64_t>(numbers[4]);
+    entry.temporary = std::string(fields.substr(0, slash));
+    entry.name = std::string(fields.substr(slash + 1, fields.size() - slash - 2));
+    take(entry);
+    used = end + 1;
+  }
+  return used;
+}
+
+namespace {
+
+// The record of each run folder that keeps one, and their lock.
+std::mutex& RecordsLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+std::map<const Folder*, ExchangeRecord*>& Records() {
+  static auto* records = new std::map<const Folder*, ExchangeRecord*>;
+  return *records;
+}
+
+}  // namespace
+
+ExchangeRecord::ExchangeRecord(FileSystem& fileSystem, const Folder& run) : fileSystem_(fileSystem), run_(run) {
+  const std::lock_guard<std::mutex> lock(RecordsLock());
+  Records()[&run_] = this;
+}
+
+ExchangeRecord::~ExchangeRecord() {
+  const std::lock_guard<std::mutex> lock(RecordsLock());
+  Records().erase(&run_);
+}
+
+Result NoteBeforeExchanging(const Folder& run, const Exchanging& exchanging) {
+  ExchangeRecord* record = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(RecordsLock());
+    const auto found = Records().find(&run);
+    if (found == Records().end()) return Result::Done();
+    record = found->second;
+  }
+  return record->Note(exchanging);
+}
+
+Result ExchangeRecord::Note(const Exchanging& exchanging) {
+  const std::lock_guard<std::mutex> lock(writing_);
+  if (failed_) return Result::Failed("write", kName, -1);
+  if (!file_) {
+    FileSystem::Created made;
+    // A stop event removes it with the run's temporary files: once they are
+    // gone, nothing it notes is left.
+    const bool created = CreateRemovedOnSignal(fileSystem_, run_, kName, [&] {
+      made = fileSystem_.CreateNew(run_, kName);
+      return made.file != nullptr;
+    });
+    if (!created) {
+      failed_ = true;
+      return made.result;
+    }
+    file_ = std::move(made.file);
+  }
+  // A record cut short by a failed write ends the reading there: nothing
+  // after it is noted.
+  if (!file_->Write(RecordEntry(exchanging))) {
+    failed_ = true;
+    return Result::Failed("write", kName, -1);
+  }
+  return Result::Done();
+}
+
+namespace {
+
+// Five numbers of at most 20 digits, two names of at most 255 bytes, and
+// the ends of the seven.
+constexpr size_t kLongestEntry = 5 * 21 + 2 * 256 + 1;
+
+// Whether `found`, a look at the name an input was noted under, is that
+// input as it was read: the same file, its content not written since.
+bool IsAsNoted(const Entry& found, const Exchanging& noted) {
+  return found.isFile && found.id == noted.id && found.state.size == noted.size &&
+         found.state.modified == noted.modified && found.state.modifiedPart == noted.modifiedPart;
+}
+
+// Moves the input noted as `noted`, changed since it was read, from the run
+// folder `run` to a kept name beside its own in `output`; the kept name, or
+// "" where none could be taken.
+std::string MoveBeside(FileSystem& fileSystem, const Folder& run, const Folder& output, const Exchanging& noted) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string kept = KeptNameBeside(noted.name);
+    const Renamed moved = PutAtFreeName(fileSystem, run, noted.temporary, output, kept);
+    if (moved.done()) return kept;
+    if (moved.why != Result::Why::kTaken) break;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::vector<SettledInput> ExchangeRecord::Settle(FileSystem& fileSystem, const Folder& run, const Folder& output,
+                                                 bool putBack, std::vector<std::string>& left) {
+  std::vector<SettledInput> settled;
+  bool allGone = true;
+  const auto settle = [&](const Exchanging& noted) {
+    Entry found;
+    // Gone, or the output itself (the exchange was not made, or was made
+    // back): nothing of the input's is there.
+    if (!fileSystem.LookAt(run, noted.temporary, found) || !found.isFile || found.id != noted.id) return;
+    if (IsAsNoted(found, noted)) {
+      const Result removed = fileSystem.Remove(run, noted.temporary);
+      if (removed) return;
+    } else if (putBack) {
+      SettledInput moved{noted.name, MoveBeside(fileSystem, run, output, noted)};
+      const bool gone = !moved.keptAs.empty();
+      settled.push_back(std::move(moved));
+      if (gone) return;
+    }
+    left.push_back(noted.temporary);
+    allGone = false;
+  };
+  {
+    FileTextInput record(run, kName);
+    if (!record.is_open()) return settled;
+    std::string text;
+    char block[1 << 16];
+    for (size_t got = record.Read(block, sizeof block); got > 0; got = record.Read(block, sizeof block)) {
+      text.append(block, got);
+      text.erase(0, ReadRecordEntries(text, settle));
+      // No entry is this long: what stands there is no record's.
+      if (text.size() > kLongestEntry) {
+        allGone = false;
+        break;
+      }
+    }
+    // A record that could not be read to its end may note more: it stays.
+    if (record.bad()) allGone = false;
+  }
+  if (allGone) {
+    const Result removed = fileSystem.Remove(run, kName);
+    (void)removed.done();
+  }
+  return settled;
+}
