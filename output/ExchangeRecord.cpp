@@ -85,19 +85,32 @@ ExchangeRecord::~ExchangeRecord() {
   Records().erase(&run_);
 }
 
+namespace {
+
+// The record of the run folder `run`; nullptr where it keeps none.
+ExchangeRecord* RecordOf(const Folder& run) {
+  const std::lock_guard<std::mutex> lock(RecordsLock());
+  const auto found = Records().find(&run);
+  return found == Records().end() ? nullptr : found->second;
+}
+
+}  // namespace
+
 Result NoteBeforeExchanging(const Folder& run, const Exchanging& exchanging) {
-  ExchangeRecord* record = nullptr;
-  {
-    const std::lock_guard<std::mutex> lock(RecordsLock());
-    const auto found = Records().find(&run);
-    if (found == Records().end()) return Result::Done();
-    record = found->second;
+  ExchangeRecord* record = RecordOf(run);
+  return record != nullptr ? record->Note(exchanging) : Result::Done();
+}
+
+void NoteExchangesRefused(const Folder& run) {
+  if (ExchangeRecord* record = RecordOf(run)) {
+    const std::lock_guard<std::mutex> lock(record->writing_);
+    record->refused_ = true;
   }
-  return record->Note(exchanging);
 }
 
 Result ExchangeRecord::Note(const Exchanging& exchanging) {
   const std::lock_guard<std::mutex> lock(writing_);
+  if (refused_) return Result::Done();
   if (failed_) return Result::Failed("write", kName, -1);
   if (!file_) {
     FileSystem::Created made;

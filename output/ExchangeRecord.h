@@ -84,6 +84,7 @@ class ExchangeRecord {
 
  private:
   friend Result NoteBeforeExchanging(const Folder& run, const Exchanging& exchanging);
+  friend void NoteExchangesRefused(const Folder& run);
   Result Note(const Exchanging& exchanging);
 
   FileSystem& fileSystem_;
@@ -91,6 +92,9 @@ class ExchangeRecord {
   std::mutex writing_;
   std::unique_ptr<OutputFile> file_;
   bool failed_ = false;
+  // Whether the run folder's file system refused an exchange: none is made
+  // there, and nothing is noted any more.
+  bool refused_ = false;
 };
 
 // Writes `exchanging` to the record of the run folder `run`, making the
@@ -98,3 +102,8 @@ class ExchangeRecord {
 // where this fails. Done at once where `run` keeps no record. Safe to call
 // from several threads.
 Result NoteBeforeExchanging(const Folder& run, const Exchanging& exchanging);
+
+// Tells the record of the run folder `run` that its file system refused an
+// exchange, which it does for every file: later exchanges are not noted,
+// as none is made.
+void NoteExchangesRefused(const Folder& run);

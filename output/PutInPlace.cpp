@@ -262,6 +262,7 @@ Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string&
   const Result exchanged = fileSystem.Exchange(run, temporary, folder, name);
   if (!exchanged) {
     if (exchanged.why() != Result::Why::kUnsupported) return Outcome(exchanged);
+    NoteExchangesRefused(run);
     // Without an exchange, the look above was the last one: another user
     // who may write the folder can win the instant before the rename.
     return Outcome(RenameWhileBusy(fileSystem, run, temporary, folder, name));
