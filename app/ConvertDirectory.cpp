@@ -21,11 +21,11 @@
 #include "app/KorvaneApp.h"
 #include "output/RunFolder.h"
 #include "output/Threads.h"
+#include "output/WriteBehind.h"
 #include "framework/FileFind.h"
 #include "system/FileSystem.h"
 #include "system/Folder.h"
 #include "framework/MessageBox.h"
-#include "system/StopEvents.h"
 
 namespace {
 
@@ -84,13 +84,15 @@ class Releaser {
 
 struct DirectoryRun {
   DirectoryRun(FileSystem& system, const RunFolders& opened, BatchLimits batch)
-      : fileSystem(system), folders(opened), limits(batch), held(system) {}
+      : fileSystem(system), folders(opened), limits(batch), held(system), writeBehind(system) {}
   FileSystem& fileSystem;
   RunFolders folders;
   BatchLimits limits;
   // Declared before the releaser: the files it lets go of give their
   // places back.
   HeldBudget held;
+  // The outputs' write-behind thread: the run's own, ended with it.
+  OutputWriteBehind writeBehind;
   std::vector<std::string> names;
   // For each name, whether the output folder takes it for an earlier one's.
   std::vector<bool> takenForEarlier;
@@ -114,7 +116,7 @@ size_t PrepareBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& o
     if (run.takenForEarlier[begin + i]) {
       outcome.message = OutputOpeningMessage(run.folders.output.PathOf(name));
     } else {
-      outcome = PrepareFile(run.fileSystem, run.held, run.folders, name);
+      outcome = PrepareFile(run.fileSystem, run.held, run.writeBehind, run.folders, name);
     }
     if (!outcome.message.empty()) DueMessages::Of().Add(begin + i, outcome.message);
     if (outcome.output) bytes += outcome.bytes;
@@ -247,9 +249,6 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
     names.push_back(search.GetFileName());
   }
   if (names.empty()) return;
-  // Set before any file is read: a stop shows what is due.
-  static const bool showing = (OnStopEventShow(DueMessages::ShowAllOnStop), true);
-  (void)showing;
   DueMessages::Of().Start();
   // The run folder is made before the first output is written, so that the
   // syncs see a failure to write back any of them; an output folder that

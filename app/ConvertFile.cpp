@@ -14,7 +14,8 @@ namespace {
 // second time while the output is written, and stays open until then; the
 // output is a file of its own until it is put in place, so the two may have
 // the same path.
-FileOutcome Prepare(FileSystem& fileSystem, HeldBudget& held, const RunFolders& folders, const std::string& name) {
+FileOutcome Prepare(FileSystem& fileSystem, HeldBudget& held, OutputWriteBehind& behind, const RunFolders& folders,
+                    const std::string& name) {
   const std::string inputPath = folders.input.PathOf(name);
   const std::string outputPath = folders.output.PathOf(name);
   FileOutcome outcome;
@@ -28,7 +29,7 @@ FileOutcome Prepare(FileSystem& fileSystem, HeldBudget& held, const RunFolders& 
     outcome.output =
         std::make_unique<Replacement>(fileSystem, folders.output, folders.run, name, input.Facts(), held, folders.names);
     if (!outcome.output->is_open()) return {OutputOpeningMessage(outputPath), nullptr};
-    OutputText text(fileSystem, outcome.output->file());
+    OutputText text(outcome.output->file(), behind);
     text << document;
     // An input that could not be read again, or changed in between, leaves
     // no output.
@@ -112,14 +113,15 @@ std::string OnOneLine(const std::string& message) {
   return shown;
 }
 
-FileOutcome PrepareFile(FileSystem& fileSystem, HeldBudget& held, const RunFolders& folders, const std::string& name) {
+FileOutcome PrepareFile(FileSystem& fileSystem, HeldBudget& held, OutputWriteBehind& behind, const RunFolders& folders,
+                        const std::string& name) {
   // The robot key comes from the name; a line break in it would split the
   // robot-key line and corrupt the file.
   if (name.find_first_of("\r\n") != std::string::npos) {
     return {"Korvane: line break in file name " + folders.input.PathOf(name), nullptr};
   }
   try {
-    return Prepare(fileSystem, held, folders, name);
+    return Prepare(fileSystem, held, behind, folders, name);
   } catch (const Error& error) {
     return {std::string("Korvane: ") + error.message + " " + folders.input.PathOf(name), nullptr};
   } catch (...) {

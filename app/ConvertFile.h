@@ -9,6 +9,7 @@
 #include "output/OutputNames.h"
 #include "output/Replacement.h"
 #include "output/RunFolder.h"
+#include "output/WriteBehind.h"
 #include "system/FileSystem.h"
 #include "system/Folder.h"
 
@@ -32,11 +33,13 @@ struct RunFolders {
 
 // Reads the file `name` of the input folder, converts it and writes it,
 // finished (Replacement::Finish), through `fileSystem` to a temporary file
-// in the run folder, holding open no more files than `held` lets it; or
-// gives the message for what went wrong. Nothing is thrown. Safe to call
+// in the run folder, holding open no more files than `held` lets it and
+// handing its large pieces to `behind`; or gives the message for what went
+// wrong. Nothing is thrown. Safe to call
 // from several threads at once; a conversion's memory does not grow with
 // its file.
-FileOutcome PrepareFile(FileSystem& fileSystem, HeldBudget& held, const RunFolders& folders, const std::string& name);
+FileOutcome PrepareFile(FileSystem& fileSystem, HeldBudget& held, OutputWriteBehind& behind, const RunFolders& folders,
+                        const std::string& name);
 
 // The message for an output that could not be written out or put in place.
 std::string WritingMessage(const std::string& outputPath);

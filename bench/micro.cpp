@@ -10,6 +10,7 @@
 
 #include "pid/Checksum.h"
 #include "pid/PidFile.h"
+#include "tests/support/MemoryStreams.h"
 
 namespace {
 

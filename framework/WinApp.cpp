@@ -1,5 +1,9 @@
 #include "framework/WinApp.h"
 
+#include <optional>
+
+#include "system/Console.h"
+
 namespace {
 
 CWinApp* theApplication = nullptr;
@@ -41,6 +45,13 @@ std::string CWinApp::CommandLineAfterProgramName(const std::string& processComma
     while (end < text.size() && !IsBlankOrControl(text[end])) ++end;
   }
   return WithoutLeadingBlanks(text, end);
+}
+
+// Where the system keeps the command line as typed, the application gets
+// that, quotes and all, not the arguments as the C runtime split them.
+int CWinApp::Run(int argc, char** argv) {
+  const std::optional<std::string> typed = TypedCommandLine();
+  return RunWith(typed ? CommandLineAfterProgramName(*typed) : CommandLineFromArguments(argc, argv));
 }
 
 int CWinApp::RunWith(std::string commandLine) {

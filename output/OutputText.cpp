@@ -1,6 +1,5 @@
 #include "output/OutputText.h"
 
-#include "output/WriteBehind.h"
 #include "output/ZeroRuns.h"
 
 namespace {
@@ -14,10 +13,10 @@ constexpr size_t kLargePiece = size_t{512} << 10;
 
 }  // namespace
 
-OutputText::OutputText(FileSystem& fileSystem, OutputFile& file)
-    : TextOutput(kDrainSize), fileSystem_(fileSystem), file_(file) {}
+OutputText::OutputText(OutputFile& file, OutputWriteBehind& behind)
+    : TextOutput(kDrainSize), file_(file), behind_(behind) {}
 
-OutputText::~OutputText() { ForgetOutputWrittenBehind(file_); }
+OutputText::~OutputText() { behind_.Forget(file_); }
 
 // A large output (one drained in large pieces) starts on its way to the
 // disk while the rest of it is still being written, so that the sync after
@@ -31,7 +30,7 @@ bool OutputText::Drain(std::string_view bytes) {
   if (ended_ || !WriteLeavingHoles(file_, bytes)) return false;
   written_ += bytes.size();
   position_ += bytes.size();
-  if (bytes.size() >= kLargePiece) OutputWrittenBehind(fileSystem_, file_, position_ - bytes.size(), bytes.size());
+  if (bytes.size() >= kLargePiece) behind_.Written(file_, position_ - bytes.size(), bytes.size());
   return true;
 }
 
@@ -47,6 +46,6 @@ bool OutputText::End() {
   ReleaseBuffer();
   // Nothing more is written to it: the work behind it ends before the file
   // is finished and closed.
-  ForgetOutputWrittenBehind(file_);
+  behind_.Forget(file_);
   return written;
 }

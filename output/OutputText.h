@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "system/FileSystem.h"
-#include "system/OutputFile.h"
+#include "output/WriteBehind.h"
 #include "streams/TextOutput.h"
+#include "system/OutputFile.h"
 
 class OutputText : public TextOutput {
  public:
-  // Writes to `file`, made through `fileSystem`; `file` stays while this
-  // object lives.
-  OutputText(FileSystem& fileSystem, OutputFile& file);
+  // Writes to `file`, whose large pieces go to `behind`; both stay while
+  // this object lives.
+  OutputText(OutputFile& file, OutputWriteBehind& behind);
   // Waits until no work behind the writing is left on the file.
   ~OutputText() override;
   OutputText(const OutputText&) = delete;
@@ -35,8 +35,8 @@ class OutputText : public TextOutput {
   bool DrainZeros(uint64_t count) override;
 
  private:
-  FileSystem& fileSystem_;
   OutputFile& file_;
+  OutputWriteBehind& behind_;
   bool ended_ = false;
   uint64_t written_ = 0;
   uint64_t position_ = 0;  // Where the next bytes go: the bytes and zeros drained so far.

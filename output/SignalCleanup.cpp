@@ -47,12 +47,13 @@ std::map<Registered, FileSystem*>& Registry() {
   return *names;
 }
 
-// The stop action: removes everything registered. The gate stays closed
-// and the registry's lock taken until the process is gone, so no file can
-// be created, moved or forgotten past the removal. Through the folders the run holds, never by their texts;
-// files come first in the set, so a run's private folder goes once they are
-// gone.
-void RemoveRegistered() {
+}  // namespace
+
+// The gate stays closed and the registry's lock taken until the process is
+// gone, so no file can be created, moved or forgotten past the removal.
+// Through the folders the run holds, never by their texts; files come first
+// in the set, so a run's private folder goes once they are gone.
+void RemoveRegisteredOnStop() {
   Gate().Close();
   RegistryLock().lock();
   // The process ends right after: a file or folder that cannot be removed
@@ -64,12 +65,8 @@ void RemoveRegistered() {
   }
 }
 
-}  // namespace
-
 bool CreateRemovedOnSignal(FileSystem& fileSystem, const Folder& folder, const std::string& name,
                            const std::function<bool()>& create, bool isFolder) {
-  static const bool acting = (OnStopEvent(RemoveRegistered), true);
-  (void)acting;
   const Passage creating;
   if (!create()) return false;
   const std::lock_guard<std::mutex> lock(RegistryLock());

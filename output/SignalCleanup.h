@@ -29,3 +29,8 @@ bool MoveRemovedOnSignal(const Folder& folder, const std::string& name, const st
 
 // Forgets `name` in `folder`: it was removed.
 void ForgetRemoveOnSignal(const Folder& folder, const std::string& name);
+
+// The stop action (system/StopEvents.h, OnStopEvent), which the program
+// sets before its run starts: removes every registered file and folder,
+// waiting for the creations and moves under way, and lets no new one start.
+void RemoveRegisteredOnStop();

@@ -77,22 +77,16 @@ void WriteBehind::Run() {
   }
 }
 
-namespace {
-
 // Only hints, on this file alone: the sync is what makes bytes durable, and
 // a page not yet written out stays.
-WriteBehind& OutputsWriteBehind() {
-  static WriteBehind behind([](OutputFile* file, uint64_t from, uint64_t size) {
-    file->WriteOut(from, size);
-    if (from >= kDropBehind) file->DropCached(from - kDropBehind, size);
-  });
-  return behind;
+OutputWriteBehind::OutputWriteBehind(FileSystem& fileSystem)
+    : fileSystem_(fileSystem), behind_([](OutputFile* file, uint64_t from, uint64_t size) {
+        file->WriteOut(from, size);
+        if (from >= kDropBehind) file->DropCached(from - kDropBehind, size);
+      }) {}
+
+void OutputWriteBehind::Written(OutputFile& file, uint64_t from, uint64_t size) {
+  if (fileSystem_.TakesWriteOutHints()) behind_.Written(&file, from, size);
 }
 
-}  // namespace
-
-void OutputWrittenBehind(FileSystem& fileSystem, OutputFile& file, uint64_t from, uint64_t size) {
-  if (fileSystem.TakesWriteOutHints()) OutputsWriteBehind().Written(&file, from, size);
-}
-
-void ForgetOutputWrittenBehind(const OutputFile& file) { OutputsWriteBehind().Forget(&file); }
+void OutputWriteBehind::Forget(const OutputFile& file) { behind_.Forget(&file); }

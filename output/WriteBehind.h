@@ -60,13 +60,28 @@ class WriteBehind {
   std::thread thread_;
 };
 
-// The outputs' write-behind: where `fileSystem` takes write-out hints
-// (FileSystem::TakesWriteOutHints), a piece of `size` bytes at `from` of a
-// large output `file`, just written, starts on its way to the disk, and the
-// piece that lies some megabytes before it, written out by then, leaves the
-// page cache; on a thread of its own, for the whole process.
-void OutputWrittenBehind(FileSystem& fileSystem, OutputFile& file, uint64_t from, uint64_t size);
+// The outputs' write-behind, made by the run for its outputs and handed to
+// each (OutputText): where `fileSystem` takes write-out hints
+// (FileSystem::TakesWriteOutHints), a piece of a large output, just
+// written, starts on its way to the disk, and the piece that lies some
+// megabytes before it, written out by then, leaves the page cache. On a
+// thread of its own, started with the first such piece and ended with this
+// object, which outlives the outputs.
+class OutputWriteBehind {
+ public:
+  explicit OutputWriteBehind(FileSystem& fileSystem);
+  OutputWriteBehind(const OutputWriteBehind&) = delete;
+  OutputWriteBehind& operator=(const OutputWriteBehind&) = delete;
 
-// Waits until no work on `file` is left (WriteBehind::Forget). Call it
-// before the file ends.
-void ForgetOutputWrittenBehind(const OutputFile& file);
+  // The piece of `size` bytes at `from` of the large output `file` was
+  // just written.
+  void Written(OutputFile& file, uint64_t from, uint64_t size);
+
+  // Waits until no work on `file` is left (WriteBehind::Forget). Call it
+  // before the file ends.
+  void Forget(const OutputFile& file);
+
+ private:
+  FileSystem& fileSystem_;
+  WriteBehind behind_;
+};

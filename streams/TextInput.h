@@ -57,21 +57,3 @@ class TextInput {
   bool eof_ = false;
   bool bad_ = false;
 };
-
-// A text held in memory. `piece` bounds what one Read hands out, so that
-// tests can make reads stop anywhere.
-class MemoryTextInput : public TextInput {
- public:
-  explicit MemoryTextInput(std::string text, size_t piece = SIZE_MAX) : text_(std::move(text)), piece_(piece) {}
-
-  void Seek(uint64_t offset) override;
-  size_t Read(char* to, size_t size) override;
-  uint64_t SizeHint() const override { return text_.size(); }
-
- protected:
-  std::string text_;
-
- private:
-  size_t position_ = 0;
-  size_t piece_;
-};

@@ -117,14 +117,3 @@ class TextOutput {
   size_t drainAt_;
   bool failed_ = false;
 };
-
-// A text gathered in memory; Take() hands it over.
-class MemoryTextOutput : public TextOutput {
- public:
-  MemoryTextOutput() : TextOutput(SIZE_MAX) {}
-  void Reserve(size_t size) { ReserveRoom(size); }
-  std::string Take() { return TakeBuffer(); }
-
- protected:
-  bool Drain(std::string_view) override { return true; }  // Never called: everything is kept.
-};

@@ -65,26 +65,25 @@ class FileSystem {
   virtual bool PrivateRunFolders() const = 0;
 
   // Whether OutputFile::WriteOut and OutputFile::DropCached do anything here.
-  virtual bool TakesWriteOutHints() const { return false; }
+  virtual bool TakesWriteOutHints() const = 0;
 
   // How many files this process may have open at once: its soft limit, and
   // the hard limit it may raise that to (RaiseOpenFiles). Both 0 where the
-  // system tells none (by default).
+  // system tells none.
   struct OpenFileLimit {
     uint64_t soft = 0;
     uint64_t hard = 0;
   };
-  virtual OpenFileLimit OpenFiles() { return OpenFileLimit(); }
+  virtual OpenFileLimit OpenFiles() = 0;
 
   // Raises this process's soft limit on open files to `soft`, no further
-  // than the hard limit.
-  virtual Result RaiseOpenFiles(uint64_t /*soft*/) {
-    return Result::Failed("setrlimit", "", -1, Result::Why::kUnsupported);
-  }
+  // than the hard limit; Why::kUnsupported where the system has no such
+  // limit.
+  virtual Result RaiseOpenFiles(uint64_t soft) = 0;
 
   // Whether a file created without a name can be linked whatever the
-  // process's privileges (Linux: through /proc); false by default.
-  virtual bool LinksUnnamedFiles() { return false; }
+  // process's privileges (Linux: through /proc).
+  virtual bool LinksUnnamedFiles() = 0;
 
   // What stands at the name an output is to take.
   enum class Standing { kNothing, kFile, kFolder, kOther };
@@ -155,10 +154,8 @@ class FileSystem {
   // whom those keep out, and lets no other program read it while it is
   // written (Windows: it is created with the DACL they list, or with what
   // its folder gives where they list none, as the finished file would get;
-  // elsewhere, by default, as CreateNew: readable by its owner alone).
-  virtual Created CreateFor(const Folder& folder, const std::string& name, const OutputAttributes& /*attributes*/) {
-    return CreateNew(folder, name);
-  }
+  // elsewhere as CreateNew: readable by its owner alone).
+  virtual Created CreateFor(const Folder& folder, const std::string& name, const OutputAttributes& attributes) = 0;
 
   // Creates a file without a name in `folder`, for writing, readable by its
   // owner alone; OutputFile::Link names it once it is on disk. Until then no
@@ -290,10 +287,8 @@ class FileSystem {
   // where none has, and let go of at once): Why::kBusy where one has, done
   // where none has. Why::kUnsupported where the system or the file system cannot tell
   // (FUSE and network file systems may not; Windows holds inputs instead,
-  // HoldInput; and by default).
-  virtual Result OpenForWriting(const Folder& /*folder*/, const std::string& name) {
-    return Result::Failed("fcntl", name, -1, Result::Why::kUnsupported);
-  }
+  // HoldInput).
+  virtual Result OpenForWriting(const Folder& folder, const std::string& name) = 0;
 };
 
 // The system's own file system. The program hands it to the run

@@ -23,17 +23,17 @@ class OutputFile {
   [[nodiscard]] virtual bool Write(std::string_view bytes) = 0;
 
   // Appends `count` zero bytes: where the system can, as a hole that takes
-  // no disk (Linux); by default written like any bytes.
-  [[nodiscard]] virtual bool WriteZeros(uint64_t count);
+  // no disk (Linux); elsewhere written like any bytes.
+  [[nodiscard]] virtual bool WriteZeros(uint64_t count) = 0;
 
   // Starts `size` bytes at `from`, just written, on their way to the disk
-  // without waiting for them: a hint, on this file alone (Linux; nothing by
-  // default).
-  virtual void WriteOut(uint64_t from, uint64_t size);
+  // without waiting for them: a hint, on this file alone (Linux; nothing
+  // elsewhere: FileSystem::TakesWriteOutHints).
+  virtual void WriteOut(uint64_t from, uint64_t size) = 0;
 
   // Lets `size` bytes at `from`, written out by then, leave the page cache:
-  // a hint; a page not yet written out stays (Linux; nothing by default).
-  virtual void DropCached(uint64_t from, uint64_t size);
+  // a hint; a page not yet written out stays (Linux; nothing elsewhere).
+  virtual void DropCached(uint64_t from, uint64_t size) = 0;
 
   // Readies the written file to take its name: gives it `attributes`
   // (where the file system keeps them), and its length where it ends in a
@@ -53,11 +53,12 @@ class OutputFile {
 
   // Looks at the file through its handle: what it shows is this file's,
   // whatever has happened to its name since. False where the system tells
-  // nothing of it (by default).
-  [[nodiscard]] virtual bool LookAt(Entry& found);
+  // nothing of it.
+  [[nodiscard]] virtual bool LookAt(Entry& found) = 0;
 
   // Gives a file created without a name the name `name` in `folder`, where
   // nothing may stand; Why::kTaken where something does. The file stays
-  // unnamed on a failure.
-  virtual Result Link(const Folder& folder, const std::string& name);
+  // unnamed on a failure; Why::kUnsupported where the system makes no
+  // files without a name (FileSystem::CreateUnnamed).
+  virtual Result Link(const Folder& folder, const std::string& name) = 0;
 };

@@ -10,11 +10,6 @@ size_t NameStart(const std::string& path, LeadByteRule isLead) {
   return start;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const size_t nameStart = NameStart(path);
-  return nameStart == 0 ? "." : path.substr(0, nameStart);
-}
-
 std::string FolderTextOf(const std::string& path) {
   const size_t nameStart = NameStart(path);
   if (nameStart == 0) return ".";

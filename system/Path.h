@@ -23,10 +23,6 @@ bool IsPathSeparator(char c);
 // taken for a separator.
 size_t NameStart(const std::string& path, LeadByteRule isLead = IsLeadByte);
 
-// The directory text of `path`: the path up to its name, or "." for a bare
-// name.
-std::string DirectoryOf(const std::string& path);
-
 // The text of the folder `path` lies in, such that JoinPath of it and the
 // name gives `path` back: the path up to its last separator, that excluded;
 // "" for a path in the root folder, "." for a bare name.

@@ -11,6 +11,7 @@
 
 #include "ExpectedOutput.h"
 #include "pid/PidFile.h"
+#include "tests/support/MemoryStreams.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "streams/Error.h"
+#include "tests/support/MemoryStreams.h"
 
 namespace {
 

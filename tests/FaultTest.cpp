@@ -242,6 +242,7 @@ TEST(InterruptTest, AMoveUnderWayEndsBeforeTheRemoval) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     WatchStopEvents("");
+    OnStopEvent(RemoveRegisteredOnStop);
     const Folder folder(dir.path());
     const std::string temporary = ".korvane-moving.tmp";
     CreateRemovedOnSignal(SystemFileSystem(), folder, temporary, [&] {

@@ -16,6 +16,7 @@
 #include "pid/PidFile.h"
 #include "streams/FileInput.h"
 #include "system/Folder.h"
+#include "tests/support/MemoryStreams.h"
 
 namespace {
 

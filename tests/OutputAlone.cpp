@@ -3,14 +3,14 @@
 #include "system/Path.h"
 
 OutputAlone::OutputAlone(const std::string& path, FileSystem& fileSystem, const FileFacts& input)
-    : fileSystem_(fileSystem), held_(fileSystem), folder_(FolderTextOf(path)) {
+    : fileSystem_(fileSystem), held_(fileSystem), folder_(FolderTextOf(path)), behind_(fileSystem) {
   if (!folder_.is_open()) return;
   run_ = RunFolder::Make(fileSystem_, folder_);
   if (!run_) return;
   names_ = std::make_unique<OutputNames>(fileSystem_, folder_);
   replacement_ = std::make_unique<Replacement>(fileSystem_, folder_, run_->folder(), path.substr(NameStart(path)),
                                                input, held_, *names_);
-  if (replacement_->is_open()) text_ = std::make_unique<OutputText>(fileSystem_, replacement_->file());
+  if (replacement_->is_open()) text_ = std::make_unique<OutputText>(replacement_->file(), behind_);
 }
 
 OutputAlone::~OutputAlone() {

@@ -10,6 +10,7 @@
 #include "output/OutputText.h"
 #include "output/Replacement.h"
 #include "output/RunFolder.h"
+#include "output/WriteBehind.h"
 #include "system/FileFacts.h"
 #include "system/FileSystem.h"
 #include "system/Folder.h"
@@ -39,5 +40,6 @@ class OutputAlone {
   Folder folder_;
   std::unique_ptr<RunFolder> run_;
   std::unique_ptr<Replacement> replacement_;
+  OutputWriteBehind behind_;
   std::unique_ptr<OutputText> text_;
 };

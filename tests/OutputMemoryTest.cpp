@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "output/OutputText.h"
+#include "output/WriteBehind.h"
 #include "output/Replacement.h"
 #include "output/RunFolder.h"
 
@@ -23,6 +24,7 @@ TEST(OutputMemoryTest, FinishedOutputsHoldNoGatheredBytes) {
   const std::unique_ptr<RunFolder> run = RunFolder::Make(SystemFileSystem(), folder);
   ASSERT_TRUE(run);
   HeldBudget held(SystemFileSystem());
+  OutputWriteBehind behind(SystemFileSystem());
   const OutputNames names(SystemFileSystem(), folder);
   std::vector<std::unique_ptr<Replacement>> waiting;
   waiting.reserve(kOutputs);
@@ -31,7 +33,7 @@ TEST(OutputMemoryTest, FinishedOutputsHoldNoGatheredBytes) {
     auto output = std::make_unique<Replacement>(SystemFileSystem(), folder, run->folder(),
                                                 "R" + std::to_string(i) + ".pid", FileFacts(), held, names);
     ASSERT_TRUE(output->is_open());
-    OutputText written(SystemFileSystem(), output->file());
+    OutputText written(output->file(), behind);
     written.Write(text);
     ASSERT_TRUE(written.End());
     ASSERT_TRUE(output->Finish());

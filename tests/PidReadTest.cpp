@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "pid/PidFile.h"
+#include "tests/support/MemoryStreams.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "pid/Checksum.h"
 #include "pid/PidFile.h"
+#include "tests/support/MemoryStreams.h"
 
 namespace {
 

@@ -335,16 +335,24 @@ TEST(RunFolderTest, WithoutPrivateFoldersAFolderTakingNoFilesIsSaidOnce) {
   class Refusing : public OtherUsers {
    public:
     Created CreateNew(const Folder& folder, const std::string& name) override {
+      Created made = Attempt(name);
+      return made.result.done() ? OtherUsers::CreateNew(folder, name) : std::move(made);
+    }
+    Created CreateFor(const Folder& folder, const std::string& name, const OutputAttributes& attributes) override {
+      Created made = Attempt(name);
+      return made.result.done() ? OtherUsers::CreateFor(folder, name, attributes) : std::move(made);
+    }
+    // Counts a creation of `name`: its failure, or nothing where the file
+    // is to be made.
+    Created Attempt(const std::string& name) {
       ++creations;
+      Created made;
       if (takenFirst && creations == 1) {
-        Created taken;
-        taken.result = Result::Failed("CreateFileA", name, 80, Result::Why::kTaken);
-        return taken;
+        made.result = Result::Failed("CreateFileA", name, 80, Result::Why::kTaken);
+      } else if (refuse) {
+        made.result = Result::Failed("CreateFileA", name, 19);  // Write-protected.
       }
-      if (!refuse) return OtherUsers::CreateNew(folder, name);
-      Created refused;
-      refused.result = Result::Failed("CreateFileA", name, 19);  // Write-protected.
-      return refused;
+      return made;
     }
     bool refuse = false;
     bool takenFirst = false;

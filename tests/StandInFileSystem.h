@@ -39,6 +39,9 @@ class ForwardingFile : public OutputFile {
 class ForwardingFileSystem : public FileSystem {
  public:
   explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
+  // Not copied: a copy would pass calls on past the stand-in it copies.
+  ForwardingFileSystem(const ForwardingFileSystem&) = delete;
+  ForwardingFileSystem& operator=(const ForwardingFileSystem&) = delete;
 
   size_t LongestPath() const override { return inner_.LongestPath(); }
   uint32_t CreationMask() override { return inner_.CreationMask(); }
@@ -54,6 +57,11 @@ class ForwardingFileSystem : public FileSystem {
   }
   Created CreateNew(const Folder& folder, const std::string& name) override {
     Created created = inner_.CreateNew(folder, name);
+    if (created.file) created.file = Wrap(std::move(created.file), folder, name);
+    return created;
+  }
+  Created CreateFor(const Folder& folder, const std::string& name, const OutputAttributes& attributes) override {
+    Created created = inner_.CreateFor(folder, name, attributes);
     if (created.file) created.file = Wrap(std::move(created.file), folder, name);
     return created;
   }

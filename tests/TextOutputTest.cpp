@@ -10,6 +10,7 @@
 
 #include "streams/CopyBytes.h"
 #include "streams/TextOutput.h"
+#include "tests/support/MemoryStreams.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "system/Folder.h"
 #include "OutputAlone.h"
 #include "output/OutputText.h"
+#include "output/WriteBehind.h"
 #include "output/Replacement.h"
 #include "output/RunFolder.h"
 
@@ -40,7 +41,8 @@ std::unique_ptr<Replacement> Finished(const OpenedRun& opened, const std::string
   auto output = std::make_unique<Replacement>(SystemFileSystem(), opened.folder, opened.run->folder(), "R1.pid",
                                               FileFacts(), held, names);
   if (!output->is_open()) return nullptr;
-  OutputText written(SystemFileSystem(), output->file());
+  OutputWriteBehind behind(SystemFileSystem());
+  OutputText written(output->file(), behind);
   written.Write(text);
   if (!written.End() || !output->Finish()) return nullptr;
   return output;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -24,9 +25,16 @@ using namespace std::chrono_literals;
 class Unwritten : public OutputFile {
  public:
   bool Write(std::string_view) override { return false; }
+  bool WriteZeros(uint64_t) override { return false; }
+  void WriteOut(uint64_t, uint64_t) override {}
+  void DropCached(uint64_t, uint64_t) override {}
   bool Finish(const OutputAttributes&) override { return false; }
   bool Sync() override { return false; }
   bool Close() override { return true; }
+  bool LookAt(Entry&) override { return false; }
+  Result Link(const Folder&, const std::string& name) override {
+    return Result::Failed("link", name, EOPNOTSUPP, Result::Why::kUnsupported);
+  }
 };
 Unwritten files[10];
 OutputFile* File(int n) { return &files[n]; }

@@ -9,9 +9,10 @@
 
 class DescriptorFile : public OutputFile {
  public:
-  // Takes over `fd`. `directLinkRefused` is shared by every file of the
-  // process: whether linking by the descriptor itself was refused once (it
-  // needs a privilege), so that the link goes through /proc from then on.
+  // Takes over `fd`. `directLinkRefused` is the flag of the file system
+  // that made the file, shared by every file it makes: whether linking by
+  // the descriptor itself was refused once (it needs a privilege), so that
+  // the link goes through /proc from then on.
   DescriptorFile(int fd, std::atomic<bool>& directLinkRefused) : fd_(fd), directLinkRefused_(directLinkRefused) {}
   ~DescriptorFile() override;
 

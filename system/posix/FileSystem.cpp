@@ -107,6 +107,12 @@ class PosixFileSystem : public FileSystem {
     return created;
   }
 
+  // Every new file is readable by its owner alone until it is finished,
+  // whatever attributes it takes then.
+  Created CreateFor(const Folder& folder, const std::string& name, const OutputAttributes&) override {
+    return CreateNew(folder, name);
+  }
+
   std::unique_ptr<OutputFile> CreateUnnamed(const Folder& folder) override {
     const int fd = ::openat(Descriptor(folder), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivate);
     return fd < 0 ? nullptr : std::make_unique<DescriptorFile>(fd, directLinkRefused_);

@@ -139,6 +139,26 @@ class WindowsFileSystem : public FileSystem {
   // open. No run can tell whether another writes into the same folder.
   bool PrivateRunFolders() const override { return false; }
 
+  // Nothing here starts a file's write-out early or drops it from the cache
+  // (WindowsOutputFile::WriteOut).
+  bool TakesWriteOutHints() const override { return false; }
+
+  // A process may hold as many handles as its memory takes: no limit of
+  // open files to tell or raise.
+  OpenFileLimit OpenFiles() override { return OpenFileLimit(); }
+  Result RaiseOpenFiles(uint64_t) override {
+    return Result::Failed("RaiseOpenFiles", "", ERROR_NOT_SUPPORTED, Result::Why::kUnsupported);
+  }
+
+  // No file is created without a name here (CreateUnnamed).
+  bool LinksUnnamedFiles() override { return false; }
+
+  // Inputs are held instead (HoldInput): no look tells whether another
+  // program has a file open for writing.
+  Result OpenForWriting(const Folder&, const std::string& name) override {
+    return Result::Failed("OpenForWriting", name, ERROR_NOT_SUPPORTED, Result::Why::kUnsupported);
+  }
+
   // Windows takes a name in any letter case for a file's own, but in a
   // folder marked case-sensitive (Windows 10 and later), as the held
   // folder tells. (8.3 short names, which every folder may have, the look

@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-#include "framework/MessageBox.h"
+#include "system/Console.h"
 #include "system/StopEvents.h"
 
 namespace {
@@ -20,11 +20,14 @@ std::atomic<const char*> stoppedLine{""};
 
 // Runs on a thread the system starts for the event. The process then ends
 // at once, its other threads with it, running no code of theirs or of the
-// C runtime's exit.
+// C runtime's exit. Only a console program receives the events, and its
+// messages are lines on standard error: so is the line that says the run
+// stopped. A line that cannot be written goes with the process; nothing is
+// left to tell of it.
 BOOL WINAPI StopRun(DWORD) {
   RunStopAction();
   const char* line = stoppedLine.load();
-  if (line != nullptr && *line != '\0') SystemMessageBox(line);
+  if (line != nullptr && *line != '\0') (void)WriteLines(StandardStream::kError, line);
   ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
   return TRUE;
 }

@@ -5,10 +5,15 @@
 #include "system/windows/KeptAttributes.h"
 #include "system/windows/Security.h"
 #include "system/windows/WriteAll.h"
+#include "system/Zeros.h"
 
 WindowsOutputFile::~WindowsOutputFile() { ::CloseHandle(file_); }
 
 bool WindowsOutputFile::Write(std::string_view bytes) { return WriteAll(file_, bytes.data(), bytes.size()); }
+
+bool WindowsOutputFile::WriteZeros(uint64_t count) {
+  return WriteZerosThrough(count, [this](std::string_view zeros) { return Write(zeros); });
+}
 
 bool WindowsOutputFile::Finish(const OutputAttributes& attributes) {
   DWORD kept = 0;

@@ -21,6 +21,13 @@ class WindowsOutputFile : public OutputFile {
 
   bool Write(std::string_view bytes) override;
 
+  // Zeros are written like any bytes: no hole is made.
+  bool WriteZeros(uint64_t count) override;
+
+  // No hints: every byte goes to the disk with the flush (Sync).
+  void WriteOut(uint64_t, uint64_t) override {}
+  void DropCached(uint64_t, uint64_t) override {}
+
   // Gives the file what the replaced file keeps (FileSystem::LookAtTarget),
   // or, for a new output, ordinary attributes: its hidden, system and
   // not-content-indexed attributes, archive set, its creation time, and its
@@ -35,6 +42,14 @@ class WindowsOutputFile : public OutputFile {
   // Reports nothing: the bytes were flushed by Sync, and the handle is kept
   // until this object ends (see the top).
   bool Close() override { return true; }
+
+  // Tells nothing: the run looks at what it made by its name.
+  bool LookAt(Entry&) override { return false; }
+
+  // Every output here is created with a name (FileSystem::CreateUnnamed).
+  Result Link(const Folder&, const std::string& name) override {
+    return Result::Failed("Link", name, ERROR_NOT_SUPPORTED, Result::Why::kUnsupported);
+  }
 
  private:
   HANDLE file_;

@@ -1,6 +1,7 @@
 #include "ConvertTwice.h"
 
 #include "pid/PidFile.h"
+#include "tests/support/MemoryStreams.h"
 
 namespace {
 

@@ -10,7 +10,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 # The portable unit tests, and those of the Windows file system seam itself.
 add_executable(korvane_tests ${KORVANE_PORTABLE_TESTS} windows/FileSystemTest.cpp)
-target_link_libraries(korvane_tests PRIVATE korvane_core gtest gtest_main)
+target_link_libraries(korvane_tests PRIVATE korvane_core korvane_memory_streams gtest gtest_main)
 target_include_directories(korvane_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(korvane_tests korvane)
 

@@ -1,4 +1,4 @@
-#include "streams/TextInput.h"
+#include "tests/support/MemoryStreams.h"
 
 #include <cstring>
 

@@ -1,5 +1,0 @@
-#include "framework/WinApp.h"
-
-int CWinApp::Run(int argc, char** argv) {
-  return RunWith(CommandLineFromArguments(argc, argv));
-}
