@@ -231,8 +231,10 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
   // (system/Folder.h). The output folder first: a folder swapped for a
   // link once the input folder is seen to be opened is no longer the one
   // the run writes to.
-  const Folder outputFolder(outputDirectory);
-  const Folder inputFolder(inputDirectory);
+  const FileSystem::OpenedFolder output = fileSystem_.OpenFolderByText(outputDirectory);
+  const FileSystem::OpenedFolder input = fileSystem_.OpenFolderByText(inputDirectory);
+  const Folder& outputFolder = output.folder;
+  const Folder& inputFolder = input.folder;
   CFileFind search;
   std::vector<std::string> names;
   bool more = search.FindFile(inputFolder, "*.pid");

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Opening.h"
 #include "TestSupport.h"
 #include "streams/FileInput.h"
 #include "system/Folder.h"
@@ -39,7 +40,7 @@ TEST(OwnLinksTest, TheRunnersLinksLeadWhereTheSystemsWould) {
       {"sub/R1.pid/", false}, {"file.pid/", false}, {"missing/..", false}, {"file.pid/..", false},
   };
   for (const auto& row : folders) {
-    const Folder folder(dir / row.text);
+    const Folder folder = FolderAt(dir / row.text);
     EXPECT_EQ(folder.is_open(), row.opens) << row.text;
     // The folder opened is the one the system's own look-up reaches.
     struct stat reached {};
@@ -50,11 +51,11 @@ TEST(OwnLinksTest, TheRunnersLinksLeadWhereTheSystemsWould) {
     ASSERT_EQ(::fstat(static_cast<int>(folder.handle()), &held), 0) << row.text;
     EXPECT_TRUE(held.st_dev == reached.st_dev && held.st_ino == reached.st_ino) << row.text;
   }
-  const Folder top(dir.path());
+  const Folder top = FolderAt(dir.path());
   ASSERT_TRUE(top.is_open());
-  EXPECT_TRUE(FileTextInput(top, "file.pid").is_open());
+  EXPECT_TRUE(InputAt(top, "file.pid"));
   for (const char* name : {"self", "dangling", "up"}) {
-    EXPECT_FALSE(FileTextInput(top, name).is_open()) << name;
+    EXPECT_FALSE(InputAt(top, name)) << name;
   }
 }
 
