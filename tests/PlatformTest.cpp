@@ -195,11 +195,13 @@ TEST(PlatformTest, FileInputReadsBytesUnchangedAndOpensOnlyFiles) {
   EXPECT_EQ(LinesRead(input), lines) << "read again after a rewind";
 
   fs::create_directory(dir / "sub.pid");
-  // A folder is found, and is no file; nothing found is the system's own
-  // failure, with its error number.
+  // A folder is no file: found and refused (Linux, where it opens), or
+  // refused by the system with its error number (Windows). Nothing found is
+  // the system's own failure.
   const FileSystem::OpenedInput folderOpened = SystemFileSystem().OpenInput(folder, "sub.pid");
   EXPECT_FALSE(folderOpened.file);
-  EXPECT_EQ(folderOpened.result.why(), Result::Why::kNotAFile);
+  EXPECT_TRUE(folderOpened.result.why() == Result::Why::kNotAFile ? folderOpened.result.error() == -1
+                                                                   : folderOpened.result.error() > 0);
   const FileSystem::OpenedInput missing = SystemFileSystem().OpenInput(folder, "missing.pid");
   EXPECT_FALSE(missing.file);
   EXPECT_EQ(missing.result.why(), Result::Why::kOther);
