@@ -237,10 +237,10 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
   const Folder& inputFolder = input.folder;
   CFileFind search;
   std::vector<std::string> names;
-  bool more = search.FindFile(inputFolder, "*.pid");
+  bool more = input.result && search.FindFile(inputFolder, "*.pid");
   // A directory without .pid files has nothing to convert; one that cannot
-  // be searched must not pass for that.
-  if (search.SearchFailed()) {
+  // be opened or searched must not pass for that.
+  if (!input.result || search.SearchFailed()) {
     AfxMessageBox(OnOneLine("Korvanex: error while opening input-directory: " + inputDirectory));
     return;
   }
@@ -256,7 +256,7 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
   // The run folder is made before the first output is written, so that the
   // syncs see a failure to write back any of them; an output folder that
   // cannot be opened is said once, before any input is read.
-  const std::unique_ptr<RunFolder> runFolder = RunFolder::Make(fileSystem_, outputFolder);
+  const std::unique_ptr<RunFolder> runFolder = output.result ? RunFolder::Make(fileSystem_, outputFolder) : nullptr;
   if (!runFolder) {
     AfxMessageBox(OnOneLine("Korvanex: error while opening output-directory: " + outputDirectory));
     return;

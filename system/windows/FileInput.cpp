@@ -19,8 +19,8 @@ Result Failure(const char* operation, const std::string& name) {
 // An input opened for reading, by its handle.
 class HandleInput : public InputFile {
  public:
-  HandleInput(HANDLE file, std::string path, const FileFacts& facts)
-      : file_(file), path_(std::move(path)), facts_(facts) {}
+  HandleInput(HANDLE file, std::string name, const FileFacts& facts)
+      : file_(file), name_(std::move(name)), facts_(facts) {}
   ~HandleInput() override { ::CloseHandle(file_); }
 
   const FileFacts& Facts() const override { return facts_; }
@@ -30,7 +30,7 @@ class HandleInput : public InputFile {
     // One call reads at most what a DWORD counts.
     const DWORD asked = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
     DWORD read = 0;
-    if (!::ReadFile(file_, to, asked, &read, nullptr)) return Failure("ReadFile", path_);
+    if (!::ReadFile(file_, to, asked, &read, nullptr)) return Failure("ReadFile", name_);
     got = read;
     return Result::Done();
   }
@@ -39,9 +39,9 @@ class HandleInput : public InputFile {
     LARGE_INTEGER position{};
     position.QuadPart = static_cast<LONGLONG>(offset);
     if (offset > static_cast<uint64_t>(INT64_MAX)) {
-      return Result::Failed("SetFilePointerEx", path_, -1);  // Beyond any file: not asked.
+      return Result::Failed("SetFilePointerEx", name_, -1);  // Beyond any file: not asked.
     }
-    if (!::SetFilePointerEx(file_, position, nullptr, FILE_BEGIN)) return Failure("SetFilePointerEx", path_);
+    if (!::SetFilePointerEx(file_, position, nullptr, FILE_BEGIN)) return Failure("SetFilePointerEx", name_);
     return Result::Done();
   }
 
@@ -49,7 +49,7 @@ class HandleInput : public InputFile {
   Result Look(FileState& now) override {
     Entry found;
     if (!LookThrough(file_, static_cast<uint32_t>(facts_.id.device), found)) {
-      return Failure("GetFileInformationByHandleEx", path_);
+      return Failure("GetFileInformationByHandleEx", name_);
     }
     now = found.state;
     return Result::Done();
@@ -66,7 +66,7 @@ class HandleInput : public InputFile {
 
  private:
   const HANDLE file_;
-  const std::string path_;
+  const std::string name_;  // The name it was opened by, for causes.
   const FileFacts facts_;
 };
 
@@ -76,21 +76,21 @@ FileSystem::OpenedInput OpenInputFile(const Folder& folder, const std::string& n
   const std::string path = folder.PathOf(name);
   // A name that can reach no file by itself is not asked for: the file
   // system is not given it (no error number of the system's).
-  if (!IsUsablePath(path)) return {nullptr, Result::Failed("CreateFileA", path, -1, Result::Why::kRefused)};
+  if (!IsUsablePath(path)) return {nullptr, Result::Failed("CreateFileA", name, -1, Result::Why::kRefused)};
   // Shared for reading, writing and deleting, so that Korvane never keeps
   // another program from a file; a program that holds the file without
   // sharing it makes this open fail.
   const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {nullptr, Failure("CreateFileA", path)};
+  if (file == INVALID_HANDLE_VALUE) return {nullptr, Failure("CreateFileA", name)};
   Entry opened;
   Result failed = Result::Done();
   if (::GetFileType(file) != FILE_TYPE_DISK) {
-    failed = Result::Failed("GetFileType", path, -1, Result::Why::kNotAFile);
+    failed = Result::Failed("GetFileType", name, -1, Result::Why::kNotAFile);
   } else if (!LookThrough(file, folder.volume(), opened)) {
-    failed = Failure("GetFileInformationByHandleEx", path);
+    failed = Failure("GetFileInformationByHandleEx", name);
   } else if (!opened.isFile) {
-    failed = Result::Failed("GetFileInformationByHandleEx", path, -1, Result::Why::kNotAFile);
+    failed = Result::Failed("GetFileInformationByHandleEx", name, -1, Result::Why::kNotAFile);
   }
   if (!failed.done()) {
     ::CloseHandle(file);
@@ -103,5 +103,5 @@ FileSystem::OpenedInput OpenInputFile(const Folder& folder, const std::string& n
   facts.id = opened.id;
   facts.state = opened.state;
   facts.storedMode = opened.mode;
-  return {std::make_unique<HandleInput>(file, path, facts), Result::Done()};
+  return {std::make_unique<HandleInput>(file, name, facts), Result::Done()};
 }
