@@ -308,11 +308,21 @@ TEST(WindowsFileSystemTest, AFolderIsHeldAgainstRenaming) {
   const HANDLE holder = ::CreateFileA((dir / "moved").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(FolderAt(dir / "moved").is_open());
+  // Each folder not opened keeps its cause: the system's error, or a file
+  // found where a folder was to be.
+  const FileSystem::OpenedFolder moved = SystemFileSystem().OpenFolderByText(dir / "moved");
+  EXPECT_FALSE(moved.folder.is_open());
+  EXPECT_EQ(moved.result.error(), ERROR_SHARING_VIOLATION);
   ::CloseHandle(holder);
-  EXPECT_FALSE(FolderAt(dir / "none").is_open());
+  const FileSystem::OpenedFolder none = SystemFileSystem().OpenFolderByText(dir / "none");
+  EXPECT_FALSE(none.folder.is_open());
+  EXPECT_EQ(none.result.error(), ERROR_FILE_NOT_FOUND);
   Put(dir / "file", "x");
-  EXPECT_FALSE(FolderAt(dir / "file").is_open());
+  const FileSystem::OpenedFolder file = SystemFileSystem().OpenFolderByText(dir / "file");
+  EXPECT_FALSE(file.folder.is_open());
+  // Opened by its text with a separator after it, a file is refused by the
+  // system itself.
+  EXPECT_GT(file.result.error(), 0);
 }
 
 TEST(WindowsFileSystemTest, TheListingTellsFilesFromFolders) {
