@@ -233,14 +233,16 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
   // (system/Folder.h). The output folder first: a folder swapped for a
   // link once the input folder is seen to be opened is no longer the one
   // the run writes to.
-  const Folder outputFolder(outputDirectory);
-  const Folder inputFolder(inputDirectory);
+  const FileSystem::OpenedFolder output = fileSystem_.OpenFolderByText(outputDirectory);
+  const FileSystem::OpenedFolder input = fileSystem_.OpenFolderByText(inputDirectory);
+  const Folder& outputFolder = output.folder;
+  const Folder& inputFolder = input.folder;
   CFileFind search;
   std::vector<std::string> names;
-  bool more = search.FindFile(inputFolder, "*.pid");
+  bool more = input.result && search.FindFile(inputFolder, "*.pid");
   // A directory without .pid files has nothing to convert; one that cannot
-  // be searched must not pass for that.
-  if (search.SearchFailed()) {
+  // be opened or searched must not pass for that.
+  if (!input.result || search.SearchFailed()) {
     AfxMessageBox(OnOneLine("Korvanex: error while opening input-directory: " + inputDirectory));
     return;
   }
@@ -253,7 +255,7 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
   // The run folder is made before the first output is written, so that the
   // syncs see a failure to write back any of them; an output folder that
   // cannot be opened is said once, before any input is read.
-  const std::unique_ptr<RunFolder> runFolder = RunFolder::Make(fileSystem_, outputFolder);
+  const std::unique_ptr<RunFolder> runFolder = output.result ? RunFolder::Make(fileSystem_, outputFolder) : nullptr;
   if (!runFolder) {
     AfxMessageBox(OnOneLine("Korvanex: error while opening output-directory: " + outputDirectory));
     return;

@@ -1,6 +1,7 @@
 #include "app/ConvertFile.h"
 
 #include <exception>
+#include <utility>
 
 #include "streams/Error.h"
 #include "output/OutputText.h"
@@ -21,10 +22,11 @@ FileOutcome Prepare(FileSystem& fileSystem, HeldBudget& held, OutputWriteBehind&
   FileOutcome outcome;
   PidFile document(inputPath);
   {
-    FileTextInput input(folders.input, name);
-    if (!input.is_open()) return {"Korvanex: error while opening input-file: " + inputPath, nullptr};
+    FileSystem::OpenedInput opened = fileSystem.OpenInput(folders.input, name);
+    if (!opened.file) return {"Korvanex: error while opening input-file: " + inputPath, nullptr, 0, opened.result};
+    FileTextInput input(std::move(opened.file));
     input >> document;
-    if (input.bad()) return {ReadingMessage(inputPath), nullptr};
+    if (input.bad()) return {ReadingMessage(inputPath), nullptr, 0, input.Cause()};
     // The output is never more readable than what it was made from.
     outcome.output =
         std::make_unique<Replacement>(fileSystem, folders.output, folders.run, name, input.Facts(), held, folders.names);
@@ -33,7 +35,7 @@ FileOutcome Prepare(FileSystem& fileSystem, HeldBudget& held, OutputWriteBehind&
     text << document;
     // An input that could not be read again, or changed in between, leaves
     // no output.
-    if (input.bad()) return {ReadingMessage(inputPath), nullptr};
+    if (input.bad()) return {ReadingMessage(inputPath), nullptr, 0, input.Cause()};
     if (!text.End()) return {WritingMessage(outputPath), nullptr};
     outcome.bytes = text.BytesWritten();
   }

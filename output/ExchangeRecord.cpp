@@ -185,8 +185,9 @@ std::vector<SettledInput> ExchangeRecord::Settle(FileSystem& fileSystem, const F
     allGone = false;
   };
   {
-    FileTextInput record(run, kName);
-    if (!record.is_open()) return settled;
+    FileSystem::OpenedInput opened = fileSystem.OpenInput(run, kName);
+    if (!opened.file) return settled;
+    FileTextInput record(std::move(opened.file));
     std::string text;
     char block[1 << 16];
     for (size_t got = record.Read(block, sizeof block); got > 0; got = record.Read(block, sizeof block)) {

@@ -1,6 +1,7 @@
 #include "output/RunRecord.h"
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "output/SignalCleanup.h"
@@ -31,8 +32,9 @@ std::map<const Folder*, RunRecord*>& Records() {
 void RemoveEnded(FileSystem& fileSystem, const Folder& folder, const std::string& name) {
   std::vector<std::string> named;
   {
-    FileTextInput record(folder, name);
-    if (!record.is_open()) return;
+    FileSystem::OpenedInput opened = fileSystem.OpenInput(folder, name);
+    if (!opened.file) return;
+    FileTextInput record(std::move(opened.file));
     std::string line;
     bool first = true;
     char block[4096];

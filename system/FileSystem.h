@@ -18,6 +18,7 @@
 
 #include "system/FileFacts.h"
 #include "system/Folder.h"
+#include "system/InputFile.h"
 #include "system/OutputFile.h"
 #include "system/Result.h"
 
@@ -289,6 +290,41 @@ class FileSystem {
   // (FUSE and network file systems may not; Windows holds inputs instead,
   // HoldInput).
   virtual Result OpenForWriting(const Folder& folder, const std::string& name) = 0;
+
+  // Reading: the folders on the command line and the inputs in them.
+
+  // What OpenFolderByText gives: the folder, not open where it could not be
+  // opened, and the cause then.
+  struct OpenedFolder {
+    Folder folder;
+    Result result = Result::Done();
+  };
+
+  // Opens the folder `text` names ("" the root folder): the one look-up of a
+  // folder by its text, when a run starts; every later step goes through
+  // the folder opened. Only links in that text that are the runner's or
+  // root's are followed (Linux; another user's link leaves the folder
+  // unopened). Windows holds the folder against renaming, moving and
+  // removing for as long as it stays open, and does not open one it cannot
+  // hold so. Why::kNotAFile where `text` names something that is no
+  // folder.
+  virtual OpenedFolder OpenFolderByText(const std::string& text) = 0;
+
+  // What OpenInput gives: the input, or the cause it could not be opened.
+  struct OpenedInput {
+    std::unique_ptr<InputFile> file;
+    Result result = Result::Done();
+  };
+
+  // Opens the file `name` of `folder` for reading. Only a regular file
+  // opens (Why::kNotAFile for a folder, FIFO, socket or device), and
+  // opening never blocks. A symbolic link is followed only where every link
+  // on the way to the file belongs to the user the process runs as, or to
+  // the system (Linux): another user's link leads nowhere (EACCES). On
+  // Windows a file that another program holds open without sharing it does
+  // not open either; an opened input lets other programs read, write and
+  // delete it.
+  virtual OpenedInput OpenInput(const Folder& folder, const std::string& name) = 0;
 };
 
 // The system's own file system. The program hands it to the run

@@ -13,15 +13,19 @@
 
 class Folder {
  public:
-  // Opens the folder `text` names, following only the links in that text
-  // that are the runner's or root's (Linux; another user's link leaves the
-  // folder unopened): the one look-up of a folder by its text. "" names the
-  // root folder. On Windows a folder that cannot be held against renaming
-  // is not opened.
-  explicit Folder(const std::string& text);
+  // Takes over `handle`, the folder `text` names, opened by the file system
+  // (FileSystem::OpenFolderByText: the one look-up of a folder by its text),
+  // on the volume `volume` (Windows; 0 elsewhere). A handle of -1 makes a
+  // folder that is not open: the folder `text` could not be opened.
+  Folder(intptr_t handle, std::string text, uint32_t volume);
   ~Folder();
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
+  // The handle goes with the folder; the folder moved from is not open. A
+  // folder opened in this one keeps pointing at it: move a folder only
+  // before anything is opened in it.
+  Folder(Folder&& other) noexcept;
+  Folder& operator=(Folder&&) = delete;
 
   // Whether the folder could be opened: it exists, is a folder and may be
   // passed through.

@@ -13,8 +13,10 @@ class [[nodiscard]] Result {
   // tell: a name that was taken, a name where nothing stands, a call this
   // file system does not have, a file another program holds for a moment
   // (a later try may find it free), a name the file system will not give
-  // (it cannot hold that name, or lets no one take it), or anything else.
-  enum class Why { kNone, kTaken, kNothingThere, kUnsupported, kBusy, kRefused, kOther };
+  // (it cannot hold that name, or lets no one take it), or anything else;
+  // or, with no error number of the system's (error() -1), something that
+  // was found and is not a regular file where one is to be read.
+  enum class Why { kNone, kTaken, kNothingThere, kUnsupported, kBusy, kRefused, kOther, kNotAFile };
 
   static Result Done() { return Result(); }
   static Result Failed(const char* operation, std::string name, int error, Why why = Why::kOther) {

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Opening.h"
 #include "TestSupport.h"
 #include "output/SignalCleanup.h"
 #include "system/FileSystem.h"
@@ -243,7 +244,7 @@ TEST(InterruptTest, AMoveUnderWayEndsBeforeTheRemoval) {
   if (child == 0) {
     WatchStopEvents("");
     OnStopEvent(RemoveRegisteredOnStop);
-    const Folder folder(dir.path());
+    const Folder folder = FolderAt(dir.path());
     const std::string temporary = ".korvane-moving.tmp";
     CreateRemovedOnSignal(SystemFileSystem(), folder, temporary, [&] {
       const int file = ::openat(folder.handle(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

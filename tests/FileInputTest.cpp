@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Opening.h"
 #include "LinesRead.h"
 #include "TestSupport.h"
 #include "pid/PidFile.h"
@@ -29,7 +30,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 TEST(FileInputTest, ReadsFilesWhoseLengthsFallAroundTheReads) {
   TempDir dir;
-  const Folder folder(dir.path());
+  const Folder folder = FolderAt(dir.path());
   // A file of at most 64 KiB is read whole at its first reading; a larger
   // one from the file, a block of the LineReader at a time.
   const size_t whole = size_t{1} << 16;
@@ -40,8 +41,9 @@ TEST(FileInputTest, ReadsFilesWhoseLengthsFallAroundTheReads) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
     WriteFile(dir / "f.pid", bytes);
-    FileTextInput input(folder, "f.pid");
-    ASSERT_TRUE(input.is_open());
+    std::unique_ptr<InputFile> file = InputAt(folder, "f.pid");
+    ASSERT_TRUE(file);
+    FileTextInput input(std::move(file));
     EXPECT_TRUE(LinesRead(input) == SplitAtLineFeeds(bytes));
     EXPECT_TRUE(input.eof());
     EXPECT_FALSE(input.bad());
@@ -59,8 +61,9 @@ TEST(FileInputTest, ReadsAFileThatReportsNoLength) {
   // Files under /proc report a length of 0 and still have content. (Not
   // one of the process's own: under qemu-i386 they differ by the way they
   // are opened, as qemu answers for its guest only at the whole path.)
-  FileTextInput input(Folder("/proc"), "version");
-  ASSERT_TRUE(input.is_open());
+  std::unique_ptr<InputFile> file = InputAt(FolderAt("/proc"), "version");
+  ASSERT_TRUE(file);
+  FileTextInput input(std::move(file));
   const std::vector<std::string> lines = LinesRead(input);
   EXPECT_FALSE(input.bad());
   EXPECT_EQ(lines, SplitAtLineFeeds(ReadFile("/proc/version")));
@@ -70,7 +73,9 @@ TEST(FileInputTest, ReadsAFileThatReportsNoLength) {
 TEST(FileInputTest, ReadsAgainAfterItsEnd) {
   TempDir dir;
   WriteFile(dir / "f.pid", "abc\ndef");
-  FileTextInput input(Folder(dir.path()), "f.pid");
+  std::unique_ptr<InputFile> file = InputAt(FolderAt(dir.path()), "f.pid");
+  ASSERT_TRUE(file);
+  FileTextInput input(std::move(file));
   EXPECT_EQ(LinesRead(input), (std::vector<std::string>{"abc", "def"}));
   EXPECT_EQ(LinesRead(input), std::vector<std::string>{""}) << "read on past the end";
   input.Rewind();
@@ -107,13 +112,16 @@ TEST(FileInputTest, TellsWhetherTheOpenedFileChanged) {
        },
        false},
   };
-  const Folder folder(dir.path());
+  const Folder folder = FolderAt(dir.path());
   for (const auto& c : cases) {
     WriteFile(dir / "f.pid", "abc\ndef");
-    FileTextInput input(folder, "f.pid");
+    std::unique_ptr<InputFile> file = InputAt(folder, "f.pid");
+    ASSERT_TRUE(file);
+    FileTextInput input(std::move(file));
     LinesRead(input);
     c.change(dir / "f.pid");
     EXPECT_EQ(input.Unchanged(), c.unchanged) << c.name;
+    EXPECT_EQ(input.Changed(), !c.unchanged) << c.name;
   }
 }
 
@@ -144,15 +152,18 @@ TEST(FileInputTest, ReadsAFileOnlyAsFarAsItReachedWhenOpened) {
       {"empty, stretched by a terabyte of hole", "", [&](const std::string& path) { stretch(path, off_t{1} << 40); },
        true},
   };
-  const Folder folder(dir.path());
+  const Folder folder = FolderAt(dir.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(dir / "f.pid", c.before);
-    FileTextInput input(folder, "f.pid");
-    ASSERT_TRUE(input.is_open());
+    std::unique_ptr<InputFile> file = InputAt(folder, "f.pid");
+    ASSERT_TRUE(file);
+    FileTextInput input(std::move(file));
     c.change(dir / "f.pid");
     const std::vector<std::string> lines = LinesRead(input);
     EXPECT_EQ(input.bad(), c.fails);
+    EXPECT_EQ(input.Changed(), c.fails) << "a change, told as such";
+    EXPECT_TRUE(input.Cause().done()) << "no call failed";
     EXPECT_LE(Joined(lines).size(), c.before.size());
     if (!c.fails) {
       EXPECT_TRUE(lines == SplitAtLineFeeds(ReadFile(dir / "f.pid")));
@@ -168,7 +179,9 @@ TEST(FileInputTest, ADocumentOfAFileWrittenToBetweenItsReadingsFails) {
   // The same length and lines, one byte other: only the file's times tell.
   TempDir dir;
   WriteFile(dir / "R1.pid", "Pid-Version: 1.1\nx=1\nChecksum: 1");
-  FileTextInput input(Folder(dir.path()), "R1.pid");
+  std::unique_ptr<InputFile> file = InputAt(FolderAt(dir.path()), "R1.pid");
+  ASSERT_TRUE(file);
+  FileTextInput input(std::move(file));
   PidFile document(dir / "R1.pid");
   input >> document;
   ASSERT_FALSE(input.bad());

@@ -3,7 +3,10 @@
 #include "system/Path.h"
 
 OutputAlone::OutputAlone(const std::string& path, FileSystem& fileSystem, const FileFacts& input)
-    : fileSystem_(fileSystem), held_(fileSystem), folder_(FolderTextOf(path)), behind_(fileSystem) {
+    : fileSystem_(fileSystem),
+      held_(fileSystem),
+      folder_(fileSystem.OpenFolderByText(FolderTextOf(path)).folder),
+      behind_(fileSystem) {
   if (!folder_.is_open()) return;
   run_ = RunFolder::Make(fileSystem_, folder_);
   if (!run_) return;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Opening.h"
 #include "TestSupport.h"
 #include "output/OutputText.h"
 #include "output/WriteBehind.h"
@@ -20,7 +21,7 @@ TEST(OutputMemoryTest, FinishedOutputsHoldNoGatheredBytes) {
   TempDir dir;
   const std::string text(60000, 'x');
   constexpr size_t kOutputs = 200;
-  const Folder folder(dir.path());
+  const Folder folder = FolderAt(dir.path());
   const std::unique_ptr<RunFolder> run = RunFolder::Make(SystemFileSystem(), folder);
   ASSERT_TRUE(run);
   HeldBudget held(SystemFileSystem());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Opening.h"
 #include "StandInFileSystem.h"
 #include "output/OutputNames.h"
 
@@ -45,7 +46,7 @@ class FolderWithR1 {
   }
   OutputNames Learned(bool folds) const {
     Folding fileSystem(folds);
-    const Folder folder(dir_.string());
+    const Folder folder = FolderAt(dir_.string());
     return OutputNames(fileSystem, folder);
   }
   fs::path dir_;

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
+#include "Opening.h"
 #include "TestSupport.h"
 #include "streams/FileInput.h"
 #include "system/Folder.h"
@@ -39,22 +41,30 @@ TEST(OwnLinksTest, TheRunnersLinksLeadWhereTheSystemsWould) {
       {"sub/R1.pid/", false}, {"file.pid/", false}, {"missing/..", false}, {"file.pid/..", false},
   };
   for (const auto& row : folders) {
-    const Folder folder(dir / row.text);
+    const FileSystem::OpenedFolder opened = SystemFileSystem().OpenFolderByText(dir / row.text);
+    const Folder& folder = opened.folder;
     EXPECT_EQ(folder.is_open(), row.opens) << row.text;
-    // The folder opened is the one the system's own look-up reaches.
+    // The folder opened is the one the system's own look-up reaches; one
+    // not opened keeps the system's own cause, or is a file found.
     struct stat reached {};
     struct stat held {};
-    const bool system = ::stat((dir / row.text).c_str(), &reached) == 0 && S_ISDIR(reached.st_mode);
+    const bool looked = ::stat((dir / row.text).c_str(), &reached) == 0;
+    const int error = looked ? -1 : errno;
+    const bool system = looked && S_ISDIR(reached.st_mode);
     EXPECT_EQ(system, row.opens) << row.text;
+    EXPECT_EQ(opened.result.error(), system ? 0 : error) << row.text;
+    if (looked && !system) {
+      EXPECT_EQ(opened.result.why(), Result::Why::kNotAFile) << row.text;
+    }
     if (!folder.is_open() || !system) continue;
     ASSERT_EQ(::fstat(static_cast<int>(folder.handle()), &held), 0) << row.text;
     EXPECT_TRUE(held.st_dev == reached.st_dev && held.st_ino == reached.st_ino) << row.text;
   }
-  const Folder top(dir.path());
+  const Folder top = FolderAt(dir.path());
   ASSERT_TRUE(top.is_open());
-  EXPECT_TRUE(FileTextInput(top, "file.pid").is_open());
+  EXPECT_TRUE(InputAt(top, "file.pid"));
   for (const char* name : {"self", "dangling", "up"}) {
-    EXPECT_FALSE(FileTextInput(top, name).is_open()) << name;
+    EXPECT_FALSE(InputAt(top, name)) << name;
   }
 }
 

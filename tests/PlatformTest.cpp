@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Opening.h"
 #include "LinesRead.h"
 #include "OutputAlone.h"
 #include "pid/PidFile.h"
@@ -155,7 +156,7 @@ TEST(PlatformTest, FindFileMatchesTheSuffixInAnyCaseInByteOrder) {
   Directory dir;
   for (const char* name : {"b.pid", "A.PID", "x.Pid", ".pid", "c.pidx", "d.txt", "pid", "e.pid.bak"}) Put(dir / name, "");
   CFileFind search;
-  bool more = search.FindFile(Folder(dir.text()), "*.pid");
+  bool more = search.FindFile(FolderAt(dir.text()), "*.pid");
   ASSERT_TRUE(more);
   Names found;
   while (more) {
@@ -169,11 +170,11 @@ TEST(PlatformTest, FindFileInADirectoryWithoutMatchesOrWithoutTheDirectory) {
   Directory dir;
   Put(dir / "R1.txt", "");
   CFileFind search;
-  EXPECT_FALSE(search.FindFile(Folder(dir.text()), "*.pid"));
+  EXPECT_FALSE(search.FindFile(FolderAt(dir.text()), "*.pid"));
   EXPECT_FALSE(search.SearchFailed()) << "nothing to convert is no failure";
-  EXPECT_FALSE(search.FindFile(Folder(dir / "missing"), "*.pid"));
+  EXPECT_FALSE(search.FindFile(FolderAt(dir / "missing"), "*.pid"));
   EXPECT_TRUE(search.SearchFailed());
-  EXPECT_FALSE(search.FindFile(Folder(dir / "R1.txt"), "*.pid"));
+  EXPECT_FALSE(search.FindFile(FolderAt(dir / "R1.txt"), "*.pid"));
   EXPECT_TRUE(search.SearchFailed()) << "a file is no directory";
   EXPECT_FALSE(search.FindNextFile());
   EXPECT_EQ(search.GetFileName(), "");
@@ -183,9 +184,10 @@ TEST(PlatformTest, FileInputReadsBytesUnchangedAndOpensOnlyFiles) {
   Directory dir;
   const std::string bytes("x=1\r\ny\rz\n\0\xff\r\n", 13);
   Put(dir / "R1.pid", bytes);
-  const Folder folder(dir.text());
-  FileTextInput input(folder, "R1.pid");
-  ASSERT_TRUE(input.is_open());
+  const Folder folder = FolderAt(dir.text());
+  std::unique_ptr<InputFile> file = InputAt(folder, "R1.pid");
+  ASSERT_TRUE(file);
+  FileTextInput input(std::move(file));
   const Names lines{"x=1\r", "y\rz", std::string("\0\xff\r", 3), ""};
   EXPECT_EQ(LinesRead(input), lines);
   EXPECT_FALSE(input.bad());
@@ -193,8 +195,17 @@ TEST(PlatformTest, FileInputReadsBytesUnchangedAndOpensOnlyFiles) {
   EXPECT_EQ(LinesRead(input), lines) << "read again after a rewind";
 
   fs::create_directory(dir / "sub.pid");
-  EXPECT_FALSE(FileTextInput(folder, "sub.pid").is_open());
-  EXPECT_FALSE(FileTextInput(folder, "missing.pid").is_open());
+  // A folder is no file: found and refused (Linux, where it opens), or
+  // refused by the system with its error number (Windows). Nothing found is
+  // the system's own failure.
+  const FileSystem::OpenedInput folderOpened = SystemFileSystem().OpenInput(folder, "sub.pid");
+  EXPECT_FALSE(folderOpened.file);
+  EXPECT_TRUE(folderOpened.result.why() == Result::Why::kNotAFile ? folderOpened.result.error() == -1
+                                                                   : folderOpened.result.error() > 0);
+  const FileSystem::OpenedInput missing = SystemFileSystem().OpenInput(folder, "missing.pid");
+  EXPECT_FALSE(missing.file);
+  EXPECT_EQ(missing.result.why(), Result::Why::kOther);
+  EXPECT_GT(missing.result.error(), 0);
 }
 
 TEST(PlatformTest, RobotKeyIsTheNameAfterTheLastSeparator) {

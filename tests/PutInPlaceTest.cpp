@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Opening.h"
 #include "FileBytes.h"
 #include "StandInFileSystem.h"
 #include "output/PutInPlace.h"
@@ -200,7 +201,7 @@ TEST(PutInPlaceTest, ARenameWaitsForABusyFileAWhileAtMost) {
     ASSERT_EQ(Get(dir / "R1.pid"), "old");
     {
       // Let go of before the folder is removed: Windows holds it.
-      const Folder folder(dir.string());
+      const Folder folder = FolderAt(dir.string());
       Busy busy;
       busy.busyFor = c.busyFor;
       busy.why = c.why;
@@ -240,7 +241,7 @@ TEST(PutInPlaceTest, AFreeNameIsTakenOnlyWhileFree) {
   for (const auto& c : cases) {
     const fs::path dir = OldAndNew("korvane-free-");
     {
-      const Folder folder(dir.string());
+      const Folder folder = FolderAt(dir.string());
       NoMoveIfFree without;
       FileSystem& fileSystem = c.moveIfFree ? SystemFileSystem() : without;
       const Renamed placed = PutAtFreeName(fileSystem, folder, ".korvane-abcdef.tmp", folder, c.name);
@@ -369,7 +370,7 @@ TEST(PutInPlaceTest, AHeldInputIsReplacedOnlyAsItWasRead) {
     const fs::path dir = OldAndNew("korvane-held-");
     ASSERT_EQ(Get(dir / "R1.pid"), "old");
     {
-      const Folder folder(dir.string());
+      const Folder folder = FolderAt(dir.string());
       Holds holds;
       holds.look = c.look;
       holds.heldRename = c.heldRename;

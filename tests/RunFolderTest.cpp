@@ -1,6 +1,7 @@
 // The run folder and the clean-up of ended runs, through a file system that
 // tells some entries to be another user's: which folders a run empties and
 // removes, and which it leaves exactly as found, without root.
+#include "Opening.h"
 #include "output/RunFolder.h"
 
 #include <fcntl.h>
@@ -99,7 +100,7 @@ TEST(RunFolderTest, OnlyEndedRunsOfThisUserAreCleanedUp) {
   WriteFile(dir / "target/.korvane-abcdef.tmp", "not a run's");
   ASSERT_EQ(::symlink("target", (dir / ".korvane-link01.run").c_str()), 0);
   {
-    const Folder output(dir.path());
+    const Folder output = FolderAt(dir.path());
     const std::unique_ptr<RunFolder> run = RunFolder::Make(fileSystem, output);
     ASSERT_TRUE(run);
     EXPECT_NE(run->folder().within(), nullptr);
@@ -132,7 +133,7 @@ TEST(RunFolderTest, AFolderThatIsNotTheOneMadeIsLeftAsFound) {
   TempDir dir;
   OtherUsers fileSystem;
   fileSystem.raceOnce = true;
-  const Folder output(dir.path());
+  const Folder output = FolderAt(dir.path());
   std::string made;
   {
     const std::unique_ptr<RunFolder> run = RunFolder::Make(fileSystem, output);
@@ -194,7 +195,7 @@ void WhereNoModesAreKept(bool others) {
   const int lock = ::open((dir / ".korvane-alive1.run").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
   {
-    const Folder output(dir.path());
+    const Folder output = FolderAt(dir.path());
     const std::unique_ptr<RunFolder> run = RunFolder::Make(fileSystem, output);
     ASSERT_TRUE(run);
     ASSERT_NE(run->folder().within(), nullptr);
@@ -278,7 +279,7 @@ TEST(RunFolderTest, AFolderMadeAndNotTakenIsRemovedOrLeftAsFound) {
     fileSystem.lockTaken = c.lockTaken;
     fileSystem.refused = c.refused;
     {
-      const Folder output(dir.path());
+      const Folder output = FolderAt(dir.path());
       const std::unique_ptr<RunFolder> run = RunFolder::Make(fileSystem, output);
       ASSERT_TRUE(run);
       ASSERT_FALSE(fileSystem.first.empty());
@@ -316,7 +317,7 @@ TEST(RunFolderTest, WithoutPrivateFoldersOnlyLeftoverFilesGo) {
   WriteFile(dir / ".korvane-abcdef.tmpx", "not a temporary's name");
   MakeFolder(dir / ".korvane-ghijkl.tmp", 0700);
   ASSERT_EQ(::link((dir / "R1.pid").c_str(), (dir / ".korvane-linked.tmp").c_str()), 0);
-  const Folder output(dir.path());
+  const Folder output = FolderAt(dir.path());
   {
     const std::unique_ptr<RunFolder> run = RunFolder::Make(fileSystem, output);
     ASSERT_TRUE(run);

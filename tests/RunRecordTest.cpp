@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Opening.h"
 #include "FileBytes.h"
 #include "output/RunRecord.h"
 #include "output/TemporaryName.h"
@@ -52,7 +53,7 @@ TEST(RunRecordTest, OnlyWhatAnEndedRunsRecordNamesIsRemoved) {
   Put(dir / ".korvane-Mine01.tmp", "mine");
   Put(dir / ".korvane-N0tOne.names", "~notes\n");
   {
-    const Folder folder(dir.string());
+    const Folder folder = FolderAt(dir.string());
     const std::unique_ptr<RunRecord> record = RunRecord::Start(SystemFileSystem(), folder);
     ASSERT_TRUE(record);
     EXPECT_EQ(Get(dir / "~notes"), "mine");
@@ -82,7 +83,7 @@ TEST(RunRecordTest, OnlyWhatAnEndedRunsRecordNamesIsRemoved) {
 TEST(RunRecordTest, AFolderWithoutARecordTakesEveryName) {
   const fs::path dir = FreshFolder();
   {
-    const Folder folder(dir.string());
+    const Folder folder = FolderAt(dir.string());
     EXPECT_TRUE(RecordBeforeMaking(folder, ".korvane-Any001.tmp"));
   }
   EXPECT_TRUE(Records(dir).empty());

@@ -33,6 +33,25 @@ class ForwardingFile : public OutputFile {
   std::unique_ptr<OutputFile> inner_;
 };
 
+// Passes every call on to the input `inner`; a stand-in's input derives
+// from it and takes over the calls it changes.
+class ForwardingInput : public InputFile {
+ public:
+  explicit ForwardingInput(std::unique_ptr<InputFile> inner) : inner_(std::move(inner)) {}
+
+  const FileFacts& Facts() const override { return inner_->Facts(); }
+  Result Read(char* to, size_t size, size_t& got) override { return inner_->Read(to, size, got); }
+  Result Seek(uint64_t offset) override { return inner_->Seek(offset); }
+  Result Look(FileState& now) override { return inner_->Look(now); }
+  void FindData(uint64_t offset, uint64_t& dataStart, uint64_t& dataEnd) override {
+    inner_->FindData(offset, dataStart, dataEnd);
+  }
+  void WillReadThrough() override { inner_->WillReadThrough(); }
+
+ private:
+  std::unique_ptr<InputFile> inner_;
+};
+
 // Passes every call on to `inner`; a stand-in derives from it and takes over
 // the calls it changes. Files it creates are `inner`'s, each passed through
 // Wrap, which a stand-in overrides to hand out a file of its own.
@@ -114,6 +133,11 @@ class ForwardingFileSystem : public FileSystem {
   Result Remove(const Folder& folder, const std::string& name) override { return inner_.Remove(folder, name); }
   Result OpenForWriting(const Folder& folder, const std::string& name) override {
     return inner_.OpenForWriting(folder, name);
+  }
+  // Reading.
+  OpenedFolder OpenFolderByText(const std::string& text) override { return inner_.OpenFolderByText(text); }
+  OpenedInput OpenInput(const Folder& folder, const std::string& name) override {
+    return inner_.OpenInput(folder, name);
   }
 
  protected:

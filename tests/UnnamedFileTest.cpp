@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Opening.h"
 #include "ExpectedOutput.h"
 #include "TestSupport.h"
 #include "output/TemporaryName.h"
@@ -23,7 +24,7 @@ namespace {
 // The folders of a run into `dir`, as a directory run opens them.
 struct OpenedRun {
   explicit OpenedRun(const std::string& dir)
-      : folder(dir), run(RunFolder::Make(SystemFileSystem(), folder)) {}
+      : folder(FolderAt(dir)), run(RunFolder::Make(SystemFileSystem(), folder)) {}
   Folder folder;
   std::unique_ptr<RunFolder> run;
   // The entries of the folder but the run's own folder.

@@ -1,6 +1,7 @@
 // Writing with holes: whatever the runs of zero bytes and wherever the
 // pieces end, the file holds the bytes given; long runs go on as zeros the
 // file system makes holes of, and text never does.
+#include "Opening.h"
 #include "output/ZeroRuns.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ class CountingZeros : public ForwardingFileSystem {
 // as zeros.
 uint64_t WriteInPieces(const TempDir& dir, const std::string& name, const std::string& bytes, size_t piece) {
   CountingZeros fileSystem;
-  const Folder folder(dir.path());
+  const Folder folder = FolderAt(dir.path());
   const std::unique_ptr<OutputFile> file = fileSystem.CreateNew(folder, name).file;
   if (!file) {
     ADD_FAILURE() << "cannot create " << name;

@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
+#include <utility>
 
-#include "streams/FileInput.h"
+#include "system/InputFile.h"
+#include "system/posix/Reading.h"
 #include "system/posix/StatState.h"
 #include "system/posix/OwnLinks.h"
 
@@ -38,19 +41,29 @@ int ReopenForReading(int located, const struct stat& info, int folder, const std
 // followed only where every link on the way to the file belongs to this
 // process's user or root (WalkOwnLinks): what it leads to must be a regular
 // file too, and is the file read, whatever happens to the names meanwhile.
-int OpenInput(int folder, const std::string& name, struct stat& info) {
+// -1 on a failure, with `failed` its cause.
+int OpenInput(int folder, const std::string& name, struct stat& info, Result& failed) {
   const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0 || errno != ELOOP) {
-    if (fd >= 0 && ::fstat(fd, &info) != 0) {
-      ::close(fd);
-      return -1;
-    }
-    return fd;
+  if (fd < 0 && errno != ELOOP) {
+    failed = Result::Failed("openat", name, errno);
+    return -1;
+  }
+  if (fd >= 0) {
+    if (::fstat(fd, &info) == 0) return fd;
+    failed = Result::Failed("fstat", name, errno);
+    ::close(fd);
+    return -1;
   }
   OwnLinkWalk walk;
-  if (!WalkOwnLinks(folder, name, walk) || !S_ISREG(walk.info.st_mode)) return -1;
+  if (!WalkOwnLinks(folder, name, walk)) {
+    failed = Result::Failed("openat", name, errno);
+    return -1;
+  }
   info = walk.info;
-  return ReopenForReading(walk.target, info, walk.parent, walk.last);
+  if (!S_ISREG(info.st_mode)) return -1;  // Told as no file by the caller.
+  const int reopened = ReopenForReading(walk.target, info, walk.parent, walk.last);
+  if (reopened < 0) failed = Result::Failed("open", name, errno);
+  return reopened;
 }
 
 // The access ACL of the open `fd` into `acl`; false where it cannot be read
@@ -69,73 +82,89 @@ bool ReadAcl(int fd, std::string& acl) {
   }
 }
 
+// An input opened for reading, by its descriptor.
+class DescriptorInput : public InputFile {
+ public:
+  DescriptorInput(int fd, std::string name, const FileFacts& facts) : fd_(fd), name_(std::move(name)), facts_(facts) {}
+  ~DescriptorInput() override { ::close(fd_); }
+
+  const FileFacts& Facts() const override { return facts_; }
+
+  Result Read(char* to, size_t size, size_t& got) override {
+    got = 0;
+    for (;;) {
+      const ssize_t read = ::read(fd_, to, size);
+      if (read >= 0) {
+        got = static_cast<size_t>(read);
+        return Result::Done();
+      }
+      if (errno != EINTR) return Result::Failed("read", name_, errno);
+    }
+  }
+
+  Result Seek(uint64_t offset) override {
+    // Beyond any file: not asked.
+    if (offset > static_cast<uint64_t>(INT64_MAX)) return Result::Failed("lseek", name_, -1);
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return Result::Failed("lseek", name_, errno);
+    return Result::Done();
+  }
+
+  Result Look(FileState& now) override {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) return Result::Failed("fstat", name_, errno);
+    now = StateOf(info);
+    return Result::Done();
+  }
+
+  // A file system that tells no holes (EINVAL) has data everywhere; so has a
+  // file that changed meanwhile, which the final state check catches.
+  void FindData(uint64_t offset, uint64_t& dataStart, uint64_t& dataEnd) override {
+    dataStart = offset;
+    dataEnd = facts_.state.size;
+    if (offset > static_cast<uint64_t>(INT64_MAX)) return;
+    const off_t data = ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+    if (data < 0) {
+      // No data past `offset`: a hole to the end of the file.
+      if (errno == ENXIO) dataStart = dataEnd;
+      return;
+    }
+    dataStart = static_cast<uint64_t>(data);
+    const off_t hole = ::lseek(fd_, data, SEEK_HOLE);
+    dataEnd = hole < data ? facts_.state.size : static_cast<uint64_t>(hole);
+  }
+
+  void WillReadThrough() override { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
+ private:
+  const int fd_;
+  const std::string name_;
+  const FileFacts facts_;
+};
+
 }  // namespace
 
-bool FileTextInput::Open(const Folder& folder, const std::string& name) {
+FileSystem::OpenedInput OpenInputFile(const Folder& folder, const std::string& name) {
   struct stat info {};
-  const int fd = OpenInput(static_cast<int>(folder.handle()), name, info);
-  if (fd < 0) return false;
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return false;
+  Result failed = Result::Done();
+  const int fd = OpenInput(static_cast<int>(folder.handle()), name, info, failed);
+  if (fd < 0 && !failed.done()) return {nullptr, failed};
+  if (fd < 0 || !S_ISREG(info.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    return {nullptr, Result::Failed("fstat", name, -1, Result::Why::kNotAFile)};
   }
-  handle_ = fd;
-  opened_ = StateOf(info);
-  facts_.ownersKnown = true;
-  facts_.owner = info.st_uid;
-  facts_.group = info.st_gid;
-  facts_.mode = info.st_mode & 07777;
-  facts_.identified = true;
-  facts_.id = FileIdOf(info);
-  facts_.state = opened_;
-  facts_.storedMode = info.st_mode & 07777;
+  FileFacts facts;
+  facts.ownersKnown = true;
+  facts.owner = info.st_uid;
+  facts.group = info.st_gid;
+  facts.mode = info.st_mode & 07777;
+  facts.identified = true;
+  facts.id = FileIdOf(info);
+  facts.state = StateOf(info);
+  facts.storedMode = info.st_mode & 07777;
   // An ACL that cannot be read may keep anyone out: the owner alone then.
-  if (!ReadAcl(fd, facts_.acl)) {
-    facts_.acl.clear();
-    facts_.mode &= 0700;
+  if (!ReadAcl(fd, facts.acl)) {
+    facts.acl.clear();
+    facts.mode &= 0700;
   }
-  // Both readings go through the file from start to end; a small file is
-  // read in one piece anyway.
-  if (opened_.size > kKeptWhole) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return true;
+  return {std::make_unique<DescriptorInput>(fd, name, facts), Result::Done()};
 }
-
-bool FileTextInput::CurrentState(State& state) {
-  struct stat info {};
-  if (::fstat(static_cast<int>(handle_), &info) != 0) return false;
-  state = StateOf(info);
-  return true;
-}
-
-int64_t FileTextInput::ReadSome(char* to, size_t size) {
-  for (;;) {
-    const ssize_t got = ::read(static_cast<int>(handle_), to, size);
-    if (got < 0 && errno == EINTR) continue;
-    return got;
-  }
-}
-
-bool FileTextInput::SeekTo(uint64_t offset) {
-  if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
-  return ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
-}
-
-// A file system that tells no holes (EINVAL) has data everywhere; so has a
-// file that changed meanwhile, which the final state check catches.
-void FileTextInput::FindData(uint64_t offset, uint64_t& dataStart, uint64_t& dataEnd) {
-  const int fd = static_cast<int>(handle_);
-  dataStart = offset;
-  dataEnd = opened_.size;
-  if (offset > static_cast<uint64_t>(INT64_MAX)) return;
-  const off_t data = ::lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
-  if (data < 0) {
-    // No data past `offset`: a hole to the end of the file.
-    if (errno == ENXIO) dataStart = dataEnd;
-    return;
-  }
-  dataStart = static_cast<uint64_t>(data);
-  const off_t hole = ::lseek(fd, data, SEEK_HOLE);
-  dataEnd = hole < data ? opened_.size : static_cast<uint64_t>(hole);
-}
-
-void FileTextInput::Release() { ::close(static_cast<int>(handle_)); }

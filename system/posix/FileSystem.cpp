@@ -22,6 +22,7 @@
 #include "system/posix/MountRecord.h"
 #include "system/posix/NameFolding.h"
 #include "system/posix/Outcome.h"
+#include "system/posix/Reading.h"
 #include "system/posix/StatState.h"
 
 namespace {
@@ -328,6 +329,12 @@ class PosixFileSystem : public FileSystem {
     }
     ::close(fd);
     return told;
+  }
+
+  // Reading (system/posix/Reading.h).
+  OpenedFolder OpenFolderByText(const std::string& text) override { return ::OpenFolderByText(text); }
+  OpenedInput OpenInput(const Folder& folder, const std::string& name) override {
+    return OpenInputFile(folder, name);
   }
 
  private:

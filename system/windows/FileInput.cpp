@@ -1,68 +1,107 @@
 #include <windows.h>
 
-#include "streams/FileInput.h"
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "system/InputFile.h"
 #include "system/windows/HandleFacts.h"
 #include "system/windows/Names.h"
+#include "system/windows/Reading.h"
 
 namespace {
 
-HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+// The failure of `operation` on `name` with the error the system gave.
+Result Failure(const char* operation, const std::string& name) {
+  return Result::Failed(operation, name, static_cast<int>(::GetLastError()));
+}
+
+// An input opened for reading, by its handle.
+class HandleInput : public InputFile {
+ public:
+  HandleInput(HANDLE file, std::string name, const FileFacts& facts)
+      : file_(file), name_(std::move(name)), facts_(facts) {}
+  ~HandleInput() override { ::CloseHandle(file_); }
+
+  const FileFacts& Facts() const override { return facts_; }
+
+  Result Read(char* to, size_t size, size_t& got) override {
+    got = 0;
+    // One call reads at most what a DWORD counts.
+    const DWORD asked = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
+    DWORD read = 0;
+    if (!::ReadFile(file_, to, asked, &read, nullptr)) return Failure("ReadFile", name_);
+    got = read;
+    return Result::Done();
+  }
+
+  Result Seek(uint64_t offset) override {
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    if (offset > static_cast<uint64_t>(INT64_MAX)) {
+      return Result::Failed("SetFilePointerEx", name_, -1);  // Beyond any file: not asked.
+    }
+    if (!::SetFilePointerEx(file_, position, nullptr, FILE_BEGIN)) return Failure("SetFilePointerEx", name_);
+    return Result::Done();
+  }
+
+  // Read as at the opening (LookThrough), so that the two compare.
+  Result Look(FileState& now) override {
+    Entry found;
+    if (!LookThrough(file_, static_cast<uint32_t>(facts_.id.device), found)) {
+      return Failure("GetFileInformationByHandleEx", name_);
+    }
+    now = found.state;
+    return Result::Done();
+  }
+
+  // Every byte is read here, holes too.
+  void FindData(uint64_t offset, uint64_t& dataStart, uint64_t& dataEnd) override {
+    dataStart = offset;
+    dataEnd = facts_.state.size;
+  }
+
+  // Opened for a sequential scan already.
+  void WillReadThrough() override {}
+
+ private:
+  const HANDLE file_;
+  const std::string name_;  // The name it was opened by, for causes.
+  const FileFacts facts_;
+};
 
 }  // namespace
 
-bool FileTextInput::Open(const Folder& folder, const std::string& name) {
+FileSystem::OpenedInput OpenInputFile(const Folder& folder, const std::string& name) {
   const std::string path = folder.PathOf(name);
-  if (!IsUsablePath(path)) return false;
+  // A name that can reach no file by itself is not asked for: the file
+  // system is not given it (no error number of the system's).
+  if (!IsUsablePath(path)) return {nullptr, Result::Failed("CreateFileA", name, -1, Result::Why::kRefused)};
   // Shared for reading, writing and deleting, so that Korvane never keeps
   // another program from a file; a program that holds the file without
   // sharing it makes this open fail.
   const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  handle_ = reinterpret_cast<intptr_t>(file);
+  if (file == INVALID_HANDLE_VALUE) return {nullptr, Failure("CreateFileA", name)};
   Entry opened;
-  if (::GetFileType(file) != FILE_TYPE_DISK || !LookThrough(file, folder.volume(), opened) || !opened.isFile) {
+  Result failed = Result::Done();
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    failed = Result::Failed("GetFileType", name, -1, Result::Why::kNotAFile);
+  } else if (!LookThrough(file, folder.volume(), opened)) {
+    failed = Failure("GetFileInformationByHandleEx", name);
+  } else if (!opened.isFile) {
+    failed = Result::Failed("GetFileInformationByHandleEx", name, -1, Result::Why::kNotAFile);
+  }
+  if (!failed.done()) {
     ::CloseHandle(file);
-    handle_ = -1;
-    return false;
+    return {nullptr, failed};
   }
   // Which file was read, and as what, so that in place it is replaced only
   // while it is still that (FileSystem::HoldInput).
-  opened_ = opened.state;
-  facts_.identified = true;
-  facts_.id = opened.id;
-  facts_.state = opened_;
-  facts_.storedMode = opened.mode;
-  return true;
+  FileFacts facts;
+  facts.identified = true;
+  facts.id = opened.id;
+  facts.state = opened.state;
+  facts.storedMode = opened.mode;
+  return {std::make_unique<HandleInput>(file, name, facts), Result::Done()};
 }
-
-// Read as at the opening (LookThrough), so that the two compare.
-bool FileTextInput::CurrentState(State& state) {
-  Entry now;
-  if (!LookThrough(AsHandle(handle_), static_cast<uint32_t>(facts_.id.device), now)) return false;
-  state = now.state;
-  return true;
-}
-
-int64_t FileTextInput::ReadSome(char* to, size_t size) {
-  // One call reads at most what a DWORD counts.
-  const DWORD asked = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
-  DWORD got = 0;
-  if (!::ReadFile(AsHandle(handle_), to, asked, &got, nullptr)) return -1;
-  return got;
-}
-
-bool FileTextInput::SeekTo(uint64_t offset) {
-  if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
-  LARGE_INTEGER position{};
-  position.QuadPart = static_cast<LONGLONG>(offset);
-  return ::SetFilePointerEx(AsHandle(handle_), position, nullptr, FILE_BEGIN) != 0;
-}
-
-// Every byte is read here, holes too.
-void FileTextInput::FindData(uint64_t offset, uint64_t& dataStart, uint64_t& dataEnd) {
-  dataStart = offset;
-  dataEnd = opened_.size;
-}
-
-void FileTextInput::Release() { ::CloseHandle(AsHandle(handle_)); }

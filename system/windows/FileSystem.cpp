@@ -32,6 +32,7 @@
 #include "system/windows/KeptAttributes.h"
 #include "system/windows/ListFolder.h"
 #include "system/windows/Names.h"
+#include "system/windows/Reading.h"
 #include "system/windows/Security.h"
 #include "system/windows/WideNames.h"
 #include "system/windows/WindowsOutputFile.h"
@@ -443,6 +444,12 @@ class WindowsFileSystem : public FileSystem {
   Result Remove(const Folder& folder, const std::string& name) override {
     if (DeleteFileA(folder.PathOf(name))) return Result::Done();
     return Failure("DeleteFileA", name);
+  }
+
+  // Reading (system/windows/Reading.h).
+  OpenedFolder OpenFolderByText(const std::string& text) override { return ::OpenFolderByText(text); }
+  OpenedInput OpenInput(const Folder& folder, const std::string& name) override {
+    return OpenInputFile(folder, name);
   }
 
  private:

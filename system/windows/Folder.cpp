@@ -1,8 +1,12 @@
 #include <windows.h>
 
+#include <string>
+#include <utility>
+
 #include "system/Folder.h"
 #include "system/Path.h"
 #include "system/windows/Names.h"
+#include "system/windows/Reading.h"
 
 // Windows file calls take whole paths, so a folder is reached by its text;
 // what can be held is held: the folder is opened once, for listing (an
@@ -20,21 +24,40 @@
 // dots and blanks dropped: "C:\dir ." opens "C:\dir", where "C:\dir .\name"
 // lies in "C:\dir "), and "Q:" is the current folder of Q where "Q:\name"
 // lies in its root.
-Folder::Folder(const std::string& text) : text_(text) {
+FileSystem::OpenedFolder OpenFolderByText(const std::string& text) {
   const std::string folder = JoinPath(text, "");
-  if (!IsUsablePath(folder)) return;
+  // A text that can reach no folder by itself is not asked for (no error
+  // number of the system's).
+  if (!IsUsablePath(folder)) {
+    return {Folder(-1, text, 0), Result::Failed("CreateFileA", folder, -1, Result::Why::kRefused)};
+  }
   const HANDLE held = ::CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (held == INVALID_HANDLE_VALUE) return;
-  BY_HANDLE_FILE_INFORMATION information;
-  if (::GetFileInformationByHandle(held, &information) && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    handle_ = reinterpret_cast<intptr_t>(held);
-    volume_ = information.dwVolumeSerialNumber;
-    open_ = true;
-    return;
+  if (held == INVALID_HANDLE_VALUE) {
+    return {Folder(-1, text, 0), Result::Failed("CreateFileA", folder, static_cast<int>(::GetLastError()))};
   }
-  ::CloseHandle(held);
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!::GetFileInformationByHandle(held, &information)) {
+    const Result failed = Result::Failed("GetFileInformationByHandle", folder, static_cast<int>(::GetLastError()));
+    ::CloseHandle(held);
+    return {Folder(-1, text, 0), failed};
+  }
+  if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    ::CloseHandle(held);
+    return {Folder(-1, text, 0), Result::Failed("GetFileInformationByHandle", folder, -1, Result::Why::kNotAFile)};
+  }
+  return {Folder(reinterpret_cast<intptr_t>(held), text, information.dwVolumeSerialNumber), Result::Done()};
+}
+
+Folder::Folder(intptr_t handle, std::string text, uint32_t volume)
+    : handle_(handle), open_(handle != -1), text_(std::move(text)), volume_(volume) {}
+
+Folder::Folder(Folder&& other) noexcept
+    : handle_(other.handle_), open_(other.open_), text_(std::move(other.text_)), within_(other.within_),
+      volume_(other.volume_) {
+  other.handle_ = -1;
+  other.open_ = false;
 }
 
 Folder::Folder(intptr_t handle, const Folder& within, const std::string& name)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "Opening.h"
 #include "output/PutInPlace.h"
 #include "streams/FileInput.h"
 #include "system/FileSystem.h"
@@ -89,7 +90,7 @@ HANDLE HoldWithoutSharing(const std::string& path) {
 
 TEST(WindowsFileSystemTest, ATemporaryFileIsHeldUntilItsObjectEnds) {
   Scratch dir;
-  const Folder folder(dir.path());
+  const Folder folder = FolderAt(dir.path());
   FileSystem& system = SystemFileSystem();
   FileSystem::Created created = system.CreateNew(folder, ".korvane-Seam01.tmp");
   ASSERT_TRUE(created.result.done()) << created.result.error();
@@ -125,7 +126,7 @@ TEST(WindowsFileSystemTest, ATemporaryFileIsHeldUntilItsObjectEnds) {
 // folder, stays.
 TEST(WindowsFileSystemTest, ALeftoverGoesOnlyWhereNothingHoldsIt) {
   Scratch dir;
-  const Folder folder(dir.path());
+  const Folder folder = FolderAt(dir.path());
   FileSystem& system = SystemFileSystem();
   for (const char* left : {"~Ab3dE", ".korvane-Left01.tmp"}) {
     Put(dir / left, "half", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY);
@@ -144,7 +145,7 @@ TEST(WindowsFileSystemTest, ALeftoverGoesOnlyWhereNothingHoldsIt) {
 
 TEST(WindowsFileSystemTest, TheLookAtATargetReportsFacts) {
   Scratch dir;
-  const Folder folder(dir.path());
+  const Folder folder = FolderAt(dir.path());
   FileSystem& system = SystemFileSystem();
   Put(dir / "file.pid", "x", FILE_ATTRIBUTE_HIDDEN);
   Put(dir / "read-only.pid", "x", FILE_ATTRIBUTE_READONLY);
@@ -189,7 +190,7 @@ TEST(WindowsFileSystemTest, TheLookAtATargetReportsFacts) {
 // at any of its names.
 TEST(WindowsFileSystemTest, TheLookTellsAFileReachedThroughAnotherOfItsNames) {
   Scratch dir;
-  const Folder folder(dir.path());
+  const Folder folder = FolderAt(dir.path());
   FileSystem& system = SystemFileSystem();
   Put(dir / "RobotParameters.pid", "x", FILE_ATTRIBUTE_NORMAL);
   char shortPath[MAX_PATH] = "";
@@ -226,11 +227,12 @@ TEST(WindowsFileSystemTest, TheLookTellsAFileReachedThroughAnotherOfItsNames) {
 // the hold shows is what the input was read as.
 TEST(WindowsFileSystemTest, AHeldInputKeepsWritersOut) {
   Scratch dir;
-  const Folder folder(dir.path());
+  const Folder folder = FolderAt(dir.path());
   FileSystem& system = SystemFileSystem();
   Put(dir / "R1.pid", "old");
-  FileTextInput input(folder, "R1.pid");
-  ASSERT_TRUE(input.is_open());
+  std::unique_ptr<InputFile> file = InputAt(folder, "R1.pid");
+  ASSERT_TRUE(file);
+  FileTextInput input(std::move(file));
   const FileFacts& read = input.Facts();
   ASSERT_TRUE(read.identified);
   FileSystem::Target target;
@@ -294,28 +296,38 @@ TEST(WindowsFileSystemTest, AFolderIsHeldAgainstRenaming) {
   Scratch dir;
   ASSERT_TRUE(::CreateDirectoryA((dir / "in").c_str(), nullptr));
   {
-    const Folder held(dir / "in");
+    const Folder held = FolderAt(dir / "in");
     ASSERT_TRUE(held.is_open());
     EXPECT_FALSE(::MoveFileExA((dir / "in").c_str(), (dir / "moved").c_str(), 0));
     EXPECT_FALSE(::RemoveDirectoryA((dir / "in").c_str()));
     EXPECT_TRUE(Exists(dir / "in"));
-    const Folder again(dir / "in");
+    const Folder again = FolderAt(dir / "in");
     EXPECT_TRUE(again.is_open()) << "in place, the same folder is opened twice";
   }
   EXPECT_TRUE(::MoveFileExA((dir / "in").c_str(), (dir / "moved").c_str(), 0));
   const HANDLE holder = ::CreateFileA((dir / "moved").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(Folder(dir / "moved").is_open());
+  // Each folder not opened keeps its cause: the system's error, or a file
+  // found where a folder was to be.
+  const FileSystem::OpenedFolder moved = SystemFileSystem().OpenFolderByText(dir / "moved");
+  EXPECT_FALSE(moved.folder.is_open());
+  EXPECT_EQ(moved.result.error(), ERROR_SHARING_VIOLATION);
   ::CloseHandle(holder);
-  EXPECT_FALSE(Folder(dir / "none").is_open());
+  const FileSystem::OpenedFolder none = SystemFileSystem().OpenFolderByText(dir / "none");
+  EXPECT_FALSE(none.folder.is_open());
+  EXPECT_EQ(none.result.error(), ERROR_FILE_NOT_FOUND);
   Put(dir / "file", "x");
-  EXPECT_FALSE(Folder(dir / "file").is_open());
+  const FileSystem::OpenedFolder file = SystemFileSystem().OpenFolderByText(dir / "file");
+  EXPECT_FALSE(file.folder.is_open());
+  // Opened by its text with a separator after it, a file is refused by the
+  // system itself.
+  EXPECT_GT(file.result.error(), 0);
 }
 
 TEST(WindowsFileSystemTest, TheListingTellsFilesFromFolders) {
   Scratch dir;
-  const Folder folder(dir.path());
+  const Folder folder = FolderAt(dir.path());
   Put(dir / "a.pid", "x");
   ASSERT_TRUE(::CreateDirectoryA((dir / "sub").c_str(), nullptr));
   std::map<std::string, FileSystem::Listed> listed;

@@ -1,0 +1,124 @@
+// Each way reading an input can fail, staged in this process by a stand-in
+// for the file system: the message the user sees, and the cause the run
+// kept (the call that failed, its name, the system's error number), for a
+// small input (read whole at once) and a large one (read in blocks).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "Opening.h"
+#include "StandInFileSystem.h"
+#include "TestSupport.h"
+#include "app/ConvertFile.h"
+#include "output/HeldBudget.h"
+#include "output/OutputNames.h"
+#include "output/RunFolder.h"
+
+namespace {
+
+enum class Fault { kRefused, kOthersLink, kReadFails, kCut, kGrown, kLookFails };
+
+// An input that fails as `fault` says, once half of it was read.
+class FaultyInput : public ForwardingInput {
+ public:
+  FaultyInput(std::unique_ptr<InputFile> inner, Fault fault, std::string name)
+      : ForwardingInput(std::move(inner)), fault_(fault), name_(std::move(name)), half_(Facts().state.size / 2) {}
+
+  Result Read(char* to, size_t size, size_t& got) override {
+    got = 0;
+    if (fault_ == Fault::kReadFails && position_ >= half_) return Result::Failed("read", name_, EIO);
+    if (fault_ == Fault::kCut && position_ >= half_) return Result::Done();
+    const Result read = ForwardingInput::Read(to, size, got);
+    if (read && fault_ == Fault::kGrown && got == 0) {
+      to[0] = 'x';
+      got = 1;
+    }
+    if (read && fault_ == Fault::kCut) got = static_cast<size_t>(std::min<uint64_t>(got, half_ - position_));
+    position_ += got;
+    return read;
+  }
+
+  Result Seek(uint64_t offset) override {
+    position_ = offset;
+    return ForwardingInput::Seek(offset);
+  }
+
+  Result Look(FileState& now) override {
+    if (fault_ == Fault::kLookFails) return Result::Failed("fstat", name_, EIO);
+    return ForwardingInput::Look(now);
+  }
+
+ private:
+  const Fault fault_;
+  const std::string name_;
+  const uint64_t half_;
+  uint64_t position_ = 0;
+};
+
+// Opens inputs through the system's file system and stages `fault` on them.
+class FaultyInputs : public ForwardingFileSystem {
+ public:
+  explicit FaultyInputs(Fault fault) : ForwardingFileSystem(SystemFileSystem()), fault_(fault) {}
+
+  OpenedInput OpenInput(const Folder& folder, const std::string& name) override {
+    // As the system answers: a file that refuses this user, and a link
+    // another user made, which the input is not reached through.
+    if (fault_ == Fault::kRefused || fault_ == Fault::kOthersLink) {
+      return {nullptr, Result::Failed("openat", name, EACCES)};
+    }
+    OpenedInput opened = ForwardingFileSystem::OpenInput(folder, name);
+    if (opened.file) opened.file = std::make_unique<FaultyInput>(std::move(opened.file), fault_, name);
+    return opened;
+  }
+
+ private:
+  const Fault fault_;
+};
+
+TEST(ReadingFaultTest, EachFaultGivesItsMessageAndKeepsItsCause) {
+  const struct {
+    const char* name;
+    Fault fault;
+    const char* message;  // Followed by the input's path.
+    const char* operation;
+    int error;
+  } cases[] = {
+      {"opening refused", Fault::kRefused, "Korvanex: error while opening input-file: ", "openat", EACCES},
+      {"another user's link", Fault::kOthersLink, "Korvanex: error while opening input-file: ", "openat", EACCES},
+      {"a read error in the middle", Fault::kReadFails, "Korvanex: error while reading input-file: ", "read", EIO},
+      // A change is no failed call: no cause.
+      {"cut", Fault::kCut, "Korvanex: error while reading input-file: ", "", 0},
+      {"grown", Fault::kGrown, "Korvanex: error while reading input-file: ", "", 0},
+      // A look that fails is a failure, not a change.
+      {"the last look fails", Fault::kLookFails, "Korvanex: error while reading input-file: ", "fstat", EIO},
+  };
+  std::string body;
+  while (body.size() < 100000) body += "axis" + std::to_string(body.size()) + ".speed=1200\n";
+  for (const std::string& text : {std::string("Pid-Version: 1.1\nx=1\ny=2\n"), "Pid-Version: 1.1\n" + body}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (text.size() > 1000 ? ", large" : ", small"));
+      TempDir in, out;
+      WriteFile(in / "R1.pid", text);
+      FaultyInputs fileSystem(c.fault);
+      const Folder input = FolderAt(in.path());
+      const Folder output = FolderAt(out.path());
+      const std::unique_ptr<RunFolder> run = RunFolder::Make(fileSystem, output);
+      ASSERT_TRUE(run);
+      HeldBudget held(fileSystem);
+      const OutputNames names(fileSystem, output);
+      const FileOutcome outcome = PrepareFile(fileSystem, held, RunFolders{input, output, run->folder(), names}, "R1.pid");
+      EXPECT_EQ(outcome.message, c.message + (in / "R1.pid"));
+      EXPECT_FALSE(outcome.output);
+      EXPECT_STREQ(outcome.cause.operation(), c.operation);
+      EXPECT_EQ(outcome.cause.name(), c.error == 0 ? "" : "R1.pid");
+      EXPECT_EQ(outcome.cause.error(), c.error);
+    }
+  }
+}
+
+}  // namespace
