@@ -110,8 +110,10 @@ TEST(ReadingFaultTest, EachFaultGivesItsMessageAndKeepsItsCause) {
       const std::unique_ptr<RunFolder> run = RunFolder::Make(fileSystem, output);
       ASSERT_TRUE(run);
       HeldBudget held(fileSystem);
+      OutputWriteBehind behind(fileSystem);
       const OutputNames names(fileSystem, output);
-      const FileOutcome outcome = PrepareFile(fileSystem, held, RunFolders{input, output, run->folder(), names}, "R1.pid");
+      const FileOutcome outcome =
+          PrepareFile(fileSystem, held, behind, RunFolders{input, output, run->folder(), names}, "R1.pid");
       EXPECT_EQ(outcome.message, c.message + (in / "R1.pid"));
       EXPECT_FALSE(outcome.output);
       EXPECT_STREQ(outcome.cause.operation(), c.operation);

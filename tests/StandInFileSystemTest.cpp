@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Opening.h"
 #include "StandInFileSystem.h"
 #include "TestSupport.h"
 
@@ -30,7 +31,7 @@ TEST(StandInFileSystemTest, PassesACreationForAttributesOnAsSuch) {
   } inner;
   ForwardingFileSystem outer(static_cast<FileSystem&>(inner));
   TempDir dir;
-  const Folder folder(dir.path());
+  const Folder folder = FolderAt(dir.path());
   const FileSystem::Created created = outer.CreateFor(folder, "R1.tmp", OutputAttributes());
   ASSERT_TRUE(created.file) << created.result.operation() << " " << created.result.error();
   EXPECT_EQ(inner.calls, std::vector<std::string>{"CreateFor"});
