@@ -79,6 +79,15 @@ struct OutputAttributes {
   bool aclInherited = true;
 };
 
+// The entries of OutputAttributes::extended that carry more than a user
+// attribute: the POSIX access ACL, as the system stores it (Linux), and
+// the owner and DACL of a file as one self-relative security descriptor
+// (Windows, system/windows/KeptAttributes.h). The DACL entry gives the
+// same descriptor's DACL alone, for a process that may not give the owner.
+constexpr char kAccessAclEntry[] = "system.posix_acl_access";
+constexpr char kSecurityEntry[] = "windows.security";
+constexpr char kDaclEntry[] = "windows.dacl";
+
 // What one look at a folder entry, at an opened folder or at an opened
 // file found, without following a symbolic link (FileSystem::LookAt,
 // FileSystem::LookAtFolder, OutputFile::LookAt).

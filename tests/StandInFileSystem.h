@@ -25,6 +25,14 @@ class ForwardingFile : public OutputFile {
   bool Close() override { return inner_->Close(); }
   bool LookAt(Entry& found) override { return inner_->LookAt(found); }
   Result Link(const Folder& folder, const std::string& name) override { return inner_->Link(folder, name); }
+  // The attribute acts.
+  Result SetOwner(uint32_t owner, uint32_t group) override { return inner_->SetOwner(owner, group); }
+  Result SetGroup(uint32_t group) override { return inner_->SetGroup(group); }
+  Result SetMode(uint32_t mode) override { return inner_->SetMode(mode); }
+  Result SetExtended(const std::string& name, const std::string& value) override {
+    return inner_->SetExtended(name, value);
+  }
+  Result RemoveExtended(const std::string& name) override { return inner_->RemoveExtended(name); }
 
  protected:
   OutputFile& inner() { return *inner_; }

@@ -27,6 +27,14 @@ class Unwritten : public OutputFile {
   bool Finish(const OutputAttributes&) override { return false; }
   bool Sync() override { return false; }
   bool Close() override { return true; }
+  Result SetOwner(uint32_t, uint32_t) override { return Unchanged(); }
+  Result SetGroup(uint32_t) override { return Unchanged(); }
+  Result SetMode(uint32_t) override { return Unchanged(); }
+  Result SetExtended(const std::string&, const std::string&) override { return Unchanged(); }
+  Result RemoveExtended(const std::string&) override { return Unchanged(); }
+
+ private:
+  static Result Unchanged() { return Result::Failed("", "", -1, Result::Why::kUnsupported); }
 };
 Unwritten files[10];
 OutputFile* File(int n) { return &files[n]; }

@@ -20,6 +20,11 @@ class DescriptorFile : public OutputFile {
   void WriteOut(uint64_t from, uint64_t size) override;
   void DropCached(uint64_t from, uint64_t size) override;
   bool Finish(const OutputAttributes& attributes) override;
+  Result SetOwner(uint32_t owner, uint32_t group) override;
+  Result SetGroup(uint32_t group) override;
+  Result SetMode(uint32_t mode) override;
+  Result SetExtended(const std::string& name, const std::string& value) override;
+  Result RemoveExtended(const std::string& name) override;
   bool Sync() override;
   bool Close() override;
   bool LookAt(Entry& found) override;
