@@ -78,10 +78,8 @@ bool ReplacedFileAttributes(int fd, const struct stat& info, OutputAttributes& a
   attributes.group = info.st_gid;
   attributes.mode = info.st_mode & kPermissionBits;
   const std::string path = ProcessFdPath(fd);
-  if (ReadCarried(path.c_str(), attributes)) return true;
-  attributes.mode &= 0700;
-  attributes.extended.clear();
-  return false;
+  attributes.extendedUnread = !ReadCarried(path.c_str(), attributes);
+  return !attributes.extendedUnread;
 }
 
 Result AttributeOutcome(int result, const char* operation, const std::string& name) {

@@ -14,9 +14,8 @@
 // will do), which `info` describes: its owner and group, its permission bits
 // without set-user-ID, set-group-ID and sticky bits, its access ACL and its
 // user attributes. They are read through the descriptor, never by a name.
-// False where its extended attributes cannot be read; `attributes` then holds
-// the owner and group, and permission bits for the owner alone, so that
-// nobody the ACL kept out gains access.
+// False, with OutputAttributes::extendedUnread, where its extended
+// attributes cannot all be read.
 bool ReplacedFileAttributes(int fd, const struct stat& info, OutputAttributes& attributes);
 
 // Whether `error` is how a file system that keeps no Unix owners,

@@ -89,11 +89,8 @@ bool FileTextInput::Open(const Folder& folder, const std::string& name) {
   facts_.id = FileIdOf(info);
   facts_.state = opened_;
   facts_.storedMode = info.st_mode & 07777;
-  // An ACL that cannot be read may keep anyone out: the owner alone then.
-  if (!ReadAcl(fd, facts_.acl)) {
-    facts_.acl.clear();
-    facts_.mode &= 0700;
-  }
+  facts_.aclUnread = !ReadAcl(fd, facts_.acl);
+  if (facts_.aclUnread) facts_.acl.clear();
   // Both readings go through the file from start to end; a small file is
   // read in one piece anyway.
   if (opened_.size > kKeptWhole) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
