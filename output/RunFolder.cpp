@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "output/PrivateFolder.h"
 #include "output/SignalCleanup.h"
 #include "output/TemporaryName.h"
 #include "output/Threads.h"
@@ -211,8 +212,16 @@ std::unique_ptr<Folder> OpenMade(FileSystem& fileSystem, const Folder& output, c
       !fileSystem.TryLock(*folder)) {
     return nullptr;
   }
-  // A folder removed between its making and its lock has no links left.
-  if (fileSystem.MakePrivate(*folder) && fileSystem.LookAtFolder(*folder, made) && made.links > 0) return folder;
+  // Made private: no permission bit for others, no set-group-ID bit, no
+  // ACL, as far as the file system keeps them. A folder removed between
+  // its making and its lock has no links left.
+  const Result mode = fileSystem.SetFolderMode(*folder, 0700);
+  const Result defaultAcl = fileSystem.RemoveFolderExtended(*folder, kDefaultAclEntry);
+  const Result accessAcl = fileSystem.RemoveFolderExtended(*folder, kAccessAclEntry);
+  if (fileSystem.LookAtFolder(*folder, made) && made.links > 0 &&
+      IsMadePrivate(mode, defaultAcl, accessAcl, made, outputFileSystem.keepsModes)) {
+    return folder;
+  }
   RemoveFolder(fileSystem, output, *folder, name);
   return nullptr;
 }

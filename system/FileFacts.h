@@ -90,6 +90,7 @@ struct OutputAttributes {
 // (Windows, system/windows/KeptAttributes.h). The DACL entry gives the
 // same descriptor's DACL alone, for a process that may not give the owner.
 constexpr char kAccessAclEntry[] = "system.posix_acl_access";
+constexpr char kDefaultAclEntry[] = "system.posix_acl_default";  // A folder's, passed to what is made in it.
 constexpr char kSecurityEntry[] = "windows.security";
 constexpr char kDaclEntry[] = "windows.dacl";
 

@@ -196,10 +196,20 @@ class FileSystem {
   // other holds it; false where another does, or it cannot be taken.
   [[nodiscard]] virtual bool TryLock(const Folder& folder) = 0;
 
-  // Makes the opened `folder` private to its owner: no permission bit for
-  // others, no set-group-ID bit, no ACL (where the file system keeps
-  // either). False where that fails.
-  [[nodiscard]] virtual bool MakePrivate(const Folder& folder) = 0;
+  // --- Single acts on an opened folder, for making a run folder private
+  // (output/PrivateFolder.h decides what their results amount to). A file
+  // system that keeps no such attribute refuses (Why::kUnsupported), as
+  // does one that refuses this process (Why::kRefused). ---
+
+  // Gives the opened `folder` the permission bits `mode` (set-user-ID,
+  // set-group-ID and sticky bits included: those not in `mode` go).
+  virtual Result SetFolderMode(const Folder& folder, uint32_t mode) = 0;
+
+  // Removes the extended attribute `name` (an ACL) of the opened `folder`;
+  // done where it has none.
+  virtual Result RemoveFolderExtended(const Folder& folder, const std::string& name) = 0;
+
+  // --- End of the folder acts. ---
 
   // Removes the empty folder `name` of `within`; a failure where it is not
   // empty or cannot be removed.

@@ -81,7 +81,10 @@ class ForwardingFileSystem : public FileSystem {
   }
   Made MakeFolder(const Folder& within, const std::string& name) override { return inner_.MakeFolder(within, name); }
   bool TryLock(const Folder& folder) override { return inner_.TryLock(folder); }
-  bool MakePrivate(const Folder& folder) override { return inner_.MakePrivate(folder); }
+  Result SetFolderMode(const Folder& folder, uint32_t mode) override { return inner_.SetFolderMode(folder, mode); }
+  Result RemoveFolderExtended(const Folder& folder, const std::string& name) override {
+    return inner_.RemoveFolderExtended(folder, name);
+  }
   Result RemoveFolder(const Folder& within, const std::string& name) override {
     return inner_.RemoveFolder(within, name);
   }

@@ -171,16 +171,13 @@ class PosixFileSystem : public FileSystem {
 
   bool TryLock(const Folder& folder) override { return ::flock(Descriptor(folder), LOCK_EX | LOCK_NB) == 0; }
 
-  // A file system that keeps no permission bits or ACLs (FAT, SMB shares,
-  // some FUSE ones) refuses to set them; its folders are as private as it
-  // can make them.
-  bool MakePrivate(const Folder& folder) override {
-    const int fd = Descriptor(folder);
-    if (::fchmod(fd, 0700) != 0 && !IsRefused(errno)) return false;
-    for (const char* acl : {"system.posix_acl_default", "system.posix_acl_access"}) {
-      if (::fremovexattr(fd, acl) != 0 && errno != ENODATA && !IsRefused(errno)) return false;
-    }
-    return true;
+  Result SetFolderMode(const Folder& folder, uint32_t mode) override {
+    return AttributeOutcome(::fchmod(Descriptor(folder), static_cast<mode_t>(mode)), "fchmod", folder.text());
+  }
+
+  Result RemoveFolderExtended(const Folder& folder, const std::string& name) override {
+    const int removed = ::fremovexattr(Descriptor(folder), name.c_str());
+    return AttributeOutcome(removed != 0 && errno == ENODATA ? 0 : removed, "fremovexattr", folder.text());
   }
 
   Result RemoveFolder(const Folder& within, const std::string& name) override {

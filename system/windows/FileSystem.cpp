@@ -351,7 +351,12 @@ class WindowsFileSystem : public FileSystem {
   std::unique_ptr<Folder> OpenFolder(const Folder&, const std::string&) override { return nullptr; }
   Made MakeFolder(const Folder&, const std::string&) override { return Made::kFailed; }
   bool TryLock(const Folder&) override { return false; }
-  bool MakePrivate(const Folder&) override { return false; }
+  Result SetFolderMode(const Folder& folder, uint32_t) override {
+    return Result::Failed("SetFolderMode", folder.text(), ERROR_NOT_SUPPORTED, Result::Why::kUnsupported);
+  }
+  Result RemoveFolderExtended(const Folder& folder, const std::string&) override {
+    return Result::Failed("RemoveFolderExtended", folder.text(), ERROR_NOT_SUPPORTED, Result::Why::kUnsupported);
+  }
   Result RemoveFolder(const Folder&, const std::string& name) override {
     return Result::Failed("RemoveDirectoryA", name, ERROR_NOT_SUPPORTED, Result::Why::kUnsupported);
   }
