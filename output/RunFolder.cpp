@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "output/Leftover.h"
 #include "output/PrivateFolder.h"
 #include "output/SignalCleanup.h"
 #include "output/TemporaryName.h"
@@ -38,7 +39,7 @@ bool IsRunFolder(const Entry& entry, const OutputFileSystem& fileSystem) {
 
 // Removes from `folder`, an ended run's private folder, the files the run
 // left there: named exactly as its temporary files (the usual form or the
-// short one), and proved left by the file system (RemoveLeftover), or, on a
+// short one), and proved left (output/Leftover.h), or, on a
 // file system that keeps no modes and so tells no owner, any regular file
 // so named. Anything else stays, and keeps the folder.
 void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder, bool keepsModes = true) {
@@ -55,7 +56,7 @@ void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder, bool keepsMod
   if (!whole) return;
   for (const std::string& name : names) {
     Entry left;
-    const Result proved = fileSystem.RemoveLeftover(folder, name);
+    const Result proved = RemoveLeftover(fileSystem, folder, name);
     if (!proved && !keepsModes && fileSystem.LookAt(folder, name, left) && left.isFile) {
       const Result removed = fileSystem.Remove(folder, name);
       (void)removed.done();

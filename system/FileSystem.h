@@ -47,6 +47,26 @@ class HeldInput {
 // the folders were opened once, by the run, and no call looks a folder up
 // by its text again. The system reports facts and makes single changes;
 // what to do with them is decided above it, the same for every system.
+// A file opened to be removed as a leftover of a run that ended
+// (FileSystem::OpenLeftover): looked at, then removed, or let go of as it
+// was. output/Leftover.h decides what proves it a leftover.
+class LeftoverFile {
+ public:
+  virtual ~LeftoverFile() = default;
+
+  // Looks at the file without following a link: through the open file
+  // where the system holds one (Windows), by its name in the folder
+  // otherwise (Linux).
+  virtual Result LookAt(Entry& found) = 0;
+
+  // Whether its opening proved that no process has the file open (Windows:
+  // it was opened sharing nothing); false where the system cannot tell.
+  virtual bool HeldByNoOther() const = 0;
+
+  // Removes the file (Windows: through the open file, as it is let go of).
+  virtual Result Remove() = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -215,15 +235,24 @@ class FileSystem {
   // empty or cannot be removed.
   virtual Result RemoveFolder(const Folder& within, const std::string& name) = 0;
 
-  // Removes the file `name` of `folder` only where this system can prove
-  // it a temporary file that an ended run left: Linux, a regular file of
-  // this user with no other link (in a run folder whose lock was taken);
-  // Windows, a regular file no process holds open (a running run holds
-  // each of its temporary files open so that it cannot be removed), looked
-  // at through the handle that deletes it. Which names an ended run left,
-  // the run's private folder tells, or its record (output/RunRecord.h):
-  // never a name's shape alone.
-  virtual Result RemoveLeftover(const Folder& folder, const std::string& name) = 0;
+  // --- The acts by which an ended run's temporary file is removed
+  // (output/Leftover.h decides what proves it one). ---
+
+  // What OpenLeftover gives: the file, or the cause it could not be opened.
+  struct Leftover {
+    std::unique_ptr<LeftoverFile> file;
+    Result result = Result::Done();
+  };
+
+  // Opens the file `name` of `folder`, without following a link, to be
+  // looked at and removed: Linux, by its name (the run folder it is in
+  // admits this user alone); Windows, for deleting and sharing nothing, so
+  // that the opening fails (a sharing violation, Why::kBusy) where any
+  // process has it open: a running run holds each of its temporary files
+  // open. Why::kNothingThere where nothing stands there.
+  virtual Leftover OpenLeftover(const Folder& folder, const std::string& name) = 0;
+
+  // --- End of the leftover acts. ---
 
   // Whether SyncAll over the run folder `run` makes every finished file in
   // it durable (Linux file systems known to honour syncfs). Where it does

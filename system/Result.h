@@ -14,7 +14,10 @@ class [[nodiscard]] Result {
   // file system does not have, a file another program holds for a moment
   // (a later try may find it free), a name the file system will not give
   // (it cannot hold that name, or lets no one take it), or anything else.
-  enum class Why { kNone, kTaken, kNothingThere, kUnsupported, kBusy, kRefused, kOther };
+  // kNotProved: no call failed, but what was found did not prove what the
+  // act needed (a file that cannot be shown an ended run's leftover); its
+  // error number is -1, as no system's.
+  enum class Why { kNone, kTaken, kNothingThere, kUnsupported, kBusy, kRefused, kOther, kNotProved };
 
   static Result Done() { return Result(); }
   static Result Failed(const char* operation, std::string name, int error, Why why = Why::kOther) {

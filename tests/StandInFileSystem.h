@@ -88,8 +88,8 @@ class ForwardingFileSystem : public FileSystem {
   Result RemoveFolder(const Folder& within, const std::string& name) override {
     return inner_.RemoveFolder(within, name);
   }
-  Result RemoveLeftover(const Folder& folder, const std::string& name) override {
-    return inner_.RemoveLeftover(folder, name);
+  Leftover OpenLeftover(const Folder& folder, const std::string& name) override {
+    return inner_.OpenLeftover(folder, name);
   }
   bool SyncAllReachesFiles(const Folder& run) override { return inner_.SyncAllReachesFiles(run); }
   bool SyncAll(const Folder& run) override { return inner_.SyncAll(run); }

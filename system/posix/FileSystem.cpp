@@ -49,6 +49,27 @@ Result NameRefused(Result result) {
   return Result::Failed(result.operation(), result.name(), error, Result::Why::kRefused);
 }
 
+// A leftover reached by its name in its folder (FileSystem::OpenLeftover).
+class NamedLeftover : public LeftoverFile {
+ public:
+  NamedLeftover(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
+
+  Result LookAt(Entry& found) override {
+    struct stat info {};
+    if (::fstatat(folder_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return Outcome(-1, "stat", name_);
+    FillEntry(info, found);
+    return Result::Done();
+  }
+
+  bool HeldByNoOther() const override { return false; }
+
+  Result Remove() override { return Outcome(::unlinkat(folder_, name_.c_str(), 0), "unlink", name_); }
+
+ private:
+  int folder_;
+  std::string name_;
+};
+
 class PosixFileSystem : public FileSystem {
  public:
   size_t LongestPath() const override { return SIZE_MAX; }
@@ -184,17 +205,12 @@ class PosixFileSystem : public FileSystem {
     return Outcome(::unlinkat(Descriptor(within), name.c_str(), AT_REMOVEDIR), "rmdir", name);
   }
 
-  // Only a file of this user's, in a folder no other user may enter, with
-  // no other name: removing it takes nothing from anyone.
-  Result RemoveLeftover(const Folder& folder, const std::string& name) override {
-    struct stat info {};
-    if (::fstatat(Descriptor(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      return Outcome(-1, "stat", name);
-    }
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1) {
-      return Result::Failed("stat", name, EPERM);
-    }
-    return Outcome(::unlinkat(Descriptor(folder), name.c_str(), 0), "unlink", name);
+  // Nothing is held: the look and the removal go by the name, in a run
+  // folder no other user may enter.
+  Leftover OpenLeftover(const Folder& folder, const std::string& name) override {
+    Leftover leftover;
+    leftover.file = std::make_unique<NamedLeftover>(Descriptor(folder), name);
+    return leftover;
   }
 
   // One syncfs() for a whole batch of files costs about as much as one

@@ -4,7 +4,7 @@
 //
 // The handle stays open until this object ends, after Close too: a later
 // run removes a temporary file only when it can open it for itself alone
-// (FileSystem::RemoveLeftover), which it cannot while this run holds it. The
+// (FileSystem::OpenLeftover), which it cannot while this run holds it. The
 // run ends the object only once the file has taken its path or has been
 // removed. The handle shares deleting, so that the move that puts the file
 // in place, and its removal, are made while it is held.
