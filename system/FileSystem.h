@@ -5,7 +5,7 @@
 //
 // Durability is asked for explicitly: a written and finished file is on disk
 // only after SyncAll over its run folder, and a rename or a link only after
-// SyncDirectory (or a later SyncAll).
+// SyncFolder of its folder (or a later SyncAll; output/FolderSync.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -316,10 +316,13 @@ class FileSystem {
   virtual Result MoveIfFree(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
                             const std::string& to) = 0;
 
-  // Makes the entries of the output folder that the run folder `run` was
-  // made in (or `run` itself, where it is the output folder) durable: the
-  // renames and links in it.
-  [[nodiscard]] virtual bool SyncDirectory(const Folder& run) = 0;
+  // Makes the entries of the opened `folder` durable: the renames and
+  // links in it (output/FolderSync.h decides what follows a failure).
+  // Why::kUnsupported where the file system cannot sync a folder at all;
+  // Why::kRefused where the folder was opened only to be passed through,
+  // not read (the process may write into it, not list it), and cannot be
+  // synced by itself.
+  virtual Result SyncFolder(const Folder& folder) = 0;
 
   // Removes the file `name` of `folder`; done where it is gone.
   virtual Result Remove(const Folder& folder, const std::string& name) = 0;

@@ -113,7 +113,7 @@ class ForwardingFileSystem : public FileSystem {
                     const std::string& to) override {
     return inner_.MoveIfFree(fromFolder, from, toFolder, to);
   }
-  bool SyncDirectory(const Folder& run) override { return inner_.SyncDirectory(run); }
+  Result SyncFolder(const Folder& folder) override { return inner_.SyncFolder(folder); }
   Result Remove(const Folder& folder, const std::string& name) override { return inner_.Remove(folder, name); }
   Result OpenForWriting(const Folder& folder, const std::string& name) override {
     return inner_.OpenForWriting(folder, name);

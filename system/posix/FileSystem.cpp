@@ -276,15 +276,16 @@ class PosixFileSystem : public FileSystem {
     return moved.why() == Result::Why::kUnsupported ? moved : NameRefused(moved);
   }
 
-  // The output folder's entries: fsync() of the folder, or, where the
-  // process may write into it but not read it, syncfs() where that is
-  // honoured. A file system that cannot sync a directory at all says
-  // EINVAL; its renames are then as durable as it can make them.
-  bool SyncDirectory(const Folder& run) override {
-    const Folder& output = run.within() != nullptr ? *run.within() : run;
-    const int flags = ::fcntl(Descriptor(output), F_GETFL);
-    if (flags >= 0 && (flags & O_PATH) == 0) return ::fsync(Descriptor(output)) == 0 || errno == EINVAL;
-    return SyncfsReachesFiles(MountFactsOf(Descriptor(run)).record) && ::syncfs(Descriptor(run)) == 0;
+  // fsync() of the folder. A file system that cannot sync a directory at
+  // all says EINVAL; a folder opened only to pass through it (O_PATH, where
+  // the process may write into it but not read it) EBADF.
+  Result SyncFolder(const Folder& folder) override {
+    if (::fsync(Descriptor(folder)) == 0) return Result::Done();
+    const int error = errno;
+    return Result::Failed("fsync", folder.text(), error,
+                          error == EINVAL  ? Result::Why::kUnsupported
+                          : error == EBADF ? Result::Why::kRefused
+                                           : Result::Why::kOther);
   }
 
   Result Remove(const Folder& folder, const std::string& name) override {

@@ -478,7 +478,7 @@ class WindowsFileSystem : public FileSystem {
   }
 
   // Every move was written through.
-  bool SyncDirectory(const Folder&) override { return true; }
+  Result SyncFolder(const Folder&) override { return Result::Done(); }
 
   // A temporary file is deleted while its object still holds it, so that no
   // other run can take it meanwhile; it goes as the object lets go of it.
