@@ -41,7 +41,7 @@ bool TemporaryFile::Name(const std::string& name, bool create) {
         file_ = std::move(created.file);
         made = created.result;
       } else {
-        made = file_->Link(run_, temporary);
+        made = budget_->links().Link(*file_, run_, temporary);
       }
       return made.done();
     });
@@ -109,7 +109,7 @@ Renamed TemporaryFile::Rename(const Folder& folder, const std::string& name, con
 // the name is to be taken only while free.
 Renamed TemporaryFile::Link(const Folder& folder, const std::string& name, bool onlyIfFree) {
   Renamed placed;
-  const Result linked = file_->Link(folder, name);
+  const Result linked = budget_->links().Link(*file_, folder, name);
   if (linked) {
     placed.outcome = Renamed::Outcome::kDone;
   } else if (!(onlyIfFree && linked.why() == Result::Why::kTaken) && Name(name, false)) {

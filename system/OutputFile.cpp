@@ -15,3 +15,7 @@ bool OutputFile::LookAt(Entry&) { return false; }
 Result OutputFile::Link(const Folder&, const std::string& name) {
   return Result::Failed("link", name, -1, Result::Why::kUnsupported);
 }
+
+Result OutputFile::LinkThroughPath(const Folder&, const std::string& name) {
+  return Result::Failed("link", name, -1, Result::Why::kUnsupported);
+}

@@ -84,7 +84,12 @@ class OutputFile {
   // --- End of the attribute acts. ---
 
   // Gives a file created without a name the name `name` in `folder`, where
-  // nothing may stand; Why::kTaken where something does. The file stays
-  // unnamed on a failure.
+  // nothing may stand, by the file itself; Why::kTaken where something
+  // does, Why::kRefused where this process lacks the privilege it needs
+  // (Linux). The file stays unnamed on a failure.
   virtual Result Link(const Folder& folder, const std::string& name);
+
+  // Link, through the path the system keeps for the open file (Linux:
+  // /proc/self/fd), which needs no privilege; by default unsupported.
+  virtual Result LinkThroughPath(const Folder& folder, const std::string& name);
 };

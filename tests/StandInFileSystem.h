@@ -25,6 +25,9 @@ class ForwardingFile : public OutputFile {
   bool Close() override { return inner_->Close(); }
   bool LookAt(Entry& found) override { return inner_->LookAt(found); }
   Result Link(const Folder& folder, const std::string& name) override { return inner_->Link(folder, name); }
+  Result LinkThroughPath(const Folder& folder, const std::string& name) override {
+    return inner_->LinkThroughPath(folder, name);
+  }
   // The attribute acts.
   Result SetOwner(uint32_t owner, uint32_t group) override { return inner_->SetOwner(owner, group); }
   Result SetGroup(uint32_t group) override { return inner_->SetGroup(group); }

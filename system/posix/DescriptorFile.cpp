@@ -81,15 +81,20 @@ bool DescriptorFile::LookAt(Entry& found) {
   return fd_ >= 0 && ::fstat(fd_, &info) == 0 && FillEntry(info, found);
 }
 
+// Linking by the descriptor itself needs CAP_DAC_READ_SEARCH: without it
+// the kernel says ENOENT.
 Result DescriptorFile::Link(const Folder& at, const std::string& name) {
-  const int folder = static_cast<int>(at.handle());
-  if (!directLinkRefused_) {
-    if (::linkat(fd_, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return Result::Done();
-    if (errno != ENOENT) return Outcome(-1, "linkat", name);
-    directLinkRefused_ = true;
-  }
+  if (::linkat(fd_, "", static_cast<int>(at.handle()), name.c_str(), AT_EMPTY_PATH) == 0) return Result::Done();
+  const int error = errno;
+  if (error == ENOENT) return Result::Failed("linkat", name, error, Result::Why::kRefused);
+  errno = error;
+  return Outcome(-1, "linkat", name);
+}
+
+Result DescriptorFile::LinkThroughPath(const Folder& at, const std::string& name) {
   const std::string entry = "/proc/self/fd/" + std::to_string(fd_);
-  return Outcome(::linkat(AT_FDCWD, entry.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW), "linkat", name);
+  return Outcome(::linkat(AT_FDCWD, entry.c_str(), static_cast<int>(at.handle()), name.c_str(), AT_SYMLINK_FOLLOW),
+                 "linkat", name);
 }
 
 HeldDescriptor::~HeldDescriptor() { ::close(fd_); }

@@ -1,7 +1,6 @@
 #pragma once
 // An output file as a descriptor (Linux), and a replaced file held open.
 
-#include <atomic>
 #include <string>
 
 #include "system/FileSystem.h"
@@ -9,10 +8,8 @@
 
 class DescriptorFile : public OutputFile {
  public:
-  // Takes over `fd`. `directLinkRefused` is shared by every file of the
-  // process: whether linking by the descriptor itself was refused once (it
-  // needs a privilege), so that the link goes through /proc from then on.
-  DescriptorFile(int fd, std::atomic<bool>& directLinkRefused) : fd_(fd), directLinkRefused_(directLinkRefused) {}
+  // Takes over `fd`.
+  explicit DescriptorFile(int fd) : fd_(fd) {}
   ~DescriptorFile() override;
 
   bool Write(std::string_view bytes) override;
@@ -29,10 +26,10 @@ class DescriptorFile : public OutputFile {
   bool Close() override;
   bool LookAt(Entry& found) override;
   Result Link(const Folder& folder, const std::string& name) override;
+  Result LinkThroughPath(const Folder& folder, const std::string& name) override;
 
  private:
   int fd_;
-  std::atomic<bool>& directLinkRefused_;
   // Whether it may end in a hole: its length is set when it is finished.
   bool sparse_ = false;
 };

@@ -123,14 +123,14 @@ class PosixFileSystem : public FileSystem {
     if (fd < 0) {
       created.result = Outcome(-1, "open", name);
     } else {
-      created.file = std::make_unique<DescriptorFile>(fd, directLinkRefused_);
+      created.file = std::make_unique<DescriptorFile>(fd);
     }
     return created;
   }
 
   std::unique_ptr<OutputFile> CreateUnnamed(const Folder& folder) override {
     const int fd = ::openat(Descriptor(folder), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivate);
-    return fd < 0 ? nullptr : std::make_unique<DescriptorFile>(fd, directLinkRefused_);
+    return fd < 0 ? nullptr : std::make_unique<DescriptorFile>(fd);
   }
 
   bool TakesWriteOutHints() const override { return true; }
@@ -368,7 +368,6 @@ class PosixFileSystem : public FileSystem {
   }
 
   const mode_t umask_ = ProcessUmask();
-  std::atomic<bool> directLinkRefused_{false};
   // Whether any file system refused an exchange or a rename without
   // replacing (RenameOnce), or a lease (OpenForWriting).
   std::atomic<bool> anyRenameRefused_{false};
