@@ -1,6 +1,7 @@
 #include "output/TemporaryFile.h"
 
 #include "output/RunRecord.h"
+#include "output/SecurityAtCreation.h"
 #include "output/SignalCleanup.h"
 #include "output/TemporaryName.h"
 #include "system/Path.h"
@@ -37,7 +38,7 @@ bool TemporaryFile::Name(const std::string& name, bool create) {
         return false;
       }
       if (create) {
-        FileSystem::Created created = fileSystem_.CreateFor(run_, temporary, attributes_);
+        FileSystem::Created created = fileSystem_.CreateFor(run_, temporary, SecurityAtCreation(attributes_));
         file_ = std::move(created.file);
         made = created.result;
       } else {

@@ -170,13 +170,14 @@ class FileSystem {
   // owner alone.
   virtual Created CreateNew(const Folder& folder, const std::string& name) = 0;
 
-  // CreateNew, for an output that takes `attributes` once it is finished
-  // (OutputFile::Finish): from the moment it exists the file admits nobody
-  // whom those keep out, and lets no other program read it while it is
-  // written (Windows: it is created with the DACL they list, or with what
-  // its folder gives where they list none, as the finished file would get;
-  // elsewhere, by default, as CreateNew: readable by its owner alone).
-  virtual Created CreateFor(const Folder& folder, const std::string& name, const OutputAttributes& /*attributes*/) {
+  // CreateNew, with the security descriptor `security` (the form of
+  // kSecurityEntry) that output/SecurityAtCreation.h chose for it, letting
+  // no other program read it while it is written. Windows: created with
+  // the DACL of `security` (protected from inheritance where it was; the
+  // owner is left to the system), or, where `security` is empty, with what
+  // its folder gives. Elsewhere, by default, as CreateNew: readable by its
+  // owner alone.
+  virtual Created CreateFor(const Folder& folder, const std::string& name, const std::string& /*security*/) {
     return CreateNew(folder, name);
   }
 

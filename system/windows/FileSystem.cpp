@@ -321,26 +321,20 @@ class WindowsFileSystem : public FileSystem {
 
   // A file of no output in particular: what its folder gives.
   Created CreateNew(const Folder& folder, const std::string& name) override {
-    return CreateFor(folder, name, OutputAttributes());
+    return CreateFor(folder, name, std::string());
   }
 
-  // Created hidden and temporary, with the DACL the finished output takes
-  // where it takes one of its own (CreationSecurity), or else what the
-  // folder gives, as the finished file gets: nobody whom the finished file
-  // keeps out may open it in the meantime (access is checked only as a file
-  // is opened). Shared for the move that puts it in place and for its
+  // Created hidden and temporary, with the DACL of `descriptor`
+  // (CreationSecurity), or else what the folder gives (access is checked
+  // only as a file is opened). Shared for the move that puts it in place and for its
   // removal (both open it for deleting), never for reading or writing: no
   // other program reads a half-written output, nor changes its bytes.
-  Created CreateFor(const Folder& folder, const std::string& name, const OutputAttributes& attributes) override {
+  Created CreateFor(const Folder& folder, const std::string& name, const std::string& descriptor) override {
     const std::string path = folder.PathOf(name);
     Created created;
     if (!IsUsablePath(path)) {
       created.result = Unusable("CreateFileA", name, path);
       return created;
-    }
-    std::string descriptor;
-    for (const auto& entry : attributes.extended) {
-      if (entry.first == kSecurityEntry) descriptor = entry.second;
     }
     CreationSecurity security(descriptor);
     if (!security.usable()) {
