@@ -13,7 +13,9 @@ class [[nodiscard]] Result {
   // tell: a name that was taken, a name where nothing stands, a call this
   // file system does not have, a file another program holds for a moment
   // (a later try may find it free), a name the file system will not give
-  // (it cannot hold that name, or lets no one take it), or anything else.
+  // (it cannot hold that name, or lets no one take it) or a change refused
+  // to this process (an owner, permission bits, a link that needs a
+  // privilege; the call says which), or anything else.
   // kNotProved: no call failed, but what was found did not prove what the
   // act needed (a file that cannot be shown an ended run's leftover); its
   // error number is -1, as no system's.
