@@ -19,6 +19,7 @@
 #include "app/ConvertFile.h"
 #include "app/DueMessages.h"
 #include "app/KorvaneApp.h"
+#include "output/FolderSync.h"
 #include "output/RunFolder.h"
 #include "output/Threads.h"
 #include "output/WriteBehind.h"
@@ -168,7 +169,7 @@ void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outc
     return true;
   });
   // A rename that may not survive a power cut is no converted file yet.
-  if (!fileSystem.SyncDirectory(run.folders.run)) failFinished();
+  if (!SyncEntries(fileSystem, run.folders.run)) failFinished();
   std::vector<std::unique_ptr<HeldFile>> replaced;
   for (FileOutcome& outcome : outcomes) {
     if (!outcome.output) continue;

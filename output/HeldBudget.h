@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "output/LinkWay.h"
 #include "system/FileSystem.h"
 
 class HeldBudget {
@@ -36,7 +37,11 @@ class HeldBudget {
   // place back as it ends; empty where `held` is.
   std::unique_ptr<HeldFile> Holding(std::unique_ptr<HeldFile> held);
 
+  // How the run's outputs without a name are linked into place.
+  LinkWay& links() { return links_; }
+
  private:
+  LinkWay links_;
   std::mutex mutex_;
   size_t places_ = 0;
   size_t taken_ = 0;

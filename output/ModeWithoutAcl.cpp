@@ -2,10 +2,12 @@
 
 #include "output/StoredAcl.h"
 
+uint32_t OwnerOnly(uint32_t mode) { return mode & 0700; }
+
 uint32_t ModeWithoutAcl(uint32_t mode, std::string_view acl) {
   mode &= 0777;
   if (acl.empty()) return mode;
-  const uint32_t ownerOnly = mode & 0700;
+  const uint32_t ownerOnly = OwnerOnly(mode);
   const auto entries = ReadStoredAcl(acl);
   if (!entries) return ownerOnly;
   uint32_t owner = 7, owningGroup = 7, other = 7, mask = 7, namedUsers = 7, namedGroups = 7;

@@ -12,3 +12,7 @@
 // named user, others no more than any named user or group. Where `acl` is
 // empty, `mode` as it is; where it cannot be read, the owner's bits alone.
 uint32_t ModeWithoutAcl(uint32_t mode, std::string_view acl);
+
+// The permission bits, within `mode`, of a file whose ACL cannot be read,
+// which may keep anyone out: the owner's alone.
+uint32_t OwnerOnly(uint32_t mode);

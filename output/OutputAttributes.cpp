@@ -46,10 +46,29 @@ bool NoMoreReadable(const OutputAttributes& output, const OutputAttributes& repl
   return (output.mode & 077 & ~allowed) == 0;
 }
 
+// `found` and `input` as far as they may be trusted: a file whose ACL (or,
+// for a replaced file, any extended attribute) could not be read may keep
+// anyone out, and is taken for one that lets in its owner alone, with no
+// user attributes to pass on.
+FileSystem::Target Readable(const FileSystem::Target& found, FileFacts& input) {
+  if (input.aclUnread) input.mode = OwnerOnly(input.mode);
+  FileSystem::Target readable;
+  readable.standing = found.standing;
+  readable.id = found.id;
+  readable.attributes = found.attributes;
+  if (readable.attributes.extendedUnread) {
+    readable.attributes.mode = OwnerOnly(readable.attributes.mode);
+    readable.attributes.extended.clear();
+  }
+  return readable;
+}
+
 }  // namespace
 
-OutputAttributes ChooseOutputAttributes(const FileSystem::Target& found, const FileFacts& input,
+OutputAttributes ChooseOutputAttributes(const FileSystem::Target& target, const FileFacts& inputAsRead,
                                         uint32_t creationMask) {
+  FileFacts input = inputAsRead;
+  const FileSystem::Target found = Readable(target, input);
   const bool replacesFile = found.standing == FileSystem::Standing::kFile;
   if (replacesFile && (!input.ownersKnown || IsTheInput(found, input) || LetsInNoMore(found.attributes, input))) {
     OutputAttributes kept = found.attributes;

@@ -21,6 +21,8 @@
 // output takes only the permission bits. In every case `modeWithoutAcl` is
 // what the output gets where its file system cannot carry the ACL
 // (ModeWithoutAcl), and `modeWithoutGroup` (those bits less the group's)
-// where the group cannot be given.
+// where the group cannot be given. A file whose ACL (`input.aclUnread`) or
+// extended attributes (`found.attributes.extendedUnread`) could not be read
+// counts as readable by its owner alone (OwnerOnly).
 OutputAttributes ChooseOutputAttributes(const FileSystem::Target& found, const FileFacts& input,
                                         uint32_t creationMask);

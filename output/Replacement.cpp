@@ -1,5 +1,6 @@
 #include "output/Replacement.h"
 
+#include "output/AttributePlan.h"
 #include "output/OutputAttributes.h"
 #include "output/Replaceable.h"
 
@@ -26,7 +27,8 @@ Replacement::Replacement(FileSystem& fileSystem, const Folder& folder, const Fol
 bool Replacement::Finish() {
   if (!is_open() || finished_) return false;
   OutputFile& file = temporary_->file();
-  finished_ = file.Finish(attributes_) && (fileSystem_.SyncAllReachesFiles(run_) || file.Sync());
+  finished_ = file.Finish(attributes_) && GiveAttributes(file, attributes_).done() &&
+              (fileSystem_.SyncAllReachesFiles(run_) || file.Sync());
   // A named file is closed now; one without a name stays open to be linked.
   if (finished_ && !temporary_->unnamed()) finished_ = file.Close();
   if (!finished_) Discard();

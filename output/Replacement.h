@@ -8,7 +8,7 @@
 // Many outputs at once, with one sync for all of them: write each to
 // file() and Finish() it; SyncAll over their run folder where it reaches
 // the files (FileSystem::SyncAllReachesFiles); Replace() each, then
-// SyncDirectory; then let go of what each replaced (TakeReplaced).
+// SyncEntries (output/FolderSync.h); then let go of what each replaced (TakeReplaced).
 
 #include <memory>
 #include <string>

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "output/Leftover.h"
+#include "output/PrivateFolder.h"
 #include "output/SignalCleanup.h"
 #include "output/TemporaryName.h"
 #include "output/Threads.h"
@@ -39,7 +41,7 @@ bool IsRunFolder(const Entry& entry, const OutputFileSystem& fileSystem) {
 // Removes from `folder`, an ended run's private folder, the files the run
 // left there, but those in `keep` (inputs its record tells, ExchangeRecord):
 // named exactly as its temporary files (the usual form or the
-// short one), and proved left by the file system (RemoveLeftover), or, on a
+// short one), and proved left (output/Leftover.h), or, on a
 // file system that keeps no modes and so tells no owner, any regular file
 // so named. Anything else stays, and keeps the folder.
 void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder, bool keepsModes,
@@ -60,7 +62,7 @@ void RemoveLeftovers(FileSystem& fileSystem, const Folder& folder, bool keepsMod
   if (!whole) return;
   for (const std::string& name : names) {
     Entry left;
-    const Result proved = fileSystem.RemoveLeftover(folder, name);
+    const Result proved = RemoveLeftover(fileSystem, folder, name);
     if (!proved && !keepsModes && fileSystem.LookAt(folder, name, left) && left.isFile) {
       const Result removed = fileSystem.Remove(folder, name);
       (void)removed.done();
@@ -235,8 +237,16 @@ std::unique_ptr<Folder> OpenMade(FileSystem& fileSystem, const Folder& output, c
       !fileSystem.TryLock(*folder)) {
     return nullptr;
   }
-  // A folder removed between its making and its lock has no links left.
-  if (fileSystem.MakePrivate(*folder) && fileSystem.LookAtFolder(*folder, made) && made.links > 0) return folder;
+  // Made private: no permission bit for others, no set-group-ID bit, no
+  // ACL, as far as the file system keeps them. A folder removed between
+  // its making and its lock has no links left.
+  const Result mode = fileSystem.SetFolderMode(*folder, 0700);
+  const Result defaultAcl = fileSystem.RemoveFolderExtended(*folder, kDefaultAclEntry);
+  const Result accessAcl = fileSystem.RemoveFolderExtended(*folder, kAccessAclEntry);
+  if (fileSystem.LookAtFolder(*folder, made) && made.links > 0 &&
+      IsMadePrivate(mode, defaultAcl, accessAcl, made, outputFileSystem.keepsModes)) {
+    return folder;
+  }
   RemoveFolder(fileSystem, output, *folder, name);
   return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "output/Leftover.h"
 #include "output/SignalCleanup.h"
 #include "output/TemporaryName.h"
 #include "streams/FileInput.h"
@@ -58,11 +59,11 @@ void RemoveEnded(FileSystem& fileSystem, const Folder& folder, const std::string
   // the record goes once every file it names is gone.
   bool allGone = true;
   for (const std::string& left : named) {
-    const Result removed = fileSystem.RemoveLeftover(folder, left);
+    const Result removed = RemoveLeftover(fileSystem, folder, left);
     if (!removed && removed.why() != Result::Why::kNothingThere) allGone = false;
   }
   if (!allGone) return;
-  const Result removed = fileSystem.RemoveLeftover(folder, name);
+  const Result removed = RemoveLeftover(fileSystem, folder, name);
   (void)removed.done();
 }
 

@@ -1,6 +1,7 @@
 #include "output/TemporaryFile.h"
 
 #include "output/RunRecord.h"
+#include "output/SecurityAtCreation.h"
 #include "output/SignalCleanup.h"
 #include "output/TemporaryName.h"
 #include "system/Path.h"
@@ -37,11 +38,11 @@ bool TemporaryFile::Name(const std::string& name, bool create) {
         return false;
       }
       if (create) {
-        FileSystem::Created created = fileSystem_.CreateFor(run_, temporary, attributes_);
+        FileSystem::Created created = fileSystem_.CreateFor(run_, temporary, SecurityAtCreation(attributes_));
         file_ = std::move(created.file);
         made = created.result;
       } else {
-        made = file_->Link(run_, temporary);
+        made = budget_->links().Link(*file_, run_, temporary);
       }
       return made.done();
     });
@@ -109,7 +110,7 @@ Renamed TemporaryFile::Rename(const Folder& folder, const std::string& name, con
 // the name is to be taken only while free.
 Renamed TemporaryFile::Link(const Folder& folder, const std::string& name, bool onlyIfFree) {
   Renamed placed;
-  const Result linked = file_->Link(folder, name);
+  const Result linked = budget_->links().Link(*file_, folder, name);
   if (linked) {
     placed.outcome = Renamed::Outcome::kDone;
   } else if (!(onlyIfFree && linked.why() == Result::Why::kTaken) && Name(name, false)) {

@@ -23,7 +23,7 @@ class TemporaryFile {
   // (FileSystem::CreateUnnamed), or else exclusively, under a name that
   // never ends in ".pid" (TemporaryPathBeside), admitting from its creation
   // nobody whom `attributes`, what the finished output takes, keep out
-  // (FileSystem::CreateFor). nullptr where it cannot be created. `run` and
+  // (SecurityAtCreation, FileSystem::CreateFor). nullptr where it cannot be created. `run` and
   // `unnamed` stay while the file lives.
   static std::unique_ptr<TemporaryFile> Create(FileSystem& fileSystem, const Folder& run, const std::string& name,
                                                HeldBudget* unnamed, const OutputAttributes& attributes);

@@ -39,11 +39,13 @@ struct FileFacts {
   bool ownersKnown = false;
   uint32_t owner = 0;
   uint32_t group = 0;
-  // Permission bits, set-user-ID, set-group-ID and sticky bits included: at
-  // most those the file has (fewer where its ACL could not be read).
+  // Permission bits, set-user-ID, set-group-ID and sticky bits included,
+  // as the file has them.
   uint32_t mode = 0666;
-  // The POSIX access ACL as the system stores it; empty where it has none.
+  // The POSIX access ACL as the system stores it; empty where it has none,
+  // or where it could not be read (`aclUnread`: it may have one).
   std::string acl;
+  bool aclUnread = false;
   // Which file it is, where `identified` (Linux, and Windows: the volume's
   // serial number and the file's index on it).
   bool identified = false;
@@ -66,6 +68,9 @@ struct OutputAttributes {
   // Extended attributes, name and value: the POSIX access ACL (the only one
   // that is removed where it is not listed) and the user attributes.
   std::vector<std::pair<std::string, std::string>> extended;
+  // Read from a file (FileSystem::Target): whether its extended attributes
+  // could not all be read; `extended` then holds those that were.
+  bool extendedUnread = false;
   // The permission bits to give instead where the file system cannot carry
   // the ACL listed in `extended`: those that let in nobody it keeps out.
   uint32_t modeWithoutAcl = 0600;
@@ -78,6 +83,16 @@ struct OutputAttributes {
   // own (a default ACL), which is then removed where none is listed.
   bool aclInherited = true;
 };
+
+// The entries of OutputAttributes::extended that carry more than a user
+// attribute: the POSIX access ACL, as the system stores it (Linux), and
+// the owner and DACL of a file as one self-relative security descriptor
+// (Windows, system/windows/KeptAttributes.h). The DACL entry gives the
+// same descriptor's DACL alone, for a process that may not give the owner.
+constexpr char kAccessAclEntry[] = "system.posix_acl_access";
+constexpr char kDefaultAclEntry[] = "system.posix_acl_default";  // A folder's, passed to what is made in it.
+constexpr char kSecurityEntry[] = "windows.security";
+constexpr char kDaclEntry[] = "windows.dacl";
 
 // What one look at a folder entry, at an opened folder or at an opened
 // file found, without following a symbolic link (FileSystem::LookAt,

@@ -5,7 +5,7 @@
 //
 // Durability is asked for explicitly: a written and finished file is on disk
 // only after SyncAll over its run folder, and a rename or a link only after
-// SyncDirectory (or a later SyncAll).
+// SyncFolder of its folder (or a later SyncAll; output/FolderSync.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +48,26 @@ class HeldInput {
 // the folders were opened once, by the run, and no call looks a folder up
 // by its text again. The system reports facts and makes single changes;
 // what to do with them is decided above it, the same for every system.
+// A file opened to be removed as a leftover of a run that ended
+// (FileSystem::OpenLeftover): looked at, then removed, or let go of as it
+// was. output/Leftover.h decides what proves it a leftover.
+class LeftoverFile {
+ public:
+  virtual ~LeftoverFile() = default;
+
+  // Looks at the file without following a link: through the open file
+  // where the system holds one (Windows), by its name in the folder
+  // otherwise (Linux).
+  virtual Result LookAt(Entry& found) = 0;
+
+  // Whether its opening proved that no process has the file open (Windows:
+  // it was opened sharing nothing); false where the system cannot tell.
+  virtual bool HeldByNoOther() const = 0;
+
+  // Removes the file (Windows: through the open file, as it is let go of).
+  virtual Result Remove() = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -150,13 +170,13 @@ class FileSystem {
   // owner alone.
   virtual Created CreateNew(const Folder& folder, const std::string& name) = 0;
 
-  // CreateNew, for an output that takes `attributes` once it is finished
-  // (OutputFile::Finish): from the moment it exists the file admits nobody
-  // whom those keep out, and lets no other program read it while it is
-  // written (Windows: it is created with the DACL they list, or with what
-  // its folder gives where they list none, as the finished file would get;
-  // elsewhere as CreateNew: readable by its owner alone).
-  virtual Created CreateFor(const Folder& folder, const std::string& name, const OutputAttributes& attributes) = 0;
+  // CreateNew, with the security descriptor `security` (the form of
+  // kSecurityEntry) that output/SecurityAtCreation.h chose for it, letting
+  // no other program read it while it is written. Windows: created with
+  // the DACL of `security` (protected from inheritance where it was; the
+  // owner is left to the system), or, where `security` is empty, with what
+  // its folder gives. Elsewhere as CreateNew: readable by its owner alone.
+  virtual Created CreateFor(const Folder& folder, const std::string& name, const std::string& security) = 0;
 
   // Creates a file without a name in `folder`, for writing, readable by its
   // owner alone; OutputFile::Link names it once it is on disk. Until then no
@@ -194,24 +214,43 @@ class FileSystem {
   // other holds it; false where another does, or it cannot be taken.
   [[nodiscard]] virtual bool TryLock(const Folder& folder) = 0;
 
-  // Makes the opened `folder` private to its owner: no permission bit for
-  // others, no set-group-ID bit, no ACL (where the file system keeps
-  // either). False where that fails.
-  [[nodiscard]] virtual bool MakePrivate(const Folder& folder) = 0;
+  // --- Single acts on an opened folder, for making a run folder private
+  // (output/PrivateFolder.h decides what their results amount to). A file
+  // system that keeps no such attribute refuses (Why::kUnsupported), as
+  // does one that refuses this process (Why::kRefused). ---
+
+  // Gives the opened `folder` the permission bits `mode` (set-user-ID,
+  // set-group-ID and sticky bits included: those not in `mode` go).
+  virtual Result SetFolderMode(const Folder& folder, uint32_t mode) = 0;
+
+  // Removes the extended attribute `name` (an ACL) of the opened `folder`;
+  // done where it has none.
+  virtual Result RemoveFolderExtended(const Folder& folder, const std::string& name) = 0;
+
+  // --- End of the folder acts. ---
 
   // Removes the empty folder `name` of `within`; a failure where it is not
   // empty or cannot be removed.
   virtual Result RemoveFolder(const Folder& within, const std::string& name) = 0;
 
-  // Removes the file `name` of `folder` only where this system can prove
-  // it a temporary file that an ended run left: Linux, a regular file of
-  // this user with no other link (in a run folder whose lock was taken);
-  // Windows, a regular file no process holds open (a running run holds
-  // each of its temporary files open so that it cannot be removed), looked
-  // at through the handle that deletes it. Which names an ended run left,
-  // the run's private folder tells, or its record (output/RunRecord.h):
-  // never a name's shape alone.
-  virtual Result RemoveLeftover(const Folder& folder, const std::string& name) = 0;
+  // --- The acts by which an ended run's temporary file is removed
+  // (output/Leftover.h decides what proves it one). ---
+
+  // What OpenLeftover gives: the file, or the cause it could not be opened.
+  struct Leftover {
+    std::unique_ptr<LeftoverFile> file;
+    Result result = Result::Done();
+  };
+
+  // Opens the file `name` of `folder`, without following a link, to be
+  // looked at and removed: Linux, by its name (the run folder it is in
+  // admits this user alone); Windows, for deleting and sharing nothing, so
+  // that the opening fails (a sharing violation, Why::kBusy) where any
+  // process has it open: a running run holds each of its temporary files
+  // open. Why::kNothingThere where nothing stands there.
+  virtual Leftover OpenLeftover(const Folder& folder, const std::string& name) = 0;
+
+  // --- End of the leftover acts. ---
 
   // Whether SyncAll over the run folder `run` makes every finished file in
   // it durable (Linux file systems known to honour syncfs). Where it does
@@ -275,10 +314,13 @@ class FileSystem {
   virtual Result MoveIfFree(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
                             const std::string& to) = 0;
 
-  // Makes the entries of the output folder that the run folder `run` was
-  // made in (or `run` itself, where it is the output folder) durable: the
-  // renames and links in it.
-  [[nodiscard]] virtual bool SyncDirectory(const Folder& run) = 0;
+  // Makes the entries of the opened `folder` durable: the renames and
+  // links in it (output/FolderSync.h decides what follows a failure).
+  // Why::kUnsupported where the file system cannot sync a folder at all;
+  // Why::kRefused where the folder was opened only to be passed through,
+  // not read (the process may write into it, not list it), and cannot be
+  // synced by itself.
+  virtual Result SyncFolder(const Folder& folder) = 0;
 
   // Removes the file `name` of `folder`; done where it is gone.
   virtual Result Remove(const Folder& folder, const std::string& name) = 0;

@@ -35,9 +35,11 @@ class OutputFile {
   // a hint; a page not yet written out stays (Linux; nothing elsewhere).
   virtual void DropCached(uint64_t from, uint64_t size) = 0;
 
-  // Readies the written file to take its name: gives it `attributes`
-  // (where the file system keeps them), and its length where it ends in a
-  // hole. False on a failure.
+  // Readies the written file to take its name: its length where it ends in
+  // a hole; on Windows, the file attributes and creation time `attributes`
+  // keep, in place of the marks of a temporary file. The owner, group,
+  // permission bits, ACL and extended attributes are given by the acts
+  // below, as output/AttributePlan.h decides. False on a failure.
   [[nodiscard]] virtual bool Finish(const OutputAttributes& attributes) = 0;
 
   // Puts the file's bytes and attributes on disk by itself (for a file
@@ -56,9 +58,40 @@ class OutputFile {
   // nothing of it.
   [[nodiscard]] virtual bool LookAt(Entry& found) = 0;
 
+  // --- The attributes of a finished file, one act each. Which are asked
+  // for, and what follows a refusal, output/AttributePlan.h decides. A
+  // file system that keeps no such attribute, or a process that may not
+  // give it, refuses: Why::kRefused where this process may not (another
+  // may), Why::kUnsupported where the file system keeps none; any other
+  // failure is Why::kOther. ---
+
+  // Gives the file the owner `owner` and the group `group` in one change.
+  virtual Result SetOwner(uint32_t owner, uint32_t group) = 0;
+
+  // Gives the file the group `group`, its owner unchanged.
+  virtual Result SetGroup(uint32_t group) = 0;
+
+  // Gives the file the permission bits `mode` (0777 at most).
+  virtual Result SetMode(uint32_t mode) = 0;
+
+  // Gives the file the extended attribute `name` (an entry of
+  // OutputAttributes::extended) with `value`, replacing any it has.
+  virtual Result SetExtended(const std::string& name, const std::string& value) = 0;
+
+  // Removes the extended attribute `name`; done where the file has none.
+  virtual Result RemoveExtended(const std::string& name) = 0;
+
+  // --- End of the attribute acts. ---
+
   // Gives a file created without a name the name `name` in `folder`, where
-  // nothing may stand; Why::kTaken where something does. The file stays
-  // unnamed on a failure; Why::kUnsupported where the system makes no
-  // files without a name (FileSystem::CreateUnnamed).
+  // nothing may stand, by the file itself; Why::kTaken where something
+  // does, Why::kRefused where this process lacks the privilege it needs
+  // (Linux), Why::kUnsupported where the system makes no files without a
+  // name (FileSystem::CreateUnnamed). The file stays unnamed on a failure.
   virtual Result Link(const Folder& folder, const std::string& name) = 0;
+
+  // Link, through the path the system keeps for the open file (Linux:
+  // /proc/self/fd), which needs no privilege; Why::kUnsupported where the
+  // system keeps none.
+  virtual Result LinkThroughPath(const Folder& folder, const std::string& name) = 0;
 };

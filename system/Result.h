@@ -13,10 +13,15 @@ class [[nodiscard]] Result {
   // tell: a name that was taken, a name where nothing stands, a call this
   // file system does not have, a file another program holds for a moment
   // (a later try may find it free), a name the file system will not give
-  // (it cannot hold that name, or lets no one take it), or anything else;
-  // or, with no error number of the system's (error() -1), something that
-  // was found and is not a regular file where one is to be read.
-  enum class Why { kNone, kTaken, kNothingThere, kUnsupported, kBusy, kRefused, kOther, kNotAFile };
+  // (it cannot hold that name, or lets no one take it) or a change refused
+  // to this process (an owner, permission bits, a link that needs a
+  // privilege; the call says which), or anything else.
+  // kNotAFile: with no error number of the system's (error() -1),
+  // something that was found and is not a regular file where one is to be
+  // read. kNotProved: no call failed, but what was found did not prove what
+  // the act needed (a file that cannot be shown an ended run's leftover);
+  // its error number is -1, as no system's.
+  enum class Why { kNone, kTaken, kNothingThere, kUnsupported, kBusy, kRefused, kOther, kNotAFile, kNotProved };
 
   static Result Done() { return Result(); }
   static Result Failed(const char* operation, std::string name, int error, Why why = Why::kOther) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <iostream>
 #include <iterator>
@@ -289,12 +290,15 @@ class FaultyFileSystem : public ForwardingFileSystem {
     }
     return ForwardingFileSystem::SyncAll(run);
   }
-  bool SyncDirectory(const Folder& run) override {
+  Result SyncFolder(const Folder& folder) override {
     ++syncDirectories_;
     for (const Fault& fault : Faults(FileOperation::kSyncDirectory)) {
-      if (fault.nth == syncDirectories_) return Fail();
+      if (fault.nth == syncDirectories_) {
+        ++failures_;
+        return Result::Failed("fsync", folder.text(), EIO);
+      }
     }
-    return ForwardingFileSystem::SyncDirectory(run);
+    return ForwardingFileSystem::SyncFolder(folder);
   }
 
   int Failures() const { return failures_; }

@@ -1,5 +1,6 @@
 #include "OutputAlone.h"
 
+#include "output/FolderSync.h"
 #include "system/Path.h"
 
 OutputAlone::OutputAlone(const std::string& path, FileSystem& fileSystem, const FileFacts& input)
@@ -28,7 +29,7 @@ bool OutputAlone::Commit() {
   text_.reset();
   committed = committed && replacement_->Finish();
   committed = committed && (!fileSystem_.SyncAllReachesFiles(run) || fileSystem_.SyncAll(run));
-  committed = committed && replacement_->Replace() && fileSystem_.SyncDirectory(run);
+  committed = committed && replacement_->Replace() && SyncEntries(fileSystem_, run);
   replacement_.reset();
   run_.reset();
   return committed;

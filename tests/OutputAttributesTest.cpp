@@ -204,6 +204,30 @@ TEST(OutputAttributesTest, TheUmaskBoundsTheAclTheOutputTakes) {
   EXPECT_TRUE(unread.extended.empty());
 }
 
+TEST(OutputAttributesTest, WhatCouldNotBeReadLetsInTheOwnerAlone) {
+  FileFacts unreadInput = Input(1000, 0644, 1000);
+  unreadInput.aclUnread = true;
+  FileSystem::Target unreadReplaced = ReplacedFile(1000, 0644, 1000);
+  unreadReplaced.attributes.extendedUnread = true;
+  FileSystem::Target nothing;
+  const struct {
+    const char* what;
+    const FileSystem::Target& replaced;
+    FileFacts input;
+    uint32_t mode;
+  } rows[] = {
+      {"a new output of an input whose ACL could not be read", nothing, unreadInput, 0600},
+      {"the input's unread ACL narrows what a replaced file would keep", unreadReplaced, unreadInput, 0600},
+      {"a replaced file whose attributes could not be read, kept", unreadReplaced, Input(1000, 0644, 1000), 0600},
+  };
+  for (const auto& row : rows) {
+    const OutputAttributes chosen = ChooseOutputAttributes(row.replaced, row.input, 022);
+    EXPECT_EQ(chosen.mode, row.mode) << row.what;
+    EXPECT_EQ(chosen.modeWithoutAcl, row.mode) << row.what;
+    EXPECT_FALSE(HasUserAttribute(chosen)) << row.what;
+  }
+}
+
 TEST(OutputAttributesTest, TheBitsWithoutTheAclAreTheInputsNarrowed) {
   const std::string acl =
       StoredAcl({{kUserObj, 6, 0}, {kUser, 4, 1001}, {kGroupObj, 0, 0}, {kMask, 4, 0}, {kOther, 0, 0}});

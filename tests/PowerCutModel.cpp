@@ -100,10 +100,10 @@ Result RecordingFileSystem::MoveIfFree(const Folder& fromFolder, const std::stri
   return moved;
 }
 
-bool RecordingFileSystem::SyncDirectory(const Folder& run) {
+Result RecordingFileSystem::SyncFolder(const Folder& folder) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const bool synced = ForwardingFileSystem::SyncDirectory(run);
-  if (synced) record_.push_back({FileOperation::kSyncDirectory, OutputOf(run).text(), "", ""});
+  Result synced = ForwardingFileSystem::SyncFolder(folder);
+  if (synced) record_.push_back({FileOperation::kSyncDirectory, OutputOf(folder).text(), "", ""});
   return synced;
 }
 

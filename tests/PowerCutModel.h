@@ -8,9 +8,9 @@
 // promises, and no more:
 // - The files as they stood before the run are durable.
 // - The bytes written to a file are durable once a later SyncAll covers
-//   them; a SyncDirectory does not make bytes durable.
+//   them; a SyncFolder does not make bytes durable.
 // - Name changes (create, rename, link, remove) are durable once
-//   a later SyncAll or SyncDirectory of their directory covers them. A file
+//   a later SyncAll or SyncFolder of their directory covers them. A file
 //   created without a name is on no disk until its link.
 // - Name changes reach the disk in the order they were made, so after a cut
 //   the directory holds the durable ones plus any first few of the ones not
@@ -62,7 +62,7 @@ class RecordingFileSystem : public ForwardingFileSystem {
   Result Exchange(const Folder& aFolder, const std::string& a, const Folder& bFolder, const std::string& b) override;
   Result MoveIfFree(const Folder& fromFolder, const std::string& from, const Folder& toFolder,
                     const std::string& to) override;
-  bool SyncDirectory(const Folder& run) override;
+  Result SyncFolder(const Folder& folder) override;
   Result Remove(const Folder& folder, const std::string& name) override;
 
   OperationRecord Record() const;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <set>
 #include <string>
 #include <vector>
@@ -151,8 +152,8 @@ TEST(RunFolderTest, AFolderThatIsNotTheOneMadeIsLeftAsFound) {
 
 // The system's file system, but shown as a FAT or exFAT stick shows itself
 // through FUSE: every entry 0777, folders with one link, every owner the
-// mount's (this user, or `others` another), and making a folder private
-// changes nothing. Counts the folders made.
+// mount's (this user, or `others` another), and the acts that make a folder
+// private are refused. Counts the folders made.
 class WithoutModes : public ForwardingFileSystem {
  public:
   WithoutModes() : ForwardingFileSystem(SystemFileSystem()) {}
@@ -165,7 +166,8 @@ class WithoutModes : public ForwardingFileSystem {
   bool LookAtFile(OutputFile& file, Entry& found) override {
     return Shown(ForwardingFileSystem::LookAtFile(file, found), found);
   }
-  bool MakePrivate(const Folder&) override { return true; }
+  Result SetFolderMode(const Folder& folder, uint32_t) override { return Unkept(folder); }
+  Result RemoveFolderExtended(const Folder& folder, const std::string&) override { return Unkept(folder); }
   Made MakeFolder(const Folder& within, const std::string& name) override {
     ++made;
     return ForwardingFileSystem::MakeFolder(within, name);
@@ -175,6 +177,9 @@ class WithoutModes : public ForwardingFileSystem {
   bool others = false;
 
  private:
+  static Result Unkept(const Folder& folder) {
+    return Result::Failed("fchmod", folder.text(), EPERM, Result::Why::kRefused);
+  }
   bool Shown(bool seen, Entry& found) const {
     found.mode = 0777;
     found.runners = !others;
@@ -251,8 +256,9 @@ TEST(RunFolderTest, AFolderMadeAndNotTakenIsRemovedOrLeftAsFound) {
     bool TryLock(const Folder& folder) override {
       return !(lockTaken && folder.text() == first) && ForwardingFileSystem::TryLock(folder);
     }
-    bool MakePrivate(const Folder& folder) override {
-      return !(refused && folder.text() == first) && ForwardingFileSystem::MakePrivate(folder);
+    Result SetFolderMode(const Folder& folder, uint32_t mode) override {
+      if (refused && folder.text() == first) return Result::Failed("fchmod", folder.text(), EIO);
+      return ForwardingFileSystem::SetFolderMode(folder, mode);
     }
     bool opened = false;
     bool others = false;
@@ -339,9 +345,9 @@ TEST(RunFolderTest, WithoutPrivateFoldersAFolderTakingNoFilesIsSaidOnce) {
       Created made = Attempt(name);
       return made.result.done() ? OtherUsers::CreateNew(folder, name) : std::move(made);
     }
-    Created CreateFor(const Folder& folder, const std::string& name, const OutputAttributes& attributes) override {
+    Created CreateFor(const Folder& folder, const std::string& name, const std::string& security) override {
       Created made = Attempt(name);
-      return made.result.done() ? OtherUsers::CreateFor(folder, name, attributes) : std::move(made);
+      return made.result.done() ? OtherUsers::CreateFor(folder, name, security) : std::move(made);
     }
     // Counts a creation of `name`: its failure, or nothing where the file
     // is to be made.

@@ -25,6 +25,17 @@ class ForwardingFile : public OutputFile {
   bool Close() override { return inner_->Close(); }
   bool LookAt(Entry& found) override { return inner_->LookAt(found); }
   Result Link(const Folder& folder, const std::string& name) override { return inner_->Link(folder, name); }
+  Result LinkThroughPath(const Folder& folder, const std::string& name) override {
+    return inner_->LinkThroughPath(folder, name);
+  }
+  // The attribute acts.
+  Result SetOwner(uint32_t owner, uint32_t group) override { return inner_->SetOwner(owner, group); }
+  Result SetGroup(uint32_t group) override { return inner_->SetGroup(group); }
+  Result SetMode(uint32_t mode) override { return inner_->SetMode(mode); }
+  Result SetExtended(const std::string& name, const std::string& value) override {
+    return inner_->SetExtended(name, value);
+  }
+  Result RemoveExtended(const std::string& name) override { return inner_->RemoveExtended(name); }
 
  protected:
   OutputFile& inner() { return *inner_; }
@@ -79,8 +90,8 @@ class ForwardingFileSystem : public FileSystem {
     if (created.file) created.file = Wrap(std::move(created.file), folder, name);
     return created;
   }
-  Created CreateFor(const Folder& folder, const std::string& name, const OutputAttributes& attributes) override {
-    Created created = inner_.CreateFor(folder, name, attributes);
+  Created CreateFor(const Folder& folder, const std::string& name, const std::string& security) override {
+    Created created = inner_.CreateFor(folder, name, security);
     if (created.file) created.file = Wrap(std::move(created.file), folder, name);
     return created;
   }
@@ -100,12 +111,15 @@ class ForwardingFileSystem : public FileSystem {
   }
   Made MakeFolder(const Folder& within, const std::string& name) override { return inner_.MakeFolder(within, name); }
   bool TryLock(const Folder& folder) override { return inner_.TryLock(folder); }
-  bool MakePrivate(const Folder& folder) override { return inner_.MakePrivate(folder); }
+  Result SetFolderMode(const Folder& folder, uint32_t mode) override { return inner_.SetFolderMode(folder, mode); }
+  Result RemoveFolderExtended(const Folder& folder, const std::string& name) override {
+    return inner_.RemoveFolderExtended(folder, name);
+  }
   Result RemoveFolder(const Folder& within, const std::string& name) override {
     return inner_.RemoveFolder(within, name);
   }
-  Result RemoveLeftover(const Folder& folder, const std::string& name) override {
-    return inner_.RemoveLeftover(folder, name);
+  Leftover OpenLeftover(const Folder& folder, const std::string& name) override {
+    return inner_.OpenLeftover(folder, name);
   }
   bool SyncAllReachesFiles(const Folder& run) override { return inner_.SyncAllReachesFiles(run); }
   bool SyncAll(const Folder& run) override { return inner_.SyncAll(run); }
@@ -129,7 +143,7 @@ class ForwardingFileSystem : public FileSystem {
                     const std::string& to) override {
     return inner_.MoveIfFree(fromFolder, from, toFolder, to);
   }
-  bool SyncDirectory(const Folder& run) override { return inner_.SyncDirectory(run); }
+  Result SyncFolder(const Folder& folder) override { return inner_.SyncFolder(folder); }
   Result Remove(const Folder& folder, const std::string& name) override { return inner_.Remove(folder, name); }
   Result OpenForWriting(const Folder& folder, const std::string& name) override {
     return inner_.OpenForWriting(folder, name);

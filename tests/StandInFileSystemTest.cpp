@@ -23,16 +23,16 @@ TEST(StandInFileSystemTest, PassesACreationForAttributesOnAsSuch) {
       calls.push_back("CreateNew");
       return ForwardingFileSystem::CreateNew(folder, name);
     }
-    Created CreateFor(const Folder& folder, const std::string& name, const OutputAttributes& attributes) override {
+    Created CreateFor(const Folder& folder, const std::string& name, const std::string& security) override {
       calls.push_back("CreateFor");
-      return ForwardingFileSystem::CreateFor(folder, name, attributes);
+      return ForwardingFileSystem::CreateFor(folder, name, security);
     }
     std::vector<std::string> calls;
   } inner;
   ForwardingFileSystem outer(static_cast<FileSystem&>(inner));
   TempDir dir;
   const Folder folder = FolderAt(dir.path());
-  const FileSystem::Created created = outer.CreateFor(folder, "R1.tmp", OutputAttributes());
+  const FileSystem::Created created = outer.CreateFor(folder, "R1.tmp", std::string());
   ASSERT_TRUE(created.file) << created.result.operation() << " " << created.result.error();
   EXPECT_EQ(inner.calls, std::vector<std::string>{"CreateFor"});
 }

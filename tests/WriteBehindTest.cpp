@@ -35,6 +35,17 @@ class Unwritten : public OutputFile {
   Result Link(const Folder&, const std::string& name) override {
     return Result::Failed("link", name, EOPNOTSUPP, Result::Why::kUnsupported);
   }
+  Result LinkThroughPath(const Folder&, const std::string& name) override {
+    return Result::Failed("link", name, EOPNOTSUPP, Result::Why::kUnsupported);
+  }
+  Result SetOwner(uint32_t, uint32_t) override { return Unchanged(); }
+  Result SetGroup(uint32_t) override { return Unchanged(); }
+  Result SetMode(uint32_t) override { return Unchanged(); }
+  Result SetExtended(const std::string&, const std::string&) override { return Unchanged(); }
+  Result RemoveExtended(const std::string&) override { return Unchanged(); }
+
+ private:
+  static Result Unchanged() { return Result::Failed("", "", -1, Result::Why::kUnsupported); }
 };
 Unwritten files[10];
 OutputFile* File(int n) { return &files[n]; }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,13 +39,32 @@ void DescriptorFile::DropCached(uint64_t from, uint64_t size) {
   ::posix_fadvise(fd_, static_cast<off_t>(from), static_cast<off_t>(size), POSIX_FADV_DONTNEED);
 }
 
-// A file that ends in a hole gets its length first.
-bool DescriptorFile::Finish(const OutputAttributes& attributes) {
-  if (sparse_) {
-    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
-    if (end < 0 || ::ftruncate(fd_, end) != 0) return false;
-  }
-  return GiveAttributes(fd_, attributes);
+// A file that ends in a hole gets its length.
+bool DescriptorFile::Finish(const OutputAttributes&) {
+  if (!sparse_) return true;
+  const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+  return end >= 0 && ::ftruncate(fd_, end) == 0;
+}
+
+Result DescriptorFile::SetOwner(uint32_t owner, uint32_t group) {
+  return AttributeOutcome(::fchown(fd_, owner, group), "fchown", "");
+}
+
+Result DescriptorFile::SetGroup(uint32_t group) {
+  return AttributeOutcome(::fchown(fd_, static_cast<uid_t>(-1), group), "fchown", "");
+}
+
+Result DescriptorFile::SetMode(uint32_t mode) {
+  return AttributeOutcome(::fchmod(fd_, static_cast<mode_t>(mode)), "fchmod", "");
+}
+
+Result DescriptorFile::SetExtended(const std::string& name, const std::string& value) {
+  return AttributeOutcome(::fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0), "fsetxattr", name);
+}
+
+Result DescriptorFile::RemoveExtended(const std::string& name) {
+  const int removed = ::fremovexattr(fd_, name.c_str());
+  return AttributeOutcome(removed != 0 && errno == ENODATA ? 0 : removed, "fremovexattr", name);
 }
 
 bool DescriptorFile::Sync() { return ::fsync(fd_) == 0; }
@@ -61,15 +81,20 @@ bool DescriptorFile::LookAt(Entry& found) {
   return fd_ >= 0 && ::fstat(fd_, &info) == 0 && FillEntry(info, found);
 }
 
+// Linking by the descriptor itself needs CAP_DAC_READ_SEARCH: without it
+// the kernel says ENOENT.
 Result DescriptorFile::Link(const Folder& at, const std::string& name) {
-  const int folder = static_cast<int>(at.handle());
-  if (!directLinkRefused_) {
-    if (::linkat(fd_, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return Result::Done();
-    if (errno != ENOENT) return Outcome(-1, "linkat", name);
-    directLinkRefused_ = true;
-  }
+  if (::linkat(fd_, "", static_cast<int>(at.handle()), name.c_str(), AT_EMPTY_PATH) == 0) return Result::Done();
+  const int error = errno;
+  if (error == ENOENT) return Result::Failed("linkat", name, error, Result::Why::kRefused);
+  errno = error;
+  return Outcome(-1, "linkat", name);
+}
+
+Result DescriptorFile::LinkThroughPath(const Folder& at, const std::string& name) {
   const std::string entry = "/proc/self/fd/" + std::to_string(fd_);
-  return Outcome(::linkat(AT_FDCWD, entry.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW), "linkat", name);
+  return Outcome(::linkat(AT_FDCWD, entry.c_str(), static_cast<int>(at.handle()), name.c_str(), AT_SYMLINK_FOLLOW),
+                 "linkat", name);
 }
 
 HeldDescriptor::~HeldDescriptor() { ::close(fd_); }

@@ -1,7 +1,6 @@
 #pragma once
 // An output file as a descriptor (Linux), and a replaced file held open.
 
-#include <atomic>
 #include <string>
 
 #include "system/FileSystem.h"
@@ -9,11 +8,8 @@
 
 class DescriptorFile : public OutputFile {
  public:
-  // Takes over `fd`. `directLinkRefused` is the flag of the file system
-  // that made the file, shared by every file it makes: whether linking by
-  // the descriptor itself was refused once (it needs a privilege), so that
-  // the link goes through /proc from then on.
-  DescriptorFile(int fd, std::atomic<bool>& directLinkRefused) : fd_(fd), directLinkRefused_(directLinkRefused) {}
+  // Takes over `fd`.
+  explicit DescriptorFile(int fd) : fd_(fd) {}
   ~DescriptorFile() override;
 
   bool Write(std::string_view bytes) override;
@@ -21,14 +17,19 @@ class DescriptorFile : public OutputFile {
   void WriteOut(uint64_t from, uint64_t size) override;
   void DropCached(uint64_t from, uint64_t size) override;
   bool Finish(const OutputAttributes& attributes) override;
+  Result SetOwner(uint32_t owner, uint32_t group) override;
+  Result SetGroup(uint32_t group) override;
+  Result SetMode(uint32_t mode) override;
+  Result SetExtended(const std::string& name, const std::string& value) override;
+  Result RemoveExtended(const std::string& name) override;
   bool Sync() override;
   bool Close() override;
   bool LookAt(Entry& found) override;
   Result Link(const Folder& folder, const std::string& name) override;
+  Result LinkThroughPath(const Folder& folder, const std::string& name) override;
 
  private:
   int fd_;
-  std::atomic<bool>& directLinkRefused_;
   // Whether it may end in a hole: its length is set when it is finished.
   bool sparse_ = false;
 };

@@ -12,12 +12,10 @@
 
 namespace {
 
-constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr const char* kAccessAcl = kAccessAclEntry;
 constexpr mode_t kPermissionBits = 0777;
 
 bool IsCarried(const std::string& name) { return name == kAccessAcl || name.compare(0, 5, "user.") == 0; }
-
-bool KeptOrRefused(int result) { return result == 0 || IsRefused(errno); }
 
 // Reads the extended attribute `name` of `path` into `value`; false when it
 // has none, or it cannot be read.
@@ -80,46 +78,15 @@ bool ReplacedFileAttributes(int fd, const struct stat& info, OutputAttributes& a
   attributes.group = info.st_gid;
   attributes.mode = info.st_mode & kPermissionBits;
   const std::string path = ProcessFdPath(fd);
-  if (ReadCarried(path.c_str(), attributes)) return true;
-  attributes.mode &= 0700;
-  attributes.extended.clear();
-  return false;
+  attributes.extendedUnread = !ReadCarried(path.c_str(), attributes);
+  return !attributes.extendedUnread;
 }
 
-bool GiveAttributes(int fd, const OutputAttributes& attributes) {
-  mode_t mode = static_cast<mode_t>(attributes.mode);
-  bool groupGiven = true;
-  struct stat info {};
-  // A file that has its owner and group already (a new output of this
-  // user's own input, the usual case) is spared a change of its inode.
-  const bool has = ::fstat(fd, &info) == 0 && info.st_uid == attributes.owner && info.st_gid == attributes.group;
-  if (attributes.ownerKept && !has) {
-    // A process that may not give a file away may still give it a group of
-    // its own: that alone is tried when both are refused.
-    int owned = ::fchown(fd, attributes.owner, attributes.group);
-    if (owned != 0 && errno == EPERM) owned = ::fchown(fd, static_cast<uid_t>(-1), attributes.group);
-    if (!KeptOrRefused(owned)) return false;
-    groupGiven = owned == 0 || (::fstat(fd, &info) == 0 && info.st_gid == attributes.group);
-    // Without the group, the ACL that names it is not given either: nobody
-    // gets in through the group, nor more than the ACL let in.
-    if (!groupGiven) mode = static_cast<mode_t>(attributes.modeWithoutGroup);
-  }
-  if (!KeptOrRefused(::fchmod(fd, mode))) return false;
-  // The ACL comes after the permission bits, which it sets in turn: the
-  // group bits of a file with an ACL are its mask. A file created in a
-  // folder with a default ACL has one that the replaced file may lack.
-  bool acl = false;
-  for (const auto& [name, value] : attributes.extended) {
-    if (name == kAccessAcl && !groupGiven) continue;
-    acl = acl || name == kAccessAcl;
-    if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0) continue;
-    if (name != kAccessAcl) continue;  // A user attribute the file system cannot keep.
-    if (!IsRefused(errno)) return false;
-    // A file system that cannot carry the ACL (ramfs, NFS, CIFS, FUSE) would
-    // leave its mask as the group's bits: the bits that let in nobody the
-    // ACL keeps out take their place.
-    if (!KeptOrRefused(::fchmod(fd, static_cast<mode_t>(attributes.modeWithoutAcl)))) return false;
-  }
-  return acl || (!attributes.aclInherited && groupGiven) || ::fremovexattr(fd, kAccessAcl) == 0 ||
-         errno == ENODATA || IsRefused(errno);
+Result AttributeOutcome(int result, const char* operation, const std::string& name) {
+  if (result == 0) return Result::Done();
+  const int error = errno;
+  const Result::Why why = error == EPERM       ? Result::Why::kRefused
+                          : IsRefused(error) ? Result::Why::kUnsupported
+                                             : Result::Why::kOther;
+  return Result::Failed(operation, name, error, why);
 }

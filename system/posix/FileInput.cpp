@@ -161,10 +161,7 @@ FileSystem::OpenedInput OpenInputFile(const Folder& folder, const std::string& n
   facts.id = FileIdOf(info);
   facts.state = StateOf(info);
   facts.storedMode = info.st_mode & 07777;
-  // An ACL that cannot be read may keep anyone out: the owner alone then.
-  if (!ReadAcl(fd, facts.acl)) {
-    facts.acl.clear();
-    facts.mode &= 0700;
-  }
+  facts.aclUnread = !ReadAcl(fd, facts.acl);
+  if (facts.aclUnread) facts.acl.clear();
   return {std::make_unique<DescriptorInput>(fd, name, facts), Result::Done()};
 }

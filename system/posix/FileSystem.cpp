@@ -50,6 +50,27 @@ Result NameRefused(Result result) {
   return Result::Failed(result.operation(), result.name(), error, Result::Why::kRefused);
 }
 
+// A leftover reached by its name in its folder (FileSystem::OpenLeftover).
+class NamedLeftover : public LeftoverFile {
+ public:
+  NamedLeftover(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
+
+  Result LookAt(Entry& found) override {
+    struct stat info {};
+    if (::fstatat(folder_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return Outcome(-1, "stat", name_);
+    FillEntry(info, found);
+    return Result::Done();
+  }
+
+  bool HeldByNoOther() const override { return false; }
+
+  Result Remove() override { return Outcome(::unlinkat(folder_, name_.c_str(), 0), "unlink", name_); }
+
+ private:
+  int folder_;
+  std::string name_;
+};
+
 class PosixFileSystem : public FileSystem {
  public:
   size_t LongestPath() const override { return SIZE_MAX; }
@@ -103,20 +124,20 @@ class PosixFileSystem : public FileSystem {
     if (fd < 0) {
       created.result = Outcome(-1, "open", name);
     } else {
-      created.file = std::make_unique<DescriptorFile>(fd, directLinkRefused_);
+      created.file = std::make_unique<DescriptorFile>(fd);
     }
     return created;
   }
 
   // Every new file is readable by its owner alone until it is finished,
   // whatever attributes it takes then.
-  Created CreateFor(const Folder& folder, const std::string& name, const OutputAttributes&) override {
+  Created CreateFor(const Folder& folder, const std::string& name, const std::string&) override {
     return CreateNew(folder, name);
   }
 
   std::unique_ptr<OutputFile> CreateUnnamed(const Folder& folder) override {
     const int fd = ::openat(Descriptor(folder), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivate);
-    return fd < 0 ? nullptr : std::make_unique<DescriptorFile>(fd, directLinkRefused_);
+    return fd < 0 ? nullptr : std::make_unique<DescriptorFile>(fd);
   }
 
   bool TakesWriteOutHints() const override { return true; }
@@ -178,33 +199,25 @@ class PosixFileSystem : public FileSystem {
 
   bool TryLock(const Folder& folder) override { return ::flock(Descriptor(folder), LOCK_EX | LOCK_NB) == 0; }
 
-  // A file system that keeps no permission bits or ACLs (FAT, SMB shares,
-  // some FUSE ones) refuses to set them; its folders are as private as it
-  // can make them.
-  bool MakePrivate(const Folder& folder) override {
-    const int fd = Descriptor(folder);
-    if (::fchmod(fd, 0700) != 0 && !IsRefused(errno)) return false;
-    for (const char* acl : {"system.posix_acl_default", "system.posix_acl_access"}) {
-      if (::fremovexattr(fd, acl) != 0 && errno != ENODATA && !IsRefused(errno)) return false;
-    }
-    return true;
+  Result SetFolderMode(const Folder& folder, uint32_t mode) override {
+    return AttributeOutcome(::fchmod(Descriptor(folder), static_cast<mode_t>(mode)), "fchmod", folder.text());
+  }
+
+  Result RemoveFolderExtended(const Folder& folder, const std::string& name) override {
+    const int removed = ::fremovexattr(Descriptor(folder), name.c_str());
+    return AttributeOutcome(removed != 0 && errno == ENODATA ? 0 : removed, "fremovexattr", folder.text());
   }
 
   Result RemoveFolder(const Folder& within, const std::string& name) override {
     return Outcome(::unlinkat(Descriptor(within), name.c_str(), AT_REMOVEDIR), "rmdir", name);
   }
 
-  // Only a file of this user's, in a folder no other user may enter, with
-  // no other name: removing it takes nothing from anyone.
-  Result RemoveLeftover(const Folder& folder, const std::string& name) override {
-    struct stat info {};
-    if (::fstatat(Descriptor(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      return Outcome(-1, "stat", name);
-    }
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1) {
-      return Result::Failed("stat", name, EPERM);
-    }
-    return Outcome(::unlinkat(Descriptor(folder), name.c_str(), 0), "unlink", name);
+  // Nothing is held: the look and the removal go by the name, in a run
+  // folder no other user may enter.
+  Leftover OpenLeftover(const Folder& folder, const std::string& name) override {
+    Leftover leftover;
+    leftover.file = std::make_unique<NamedLeftover>(Descriptor(folder), name);
+    return leftover;
   }
 
   // One syncfs() for a whole batch of files costs about as much as one
@@ -270,15 +283,16 @@ class PosixFileSystem : public FileSystem {
     return moved.why() == Result::Why::kUnsupported ? moved : NameRefused(moved);
   }
 
-  // The output folder's entries: fsync() of the folder, or, where the
-  // process may write into it but not read it, syncfs() where that is
-  // honoured. A file system that cannot sync a directory at all says
-  // EINVAL; its renames are then as durable as it can make them.
-  bool SyncDirectory(const Folder& run) override {
-    const Folder& output = run.within() != nullptr ? *run.within() : run;
-    const int flags = ::fcntl(Descriptor(output), F_GETFL);
-    if (flags >= 0 && (flags & O_PATH) == 0) return ::fsync(Descriptor(output)) == 0 || errno == EINVAL;
-    return SyncfsReachesFiles(MountFactsOf(Descriptor(run)).record) && ::syncfs(Descriptor(run)) == 0;
+  // fsync() of the folder. A file system that cannot sync a directory at
+  // all says EINVAL; a folder opened only to pass through it (O_PATH, where
+  // the process may write into it but not read it) EBADF.
+  Result SyncFolder(const Folder& folder) override {
+    if (::fsync(Descriptor(folder)) == 0) return Result::Done();
+    const int error = errno;
+    return Result::Failed("fsync", folder.text(), error,
+                          error == EINVAL  ? Result::Why::kUnsupported
+                          : error == EBADF ? Result::Why::kRefused
+                                           : Result::Why::kOther);
   }
 
   Result Remove(const Folder& folder, const std::string& name) override {
@@ -367,7 +381,6 @@ class PosixFileSystem : public FileSystem {
   }
 
   const mode_t umask_ = ProcessUmask();
-  std::atomic<bool> directLinkRefused_{false};
   // Whether any file system refused an exchange or a rename without
   // replacing (RenameOnce), or a lease (OpenForWriting).
   std::atomic<bool> anyRenameRefused_{false};

@@ -16,8 +16,8 @@
 // Holding each temporary file open tells this run's from an ended run's: a
 // later run removes a temporary file only when it can open it for itself
 // alone, which it cannot while any process (this run, or another program)
-// has it open, and only where the run's record names it (RemoveLeftover,
-// output/RunRecord.h).
+// has it open, and only where the run's record names it (OpenLeftover,
+// output/Leftover.h, output/RunRecord.h).
 #include <windows.h>
 
 #include <atomic>
@@ -125,6 +125,40 @@ class WindowsHeldInput : public HeldInput {
  private:
   HANDLE file_;
   uint32_t volume_;  // Of the folder the file was found in.
+  std::string name_;
+};
+
+// A leftover opened for this process alone (FileSystem::OpenLeftover):
+// looked at through that handle, and marked for deletion through it.
+class HeldLeftover : public LeftoverFile {
+ public:
+  HeldLeftover(HANDLE file, std::string name) : file_(file), name_(std::move(name)) {}
+
+  Result LookAt(Entry& found) override {
+    FILE_BASIC_INFO info;
+    if (!::GetFileInformationByHandleEx(file_.get(), FileBasicInfo, &info, sizeof info)) {
+      return Failure("GetFileInformationByHandleEx", name_);
+    }
+    found = Entry();
+    found.isFolder = (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    found.isFile = !found.isFolder && !(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    found.mode = info.FileAttributes;
+    return Result::Done();
+  }
+
+  bool HeldByNoOther() const override { return true; }
+
+  Result Remove() override {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!::SetFileInformationByHandle(file_.get(), FileDispositionInfo, &disposition, sizeof disposition)) {
+      return Failure("SetFileInformationByHandle", name_);
+    }
+    if (!file_.Close()) return Failure("CloseHandle", name_);
+    return Result::Done();
+  }
+
+ private:
+  Handle file_;
   std::string name_;
 };
 
@@ -308,26 +342,20 @@ class WindowsFileSystem : public FileSystem {
 
   // A file of no output in particular: what its folder gives.
   Created CreateNew(const Folder& folder, const std::string& name) override {
-    return CreateFor(folder, name, OutputAttributes());
+    return CreateFor(folder, name, std::string());
   }
 
-  // Created hidden and temporary, with the DACL the finished output takes
-  // where it takes one of its own (CreationSecurity), or else what the
-  // folder gives, as the finished file gets: nobody whom the finished file
-  // keeps out may open it in the meantime (access is checked only as a file
-  // is opened). Shared for the move that puts it in place and for its
+  // Created hidden and temporary, with the DACL of `descriptor`
+  // (CreationSecurity), or else what the folder gives (access is checked
+  // only as a file is opened). Shared for the move that puts it in place and for its
   // removal (both open it for deleting), never for reading or writing: no
   // other program reads a half-written output, nor changes its bytes.
-  Created CreateFor(const Folder& folder, const std::string& name, const OutputAttributes& attributes) override {
+  Created CreateFor(const Folder& folder, const std::string& name, const std::string& descriptor) override {
     const std::string path = folder.PathOf(name);
     Created created;
     if (!IsUsablePath(path)) {
       created.result = Unusable("CreateFileA", name, path);
       return created;
-    }
-    std::string descriptor;
-    for (const auto& entry : attributes.extended) {
-      if (entry.first == kSecurityEntry) descriptor = entry.second;
     }
     CreationSecurity security(descriptor);
     if (!security.usable()) {
@@ -372,12 +400,40 @@ class WindowsFileSystem : public FileSystem {
   std::unique_ptr<Folder> OpenFolder(const Folder&, const std::string&) override { return nullptr; }
   Made MakeFolder(const Folder&, const std::string&) override { return Made::kFailed; }
   bool TryLock(const Folder&) override { return false; }
-  bool MakePrivate(const Folder&) override { return false; }
+  Result SetFolderMode(const Folder& folder, uint32_t) override {
+    return Result::Failed("SetFolderMode", folder.text(), ERROR_NOT_SUPPORTED, Result::Why::kUnsupported);
+  }
+  Result RemoveFolderExtended(const Folder& folder, const std::string&) override {
+    return Result::Failed("RemoveFolderExtended", folder.text(), ERROR_NOT_SUPPORTED, Result::Why::kUnsupported);
+  }
   Result RemoveFolder(const Folder&, const std::string& name) override {
     return Result::Failed("RemoveDirectoryA", name, ERROR_NOT_SUPPORTED, Result::Why::kUnsupported);
   }
 
-  Result RemoveLeftover(const Folder& folder, const std::string& name) override { return RemoveIfLeft(folder, name); }
+  // Opened for this process alone: the open fails (a sharing violation)
+  // where any process has the file open, as a running run has each of its
+  // temporary files. Nothing can open it between the look and the
+  // deletion, which comes as the handle closes.
+  Leftover OpenLeftover(const Folder& folder, const std::string& name) override {
+    Leftover leftover;
+    const std::string path = folder.PathOf(name);
+    if (!IsUsablePath(path)) {
+      leftover.result = Unusable("CreateFileA", name, path);
+      return leftover;
+    }
+    const HANDLE file = ::CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      leftover.result = Failure("CreateFileA", name,
+                                error == ERROR_FILE_NOT_FOUND        ? Result::Why::kNothingThere
+                                : error == ERROR_SHARING_VIOLATION ? Result::Why::kBusy
+                                                                   : Result::Why::kOther);
+      return leftover;
+    }
+    leftover.file = std::make_unique<HeldLeftover>(file, name);
+    return leftover;
+  }
 
   // Each file was synced by itself (WindowsOutputFile::Sync).
   bool SyncAllReachesFiles(const Folder&) override { return false; }
@@ -437,7 +493,7 @@ class WindowsFileSystem : public FileSystem {
   }
 
   // Every move was written through.
-  bool SyncDirectory(const Folder&) override { return true; }
+  Result SyncFolder(const Folder&) override { return Result::Done(); }
 
   // A temporary file is deleted while its object still holds it, so that no
   // other run can take it meanwhile; it goes as the object lets go of it.
@@ -453,39 +509,6 @@ class WindowsFileSystem : public FileSystem {
   }
 
  private:
-  // A running run holds each of its temporary files open from its creation
-  // until it has taken its path, so that an open for this process alone
-  // fails on them (a sharing violation), as on every file another program
-  // has open. Opened that way, the file is looked at through that handle,
-  // and marked for deletion through it only where it is a file (neither a
-  // folder nor a link). Which files are an ended run's, its record tells
-  // (output/RunRecord.h), never a name alone. Nothing can open it between
-  // the look and the deletion, which comes as the handle closes.
-  Result RemoveIfLeft(const Folder& folder, const std::string& name) {
-    const std::string path = folder.PathOf(name);
-    if (!IsUsablePath(path)) return Unusable("CreateFileA", name, path);
-    Handle file(::CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.is_open()) {
-      const bool gone = ::GetLastError() == ERROR_FILE_NOT_FOUND;
-      return Failure("CreateFileA", name, gone ? Result::Why::kNothingThere : Result::Why::kOther);
-    }
-    FILE_BASIC_INFO info;
-    if (!::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &info, sizeof info)) {
-      return Failure("GetFileInformationByHandleEx", name);
-    }
-    const bool isFile = !(info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-    if (!isFile) {
-      return Result::Failed("GetFileInformationByHandleEx", name, ERROR_ACCESS_DENIED);
-    }
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    if (!::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition)) {
-      return Failure("SetFileInformationByHandle", name);
-    }
-    if (!file.Close()) return Failure("CloseHandle", name);
-    return Result::Done();
-  }
-
   // Whether the system refused a rename onto a held file (RenameOntoHeld).
   std::atomic<bool> heldRenameRefused_{false};
 };

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "system/FileFacts.h"
+
 constexpr char kAttributesEntry[] = "windows.attributes";  // DWORD: the kept attribute bits.
 constexpr char kCreatedEntry[] = "windows.created";        // LARGE_INTEGER: the creation time.
-constexpr char kSecurityEntry[] = "windows.security";      // Self-relative descriptor: owner and DACL.
+// kSecurityEntry (system/FileFacts.h): a self-relative descriptor, owner and DACL.
 
 // The attributes a replaced file keeps. Archive is set whatever it was, as
 // the bytes changed and a backup program must see that.

@@ -48,15 +48,13 @@ std::string OwnSecurity(HANDLE file) {
 }
 
 // Inherited entries and protection are given as they were read: the output
-// is made in the same folder, which would pass it the same entries. Without
-// the DACL the output could be open to users the replaced file kept out.
-bool GiveSecurity(HANDLE file, const std::string& descriptor) {
+// is made in the same folder, which would pass it the same entries.
+bool GiveSecurity(HANDLE file, const std::string& descriptor, bool withOwner) {
   // Where the new file has them already (the same entries come from the
   // folder), nothing is changed.
   if (SecurityOf(file) == descriptor) return true;
-  std::string writable = descriptor;  // The calls take a non-const descriptor.
-  return ::SetKernelObjectSecurity(file, kOwnerAndDacl, &writable[0]) ||
-         ::SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, &writable[0]);
+  std::string writable = descriptor;  // The call takes a non-const descriptor.
+  return ::SetKernelObjectSecurity(file, withOwner ? kOwnerAndDacl : DACL_SECURITY_INFORMATION, &writable[0]) != 0;
 }
 
 CreationSecurity::CreationSecurity(const std::string& descriptor) : descriptor_(descriptor) {

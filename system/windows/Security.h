@@ -13,11 +13,11 @@
 // in the same folder gets anyway.
 std::string OwnSecurity(HANDLE file);
 
-// Gives the open `file` the owner and DACL of `descriptor` (as OwnSecurity
-// read them). The DACL must be given; the owner is given where this user may
-// give it (another user's needs the restore privilege). False where the
-// DACL could not be given.
-bool GiveSecurity(HANDLE file, const std::string& descriptor);
+// Gives the open `file` the DACL of `descriptor` (as OwnSecurity read
+// them), and its owner where `withOwner` (another user's owner needs the
+// restore privilege). Nothing is changed where the file has them already.
+// False, with the system's error, where they could not be given.
+bool GiveSecurity(HANDLE file, const std::string& descriptor, bool withOwner);
 
 // A descriptor a file is created with (SECURITY_ATTRIBUTES) so that it
 // admits from its creation nobody that the owner and DACL of `descriptor`

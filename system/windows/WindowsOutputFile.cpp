@@ -18,17 +18,40 @@ bool WindowsOutputFile::WriteZeros(uint64_t count) {
 bool WindowsOutputFile::Finish(const OutputAttributes& attributes) {
   DWORD kept = 0;
   LARGE_INTEGER created{};
-  std::string security;
   for (const auto& entry : attributes.extended) {
     if (entry.first == kAttributesEntry) ValueOf(entry.second, kept);
     if (entry.first == kCreatedEntry) ValueOf(entry.second, created);
-    if (entry.first == kSecurityEntry) security = entry.second;
   }
   FILE_BASIC_INFO basic{};
   basic.CreationTime = created;  // Zero: left as it is.
   basic.FileAttributes = (kept & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE;
-  if (!::SetFileInformationByHandle(file_, FileBasicInfo, &basic, sizeof basic)) return false;
-  return security.empty() || GiveSecurity(file_, security);
+  return ::SetFileInformationByHandle(file_, FileBasicInfo, &basic, sizeof basic) != 0;
 }
+
+namespace {
+
+Result NotKept(const char* operation, const std::string& name) {
+  return Result::Failed(operation, name, ERROR_NOT_SUPPORTED, Result::Why::kUnsupported);
+}
+
+}  // namespace
+
+Result WindowsOutputFile::SetOwner(uint32_t, uint32_t) { return NotKept("SetOwner", ""); }
+
+Result WindowsOutputFile::SetGroup(uint32_t) { return NotKept("SetGroup", ""); }
+
+Result WindowsOutputFile::SetMode(uint32_t) { return NotKept("SetMode", ""); }
+
+Result WindowsOutputFile::SetExtended(const std::string& name, const std::string& value) {
+  if (name == kAttributesEntry || name == kCreatedEntry) return Result::Done();
+  if (name != kSecurityEntry && name != kDaclEntry) return NotKept("SetExtended", name);
+  if (GiveSecurity(file_, value, name == kSecurityEntry)) return Result::Done();
+  const DWORD error = ::GetLastError();
+  const bool refused = error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_OWNER || error == ERROR_PRIVILEGE_NOT_HELD;
+  return Result::Failed("SetKernelObjectSecurity", name, static_cast<int>(error),
+                        refused ? Result::Why::kRefused : Result::Why::kOther);
+}
+
+Result WindowsOutputFile::RemoveExtended(const std::string& name) { return NotKept("RemoveExtended", name); }
 
 bool WindowsOutputFile::Sync() { return ::FlushFileBuffers(file_) != 0; }

@@ -4,7 +4,7 @@
 //
 // The handle stays open until this object ends, after Close too: a later
 // run removes a temporary file only when it can open it for itself alone
-// (FileSystem::RemoveLeftover), which it cannot while this run holds it. The
+// (FileSystem::OpenLeftover), which it cannot while this run holds it. The
 // run ends the object only once the file has taken its path or has been
 // removed. The handle shares deleting, so that the move that puts the file
 // in place, and its removal, are made while it is held.
@@ -30,11 +30,24 @@ class WindowsOutputFile : public OutputFile {
 
   // Gives the file what the replaced file keeps (FileSystem::LookAtTarget),
   // or, for a new output, ordinary attributes: its hidden, system and
-  // not-content-indexed attributes, archive set, its creation time, and its
-  // owner and DACL where they were the replaced file's own. Failing to give
-  // the owner and DACL fails the output: it must not be open to more users
-  // than the file it replaces. Nothing is flushed here (Sync).
+  // not-content-indexed attributes, archive set, and its creation time, in
+  // place of the marks of a temporary file. Nothing is flushed here (Sync).
   bool Finish(const OutputAttributes& attributes) override;
+
+  // Windows keeps no owners, groups or permission bits of the POSIX kind:
+  // refused (Why::kUnsupported).
+  Result SetOwner(uint32_t owner, uint32_t group) override;
+  Result SetGroup(uint32_t group) override;
+  Result SetMode(uint32_t mode) override;
+
+  // kSecurityEntry: the owner and DACL of the descriptor; kDaclEntry: its
+  // DACL alone. Either is done at once where the file has them already.
+  // The entries Finish gave (the kept attributes, the creation time) are
+  // done; any other is refused (Why::kUnsupported).
+  Result SetExtended(const std::string& name, const std::string& value) override;
+
+  // Refused (Why::kUnsupported): no entry of the file is removed.
+  Result RemoveExtended(const std::string& name) override;
 
   // The file's one flush: its bytes and what Finish gave it.
   bool Sync() override;

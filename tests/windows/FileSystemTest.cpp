@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Opening.h"
+#include "output/Leftover.h"
 #include "output/PutInPlace.h"
 #include "streams/FileInput.h"
 #include "system/FileSystem.h"
@@ -99,7 +100,7 @@ TEST(WindowsFileSystemTest, ATemporaryFileIsHeldUntilItsObjectEnds) {
   ASSERT_TRUE(created.file->Sync());
   ASSERT_TRUE(created.file->Close());
   // Closed, and still held: no later run takes it for a leftover.
-  const Result held = system.RemoveLeftover(folder, ".korvane-Seam01.tmp");
+  const Result held = RemoveLeftover(system, folder, ".korvane-Seam01.tmp");
   EXPECT_FALSE(held.done());
   EXPECT_EQ(held.error(), ERROR_SHARING_VIOLATION);
   EXPECT_TRUE(Exists(dir / ".korvane-Seam01.tmp"));
@@ -117,11 +118,11 @@ TEST(WindowsFileSystemTest, ATemporaryFileIsHeldUntilItsObjectEnds) {
   // Once its object ends, nothing holds it: it can go as an ended run's
   // leftover (where that run's record names it).
   first.file.reset();
-  EXPECT_TRUE(system.RemoveLeftover(folder, ".korvane-Seam02.tmp").done());
+  EXPECT_TRUE(RemoveLeftover(system, folder, ".korvane-Seam02.tmp").done());
   EXPECT_FALSE(Exists(dir / ".korvane-Seam02.tmp"));
 }
 
-// What the file system proves of a leftover the run's record names: a
+// What proves a leftover the run's record names: a
 // regular file that nothing holds goes; one another program holds, or a
 // folder, stays.
 TEST(WindowsFileSystemTest, ALeftoverGoesOnlyWhereNothingHoldsIt) {
@@ -132,14 +133,14 @@ TEST(WindowsFileSystemTest, ALeftoverGoesOnlyWhereNothingHoldsIt) {
     Put(dir / left, "half", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY);
     const HANDLE holder = HoldWithoutSharing(dir / left);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(system.RemoveLeftover(folder, left).done()) << left;
+    EXPECT_FALSE(RemoveLeftover(system, folder, left).done()) << left;
     EXPECT_TRUE(Exists(dir / left)) << left;
     ::CloseHandle(holder);
-    EXPECT_TRUE(system.RemoveLeftover(folder, left).done()) << left;
+    EXPECT_TRUE(RemoveLeftover(system, folder, left).done()) << left;
     EXPECT_FALSE(Exists(dir / left)) << left;
   }
   ASSERT_TRUE(::CreateDirectoryA((dir / ".korvane-Fold01.tmp").c_str(), nullptr));
-  EXPECT_FALSE(system.RemoveLeftover(folder, ".korvane-Fold01.tmp").done());
+  EXPECT_FALSE(RemoveLeftover(system, folder, ".korvane-Fold01.tmp").done());
   EXPECT_TRUE(Exists(dir / ".korvane-Fold01.tmp"));
 }
 
