@@ -63,6 +63,9 @@ class WindowsOutputFile : public OutputFile {
   Result Link(const Folder&, const std::string& name) override {
     return Result::Failed("Link", name, ERROR_NOT_SUPPORTED, Result::Why::kUnsupported);
   }
+  Result LinkThroughPath(const Folder&, const std::string& name) override {
+    return Result::Failed("LinkThroughPath", name, ERROR_NOT_SUPPORTED, Result::Why::kUnsupported);
+  }
 
  private:
   HANDLE file_;
