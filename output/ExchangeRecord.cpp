@@ -1,6 +1,7 @@
 #include "output/ExchangeRecord.h"
 
 #include <map>
+#include <set>
 
 #include "output/KeptName.h"
 #include "output/PutInPlace.h"
@@ -166,8 +167,19 @@ std::string MoveBeside(FileSystem& fileSystem, const Folder& run, const Folder& 
 std::vector<SettledInput> ExchangeRecord::Settle(FileSystem& fileSystem, const Folder& run, const Folder& output,
                                                  bool putBack, std::vector<std::string>& left) {
   std::vector<SettledInput> settled;
+  // The files the folder holds, listed once: a noted name not among them
+  // (most, as a rule) costs no look.
+  std::set<std::string> present;
+  if (!fileSystem.List(run, [&](std::string_view name, FileSystem::Listed listed) {
+        if (listed == FileSystem::Listed::kFile || listed == FileSystem::Listed::kUnknown) present.emplace(name);
+      })) {
+    // A folder that cannot be listed keeps everything, and its record.
+    return settled;
+  }
+  if (present.count(kName) == 0) return settled;
   bool allGone = true;
   const auto settle = [&](const Exchanging& noted) {
+    if (present.count(noted.temporary) == 0) return;
     Entry found;
     // Gone, or the output itself (the exchange was not made, or was made
     // back): nothing of the input's is there.

@@ -15,9 +15,9 @@ class Folder {
  public:
   // Takes over `handle`, the folder `text` names, opened by the file system
   // (FileSystem::OpenFolderByText: the one look-up of a folder by its text),
-  // on the volume `volume` (Windows; 0 elsewhere). A handle of -1 makes a
+  // on the file system `device` (see device()). A handle of -1 makes a
   // folder that is not open: the folder `text` could not be opened.
-  Folder(intptr_t handle, std::string text, uint32_t volume);
+  Folder(intptr_t handle, std::string text, uint64_t device);
   ~Folder();
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
@@ -39,8 +39,9 @@ class Folder {
   std::string PathOf(const std::string& name) const;
 
   // Takes over `handle`, the folder `name` of `within`, opened by the file
-  // system (FileSystem::OpenFolder). `within` stays while this one lives.
-  Folder(intptr_t handle, const Folder& within, const std::string& name);
+  // system (FileSystem::OpenFolder), on the file system `device`. `within`
+  // stays while this one lives.
+  Folder(intptr_t handle, const Folder& within, const std::string& name, uint64_t device);
 
   // The system's handle of the opened folder: a descriptor (Linux); -1
   // where none is held.
@@ -50,15 +51,15 @@ class Folder {
   // there (a run's private folder); nullptr for one opened by its text.
   const Folder* within() const { return within_; }
 
-  // The serial number of the volume the folder is on (Windows), learned
-  // once as it was opened: every file found in it by name is on that
-  // volume. 0 where none is known (Linux tells a file's device with it).
-  uint32_t volume() const { return volume_; }
+  // Which file system the folder is on, learned once as it was opened: its
+  // device number (Linux), the serial number of its volume (Windows; every
+  // file found in it by name is on that volume). 0 where none is known.
+  uint64_t device() const { return device_; }
 
  private:
   intptr_t handle_ = -1;
   bool open_ = false;
   std::string text_;
   const Folder* within_ = nullptr;
-  uint32_t volume_ = 0;
+  uint64_t device_ = 0;
 };

@@ -189,7 +189,14 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<Folder> OpenFolder(const Folder& within, const std::string& name) override {
     const int fd = ::openat(Descriptor(within), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return fd < 0 ? nullptr : std::make_unique<Folder>(fd, within, name);
+    if (fd < 0) return nullptr;
+    // Its device, learned once: the facts of its file system are asked by it.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<Folder>(fd, within, name, static_cast<uint64_t>(info.st_dev));
   }
 
   Made MakeFolder(const Folder& within, const std::string& name) override {
@@ -227,7 +234,7 @@ class PosixFileSystem : public FileSystem {
   // write back any of them. Only the file systems known to honour it are
   // trusted with that.
   bool SyncAllReachesFiles(const Folder& run) override {
-    return SyncfsReachesFiles(MountFactsOf(Descriptor(run)).record);
+    return SyncfsReachesFiles(MountFactsOf(run).record);
   }
 
   bool SyncAll(const Folder& run) override { return ::syncfs(Descriptor(run)) == 0; }
@@ -314,7 +321,7 @@ class PosixFileSystem : public FileSystem {
     static const bool ignored = ::signal(SIGIO, SIG_IGN) != SIG_ERR;
     (void)ignored;
     if (anyLeaseRefused_.load(std::memory_order_relaxed) &&
-        MountFactsOf(Descriptor(folder)).leaseRefused.load(std::memory_order_relaxed)) {
+        MountFactsOf(folder).leaseRefused.load(std::memory_order_relaxed)) {
       return Result::Failed("fcntl", name, EINVAL, Result::Why::kUnsupported);
     }
     const int fd =
@@ -362,7 +369,7 @@ class PosixFileSystem : public FileSystem {
                     unsigned flags, std::atomic<bool> MountFacts::*refused) {
     MountFacts* facts = nullptr;
     if (anyRenameRefused_.load(std::memory_order_relaxed)) {
-      facts = &MountFactsOf(Descriptor(toFolder));
+      facts = &MountFactsOf(toFolder);
       if ((facts->*refused).load(std::memory_order_relaxed)) {
         return Result::Failed("renameat2", to, EINVAL, Result::Why::kUnsupported);
       }
@@ -371,7 +378,7 @@ class PosixFileSystem : public FileSystem {
         Outcome(::renameat2(Descriptor(fromFolder), from.c_str(), Descriptor(toFolder), to.c_str(), flags),
                 "renameat2", to);
     if (renamed.error() == EINVAL) {
-      if (facts == nullptr) facts = &MountFactsOf(Descriptor(toFolder));
+      if (facts == nullptr) facts = &MountFactsOf(toFolder);
       if (facts->record.known) {
         (facts->*refused).store(true, std::memory_order_relaxed);
         anyRenameRefused_.store(true, std::memory_order_relaxed);

@@ -36,18 +36,18 @@ FileSystem::OpenedFolder OpenFolderByText(const std::string& text) {
   }
   if (fd < 0 && errno == EACCES) std::swap(fd, walk.target);
   if (fd < 0) return {Folder(-1, text, 0), Result::Failed(operation, path, errno)};
-  return {Folder(fd, text, 0), Result::Done()};
+  return {Folder(fd, text, static_cast<uint64_t>(walk.info.st_dev)), Result::Done()};
 }
 
-Folder::Folder(intptr_t handle, std::string text, uint32_t volume)
-    : handle_(handle), open_(handle >= 0), text_(std::move(text)), volume_(volume) {}
+Folder::Folder(intptr_t handle, std::string text, uint64_t device)
+    : handle_(handle), open_(handle >= 0), text_(std::move(text)), device_(device) {}
 
-Folder::Folder(intptr_t handle, const Folder& within, const std::string& name)
-    : handle_(handle), open_(handle >= 0), text_(within.PathOf(name)), within_(&within) {}
+Folder::Folder(intptr_t handle, const Folder& within, const std::string& name, uint64_t device)
+    : handle_(handle), open_(handle >= 0), text_(within.PathOf(name)), within_(&within), device_(device) {}
 
 Folder::Folder(Folder&& other) noexcept
     : handle_(other.handle_), open_(other.open_), text_(std::move(other.text_)), within_(other.within_),
-      volume_(other.volume_) {
+      device_(other.device_) {
   other.handle_ = -1;
   other.open_ = false;
 }

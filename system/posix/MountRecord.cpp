@@ -161,3 +161,8 @@ NameFolding FoldingOf(const MountRecord& record) {
       return NameFolding::kNever;
   }
 }
+
+MountFacts& MountFactsOf(const Folder& folder) {
+  const int fd = static_cast<int>(folder.handle());
+  return folder.device() != 0 ? MountFactsOf(fd, folder.device()) : MountFactsOf(fd);
+}

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "system/Folder.h"
+
 // What the kernel reports of one file system, as the run first met it.
 struct MountRecord {
   // Whether the kernel answered at all; a record it did not answer for is
@@ -51,6 +53,10 @@ MountFacts& MountFactsOf(int fd, uint64_t device);
 
 // The same, for an `fd` whose device is not yet known (one fstat more).
 MountFacts& MountFactsOf(int fd);
+
+// The facts of the file system `folder` is on, by the device it was opened
+// on (Folder::device), without asking the system again.
+MountFacts& MountFactsOf(const Folder& folder);
 
 // --- The decisions taken on a record. ---
 

@@ -87,7 +87,7 @@ FileSystem::OpenedInput OpenInputFile(const Folder& folder, const std::string& n
   Result failed = Result::Done();
   if (::GetFileType(file) != FILE_TYPE_DISK) {
     failed = Result::Failed("GetFileType", name, -1, Result::Why::kNotAFile);
-  } else if (!LookThrough(file, folder.volume(), opened)) {
+  } else if (!LookThrough(file, static_cast<uint32_t>(folder.device()), opened)) {
     failed = Failure("GetFileInformationByHandleEx", name);
   } else if (!opened.isFile) {
     failed = Result::Failed("GetFileInformationByHandleEx", name, -1, Result::Why::kNotAFile);

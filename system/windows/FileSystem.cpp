@@ -245,7 +245,7 @@ class WindowsFileSystem : public FileSystem {
       return Failure("GetFileInformationByHandleEx", name);
     }
     found.readOnly = (info.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-    found.id = FileIdOf(folder.volume(), index);
+    found.id = FileIdOf(static_cast<uint32_t>(folder.device()), index);
     found.named = IsStoredAs(file.get(), name) ? Target::Named::kItself : Target::Named::kOtherwise;
     if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       found.standing = Standing::kFolder;
@@ -282,7 +282,7 @@ class WindowsFileSystem : public FileSystem {
       holding.result = Failure("CreateFileA", name, busy ? Result::Why::kBusy : Result::Why::kOther);
       return holding;
     }
-    holding.file = std::make_unique<WindowsHeldInput>(file, folder.volume(), name);
+    holding.file = std::make_unique<WindowsHeldInput>(file, static_cast<uint32_t>(folder.device()), name);
     return holding;
   }
 

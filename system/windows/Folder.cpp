@@ -50,18 +50,18 @@ FileSystem::OpenedFolder OpenFolderByText(const std::string& text) {
   return {Folder(reinterpret_cast<intptr_t>(held), text, information.dwVolumeSerialNumber), Result::Done()};
 }
 
-Folder::Folder(intptr_t handle, std::string text, uint32_t volume)
-    : handle_(handle), open_(handle != -1), text_(std::move(text)), volume_(volume) {}
+Folder::Folder(intptr_t handle, std::string text, uint64_t device)
+    : handle_(handle), open_(handle != -1), text_(std::move(text)), device_(device) {}
 
 Folder::Folder(Folder&& other) noexcept
     : handle_(other.handle_), open_(other.open_), text_(std::move(other.text_)), within_(other.within_),
-      volume_(other.volume_) {
+      device_(other.device_) {
   other.handle_ = -1;
   other.open_ = false;
 }
 
-Folder::Folder(intptr_t handle, const Folder& within, const std::string& name)
-    : handle_(handle), open_(true), text_(within.PathOf(name)), within_(&within), volume_(within.volume()) {}
+Folder::Folder(intptr_t handle, const Folder& within, const std::string& name, uint64_t device)
+    : handle_(handle), open_(true), text_(within.PathOf(name)), within_(&within), device_(device) {}
 
 Folder::~Folder() {
   if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
