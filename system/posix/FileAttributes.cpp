@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "system/posix/MountRecord.h"
+
 
 namespace {
 
@@ -34,12 +36,14 @@ bool ReadAttribute(const char* path, const char* name, std::string& value) {
 }
 
 // The carried extended attributes of the file `path` names. False when they
-// cannot be listed (a file system without any is no failure).
-bool ReadCarried(const char* path, OutputAttributes& attributes) {
+// cannot be listed (a file system without any is no failure: `refused`
+// tells it).
+bool ReadCarried(const char* path, OutputAttributes& attributes, bool& refused) {
   std::vector<char> names;
   for (;;) {
     const ssize_t size = ::listxattr(path, nullptr, 0);
-    if (size < 0) return errno == ENOTSUP || errno == EOPNOTSUPP;
+    refused = size < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP);
+    if (size < 0) return refused;
     if (size == 0) return true;  // The usual case: none at all.
     names.resize(static_cast<size_t>(size));
     const ssize_t got = ::listxattr(path, names.data(), names.size());
@@ -77,8 +81,14 @@ bool ReplacedFileAttributes(int fd, const struct stat& info, OutputAttributes& a
   attributes.owner = info.st_uid;
   attributes.group = info.st_gid;
   attributes.mode = info.st_mode & kPermissionBits;
+  // A file system that refused extended attributes once keeps none: they
+  // are not listed file by file (each a round trip on FUSE).
+  MountFacts& mount = MountFactsOf(fd, static_cast<uint64_t>(info.st_dev));
+  if (mount.extendedRefused.load(std::memory_order_relaxed)) return true;
   const std::string path = ProcessFdPath(fd);
-  attributes.extendedUnread = !ReadCarried(path.c_str(), attributes);
+  bool refused = false;
+  attributes.extendedUnread = !ReadCarried(path.c_str(), attributes, refused);
+  if (refused && mount.record.known) mount.extendedRefused.store(true, std::memory_order_relaxed);
   return !attributes.extendedUnread;
 }
 

@@ -11,6 +11,7 @@
 #include "system/InputFile.h"
 #include "system/posix/Reading.h"
 #include "system/posix/StatState.h"
+#include "system/posix/MountRecord.h"
 #include "system/posix/OwnLinks.h"
 
 namespace {
@@ -67,11 +68,13 @@ int OpenInput(int folder, const std::string& name, struct stat& info, Result& fa
 }
 
 // The access ACL of the open `fd` into `acl`; false where it cannot be read
-// (none at all, or a file system without ACLs, is no failure).
-bool ReadAcl(int fd, std::string& acl) {
+// (none at all, or a file system without ACLs, is no failure: `refused`
+// tells the latter).
+bool ReadAcl(int fd, std::string& acl, bool& refused) {
   for (;;) {
     const ssize_t size = ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0);
-    if (size < 0) return errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP;
+    refused = size < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP);
+    if (size < 0) return errno == ENODATA || refused;
     acl.resize(static_cast<size_t>(size));
     const ssize_t got = ::fgetxattr(fd, "system.posix_acl_access", acl.data(), acl.size());
     if (got >= 0) {
@@ -161,7 +164,14 @@ FileSystem::OpenedInput OpenInputFile(const Folder& folder, const std::string& n
   facts.id = FileIdOf(info);
   facts.state = StateOf(info);
   facts.storedMode = info.st_mode & 07777;
-  facts.aclUnread = !ReadAcl(fd, facts.acl);
-  if (facts.aclUnread) facts.acl.clear();
+  // A file system that refused extended attributes once keeps none: its
+  // files' ACLs are not asked for one by one (each a round trip on FUSE).
+  MountFacts& mount = MountFactsOf(fd, static_cast<uint64_t>(info.st_dev));
+  if (!mount.extendedRefused.load(std::memory_order_relaxed)) {
+    bool refused = false;
+    facts.aclUnread = !ReadAcl(fd, facts.acl, refused);
+    if (facts.aclUnread) facts.acl.clear();
+    if (refused && mount.record.known) mount.extendedRefused.store(true, std::memory_order_relaxed);
+  }
   return {std::make_unique<DescriptorInput>(fd, name, facts), Result::Done()};
 }

@@ -41,6 +41,9 @@ struct MountFacts {
   std::atomic<bool> exchangeRefused{false};   // renameat2(RENAME_EXCHANGE): EINVAL.
   std::atomic<bool> noReplaceRefused{false};  // renameat2(RENAME_NOREPLACE): EINVAL.
   std::atomic<bool> leaseRefused{false};      // fcntl(F_SETLEASE): EINVAL.
+  // fgetxattr(), listxattr(): ENOTSUP (a file system, or a FUSE program,
+  // without extended attributes): no file there has an ACL or any other.
+  std::atomic<bool> extendedRefused{false};
 };
 
 // The facts of the file system that holds the open `fd` (an O_PATH
