@@ -9,9 +9,9 @@
 // run reported on is on disk. One sync for many files costs about what one
 // sync for each file did for a single one.
 #include <algorithm>
-#include <iterator>
 #include <atomic>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -104,6 +104,9 @@ class Inputs {
     }
     return names_;
   }
+
+  // Whether the output folder takes the `i`th of the next inputs for an
+  // earlier one's: it is not converted then.
   bool TakenForEarlier(size_t i) const { return takenForEarlier_[i]; }
 
   // Takes the first `count` of the next inputs: their names, in order.

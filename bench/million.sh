@@ -4,8 +4,9 @@
 # two take turns, one run of each after the other, after one warm-up round.
 # Builds the release binary and the corpus generator in build-bench/ (as
 # bench/run.sh does); the files go into a fresh folder under $TMPDIR (about
-# 12 GB on ext4 while it runs: the input, the output and the copy), removed
-# at the end.
+# 8 GB while it runs: the input and one output; on tmpfs, TMPDIR=/dev/shm,
+# which also removes an output in seconds where a disk may take many
+# minutes), removed at the end.
 #
 # Environment:
 #   KORVANE_MILLION_FILES   how many files (default 1000000)
@@ -79,7 +80,7 @@ mkdir "$work/expected"
 "$corpus" small "$work/expected" "$files" "$seed" converted
 diff -rq "$work/expected" "$work/out" >/dev/null && verified=yes || verified=NO
 
-echo "$files files, $runs rounds in turns (median; fastest ... slowest); converted bytes as expected: $verified"
+echo "$files files, rounds in turns: $runs (median; fastest ... slowest); converted bytes as expected: $verified"
 echo
 echo "| command | wall time | peak memory |"
 echo "|---|---|---|"
