@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -83,9 +84,52 @@ class Releaser {
   Background releasing_;
 };
 
+// A run's inputs, taken from the search in order as batches need them:
+// only the names of the batches at hand are held as strings of their own.
+class Inputs {
+ public:
+  Inputs(CFileFind& search, bool more, const OutputNames& names)
+      : search_(search), more_(more), earlier_(names.folds()) {}
+
+  // Whether any input is left to be taken.
+  bool empty() const { return names_.empty() && !more_; }
+
+  // The next inputs, at least one and at most `count` where any is left:
+  // their names and, for each, whether the output folder takes it for an
+  // earlier one's. They stay the next until Take.
+  const std::vector<std::string>& Next(size_t count) {
+    while (names_.size() < count && more_) {
+      more_ = search_.FindNextFile();
+      names_.push_back(search_.GetFileName());
+      takenForEarlier_.push_back(earlier_.Taken(names_.back()));
+    }
+    return names_;
+  }
+
+  // Whether the output folder takes the `i`th of the next inputs for an
+  // earlier one's: it is not converted then.
+  bool TakenForEarlier(size_t i) const { return takenForEarlier_[i]; }
+
+  // Takes the first `count` of the next inputs: their names, in order.
+  std::vector<std::string> Take(size_t count) {
+    std::vector<std::string> taken(std::make_move_iterator(names_.begin()),
+                                   std::make_move_iterator(names_.begin() + count));
+    names_.erase(names_.begin(), names_.begin() + count);
+    takenForEarlier_.erase(takenForEarlier_.begin(), takenForEarlier_.begin() + count);
+    return taken;
+  }
+
+ private:
+  CFileFind& search_;
+  bool more_;
+  EarlierNames earlier_;
+  std::vector<std::string> names_;
+  std::vector<bool> takenForEarlier_;
+};
+
 struct DirectoryRun {
-  DirectoryRun(FileSystem& system, const RunFolders& opened, BatchLimits batch)
-      : fileSystem(system), folders(opened), limits(batch), held(system), writeBehind(system) {}
+  DirectoryRun(FileSystem& system, const RunFolders& opened, BatchLimits batch, Inputs& found)
+      : fileSystem(system), folders(opened), limits(batch), held(system), writeBehind(system), inputs(found) {}
   FileSystem& fileSystem;
   RunFolders folders;
   BatchLimits limits;
@@ -94,27 +138,26 @@ struct DirectoryRun {
   HeldBudget held;
   // The outputs' write-behind thread: the run's own, ended with it.
   OutputWriteBehind writeBehind;
-  std::vector<std::string> names;
-  // For each name, whether the output folder takes it for an earlier one's.
-  std::vector<bool> takenForEarlier;
+  Inputs& inputs;
   Releaser releaser;
 };
 
-// Prepares the files from `begin` on, on all threads, until a batch is full;
-// returns the end of the batch. Files are taken in order, so the batch is
-// the files from `begin` to the end.
-size_t PrepareBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outcomes) {
+// Prepares the next inputs, numbered from `begin` on, on all threads, until
+// a batch is full; hands their names to `names`. Files are taken in order,
+// so the batch is the next ones up to the last taken.
+void PrepareBatch(DirectoryRun& run, size_t begin, std::vector<std::string>& names,
+                  std::vector<FileOutcome>& outcomes) {
   const BatchLimits& limits = run.limits;
-  const size_t end = std::min(run.names.size(), begin + std::max<size_t>(limits.files, 1));
+  const std::vector<std::string>& next = run.inputs.Next(std::max<size_t>(limits.files, 1));
   outcomes.clear();
-  outcomes.resize(end - begin);
+  outcomes.resize(next.size());
   std::atomic<uint64_t> bytes{0};
-  const size_t done = OnAllThreads(end - begin, [&](size_t i) {
-    const std::string& name = run.names[begin + i];
+  const size_t done = OnAllThreads(next.size(), [&](size_t i) {
+    const std::string& name = next[i];
     FileOutcome& outcome = outcomes[i];
     // Two inputs the output folder takes for one name: the second is not
     // converted, so that the first one's output is not replaced by it.
-    if (run.takenForEarlier[begin + i]) {
+    if (run.inputs.TakenForEarlier(i)) {
       outcome.message = OutputOpeningMessage(run.folders.output.PathOf(name));
     } else {
       outcome = PrepareFile(run.fileSystem, run.held, run.writeBehind, run.folders, name);
@@ -124,24 +167,24 @@ size_t PrepareBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& o
     return bytes.load() < limits.bytes;
   });
   outcomes.resize(done);
-  return begin + done;
+  names = run.inputs.Take(done);
 }
 
 // Makes the finished outputs durable, puts them in place and makes that
 // durable too. An output that fails, or all of them when a sync fails, gets
 // the writing message; the temporary files go in every case.
-void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outcomes) {
+void CommitBatch(DirectoryRun& run, const std::vector<std::string>& names, std::vector<FileOutcome>& outcomes) {
   FileSystem& fileSystem = run.fileSystem;
   const auto finished = [](const FileOutcome& outcome) { return outcome.output != nullptr; };
   if (std::none_of(outcomes.begin(), outcomes.end(), finished)) return;
   const auto fail = [&](size_t i) {
-    outcomes[i].message = WritingMessage(run.folders.output.PathOf(run.names[begin + i]));
+    outcomes[i].message = WritingMessage(run.folders.output.PathOf(names[i]));
   };
   // In place, an input changed since it was read, or another file that
   // took its name, stays, and no output of it is put there; the message
   // says where that file is when it could not stay at its name.
   const auto changed = [&](size_t i, const Renamed& placed) {
-    outcomes[i].message = ChangedInputMessage(run.folders, run.names[begin + i], placed);
+    outcomes[i].message = ChangedInputMessage(run.folders, names[i], placed);
   };
   const auto failFinished = [&] {
     for (size_t i = 0; i < outcomes.size(); ++i) {
@@ -162,7 +205,7 @@ void CommitBatch(DirectoryRun& run, size_t begin, std::vector<FileOutcome>& outc
       if (placed.outcome == Renamed::Outcome::kChanged) {
         changed(i, placed);
       } else {
-        outcomes[i].message = PlacingMessage(run.folders.output.PathOf(run.names[begin + i]), placed);
+        outcomes[i].message = PlacingMessage(run.folders.output.PathOf(names[i]), placed);
       }
       outcomes[i].output.reset();
     }
@@ -190,6 +233,7 @@ class Batch {
   Batch& operator=(Batch&& other) {
     Wait();
     begin = other.begin;
+    names = std::move(other.names);
     outcomes = std::move(other.outcomes);
     return *this;
   }
@@ -198,7 +242,7 @@ class Batch {
   void StartCommit(DirectoryRun& run) {
     committing_ = true;
     // Without a thread of its own, the batch is committed right here.
-    if (!commit_.Start([this, &run] { CommitBatch(run, begin, outcomes); })) Wait();
+    if (!commit_.Start([this, &run] { CommitBatch(run, names, outcomes); })) Wait();
   }
 
   // Waits for the commit, then shows the batch's messages in name order.
@@ -210,6 +254,7 @@ class Batch {
   }
 
   size_t begin = 0;
+  std::vector<std::string> names;
   std::vector<FileOutcome> outcomes;
 
  private:
@@ -219,6 +264,7 @@ class Batch {
       if (!outcomes[i].message.empty()) due.Add(begin + i, outcomes[i].message);
     }
     due.ShowBefore(begin + outcomes.size());
+    names.clear();
     outcomes.clear();
   }
 
@@ -238,20 +284,15 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
   const FileSystem::OpenedFolder input = fileSystem_.OpenFolderByText(inputDirectory);
   const Folder& outputFolder = output.folder;
   const Folder& inputFolder = input.folder;
-  CFileFind search;
-  std::vector<std::string> names;
-  bool more = input.result && search.FindFile(inputFolder, "*.pid");
+  CFileFind search(fileSystem_);
+  const bool found = input.result && search.FindFile(inputFolder, "*.pid");
   // A directory without .pid files has nothing to convert; one that cannot
   // be opened or searched must not pass for that.
   if (!input.result || search.SearchFailed()) {
     AfxMessageBox(OnOneLine("Korvanex: error while opening input-directory: " + inputDirectory));
     return;
   }
-  while (more) {
-    more = search.FindNextFile();
-    names.push_back(search.GetFileName());
-  }
-  if (names.empty()) return;
+  if (!found) return;
   DueMessages::Of().Start();
   // The run folder is made before the first output is written, so that the
   // syncs see a failure to write back any of them; an output folder that
@@ -266,17 +307,18 @@ void CKorvaneApp::ConvertDirectory(const std::string& inputDirectory, const std:
     AfxMessageBox(OnOneLine(LeftInputMessage(outputFolder, left)));
   }
   const OutputNames outputNames(fileSystem_, outputFolder);
-  DirectoryRun run(fileSystem_, RunFolders{inputFolder, outputFolder, runFolder->folder(), outputNames}, limits_);
-  run.takenForEarlier = outputNames.TakenForEarlier(names);
-  run.names = std::move(names);
+  Inputs inputs(search, found, outputNames);
+  DirectoryRun run(fileSystem_, RunFolders{inputFolder, outputFolder, runFolder->folder(), outputNames}, limits_,
+                   inputs);
   // While one batch is synced and put in place, the next one is prepared:
   // the sync waits for the disk, the preparing keeps the processors busy.
   {
     Batch committing;
-    for (size_t begin = 0; begin < run.names.size();) {
+    for (size_t begin = 0; !inputs.empty();) {
       Batch prepared;
       prepared.begin = begin;
-      begin = PrepareBatch(run, begin, prepared.outcomes);
+      PrepareBatch(run, begin, prepared.names, prepared.outcomes);
+      begin += prepared.outcomes.size();
       committing.Wait();
       committing = std::move(prepared);
       committing.StartCommit(run);

@@ -8,6 +8,9 @@
 //       even numbers version "1.0" with LF line breaks, odd numbers version
 //       "1.1" with CR LF line breaks and a correct checksum line. With
 //       "converted", the files that converting them must give instead.
+//   korvane_corpus small DIR COUNT SEED [converted]
+//       the same with 3 parameter lines a file (about 150 bytes): many
+//       files whose work is mostly the folders'.
 //   korvane_corpus big PATH MEGABYTES SEED FORM
 //       one file of about MEGABYTES million bytes, lines of about 24 bytes;
 //       FORM is "1.1" (robot-key, version, body and a correct checksum line,
@@ -111,7 +114,7 @@ class Output {
   bool failed_ = false;
 };
 
-void WriteFleet(const std::string& directory, unsigned count, uint64_t seed, bool converted) {
+void WriteFleet(const std::string& directory, unsigned count, uint64_t seed, bool converted, int lines) {
   Random random(seed);
   for (unsigned i = 0; i < count; ++i) {
     char name[32];
@@ -125,7 +128,7 @@ void WriteFleet(const std::string& directory, unsigned count, uint64_t seed, boo
       out.Put("Robot-Key: " + key + "\r\nPid-Version: 1.1\r\n");
       content.Add("Pid-Version: 1.1\r\n");
     }
-    for (int line = 0; line < 100; ++line) {
+    for (int line = 0; line < lines; ++line) {
       const std::string text = ParameterLine(random, true) + lineBreak;
       out.Put(text);
       content.Add(text);
@@ -189,16 +192,17 @@ void WriteBig(const std::string& path, uint64_t megabytes, uint64_t seed, const 
 
 int main(int argc, char** argv) {
   const bool converted = argc == 6 && std::strcmp(argv[5], "converted") == 0;
-  if ((argc == 5 || converted) && std::strcmp(argv[1], "fleet") == 0) {
+  const bool small = argc > 1 && std::strcmp(argv[1], "small") == 0;
+  if ((argc == 5 || converted) && (std::strcmp(argv[1], "fleet") == 0 || small)) {
     WriteFleet(argv[2], static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)), std::strtoull(argv[4], nullptr, 10),
-               converted);
+               converted, small ? 3 : 100);
     return 0;
   }
   if (argc == 6 && std::strcmp(argv[1], "big") == 0) {
     WriteBig(argv[2], std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10), argv[5]);
     return 0;
   }
-  std::fputs("usage: korvane_corpus fleet DIR COUNT SEED [converted]\n"
+  std::fputs("usage: korvane_corpus fleet|small DIR COUNT SEED [converted]\n"
              "       korvane_corpus big PATH MEGABYTES SEED 1.1|1.0|1.0-converted\n",
              stderr);
   return 2;

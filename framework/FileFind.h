@@ -1,21 +1,29 @@
 #pragma once
 // Stand-in for the platform's directory search by a "*.EXT" wildcard, in a
-// folder opened once (system/Folder.h).
+// folder opened once (system/Folder.h), listed through the file system
+// (FileSystem::List).
 
+#include <cstddef>
 #include <string>
-#include <vector>
 
+#include "system/FileSystem.h"
 #include "system/Folder.h"
+#include "framework/NameBlock.h"
 
 class CFileFind {
  public:
+  // Searches through `fileSystem`, which outlives this object.
+  explicit CFileFind(FileSystem& fileSystem) : fileSystem_(fileSystem) {}
+
   // Starts a search in the opened `folder` for `wildcard`, "*" and a suffix
   // such as ".pid". Every entry whose name ends in the suffix, in any ASCII
-  // letter case, matches, names beginning with a dot included. The whole list
-  // is taken now, in byte order of the names, so that files written into the
-  // same directory later are never reported. Returns whether anything matched;
-  // a folder that is not open or cannot be listed matches nothing (see
-  // SearchFailed).
+  // letter case, matches, names beginning with a dot included; no other
+  // name of an entry (such as a short alias "R1~1.PID" of "R1.pidx") does.
+  // The whole list is taken now, in byte order of the names, so that files
+  // written into the same directory later are never reported. The names
+  // are held in one block: a folder of a million matches costs their bytes
+  // and a few more each. Returns whether anything matched; a folder that is
+  // not open or cannot be listed matches nothing (see SearchFailed).
   bool FindFile(const Folder& folder, const std::string& wildcard);
 
   // Whether the last FindFile could not search its directory: missing, not a
@@ -26,15 +34,12 @@ class CFileFind {
   bool FindNextFile();
 
   // The current match's name, without its directory.
-  const std::string& GetFileName() const;
+  const std::string& GetFileName() const { return current_; }
 
  private:
-  // The system's part (system/<system>/FileFind.cpp): the names in
-  // `folder`, all of them or those the system's own `wildcard` matches;
-  // false when the folder cannot be listed to its end.
-  static bool ListNames(const Folder& folder, const std::string& wildcard, std::vector<std::string>& names);
-
-  std::vector<std::string> matches_;
+  FileSystem& fileSystem_;
+  NameBlock matches_;
   size_t next_ = 0;
+  std::string current_;
   bool failed_ = false;
 };

@@ -22,19 +22,20 @@ std::string FoldedAscii(const std::string& name) {
 OutputNames::OutputNames(FileSystem& fileSystem, const Folder& folder)
     : folds_(fileSystem.FoldsNames(folder)), tellsNames_(fileSystem.TellsNamesFound()) {
   if (!folds_ || tellsNames_) return;
-  listed_ = fileSystem.List(folder, [this](std::string_view name, FileSystem::Listed) { standing_.emplace(name); });
+  bool kept = true;
+  listed_ = fileSystem.List(folder, [&](std::string_view name, FileSystem::Listed) {
+    if (kept) kept = standing_.Add(name);
+  });
+  // A listing that could not be kept whole proves no name listed.
+  listed_ = listed_ && kept;
+  if (!listed_) standing_.Clear();
+  standing_.Sort();
 }
 
 bool OutputNames::ReachesItself(const std::string& name, const FileSystem::Target& found) const {
   if (found.standing == FileSystem::Standing::kNothing) return true;
   if (found.named != FileSystem::Target::Named::kUntold) return found.named == FileSystem::Target::Named::kItself;
-  return !folds_ || (listed_ && standing_.count(name) != 0);
+  return !folds_ || (listed_ && standing_.Contains(name));
 }
 
-std::vector<bool> OutputNames::TakenForEarlier(const std::vector<std::string>& names) const {
-  std::vector<bool> taken(names.size(), false);
-  if (!folds_) return taken;
-  std::unordered_set<std::string> seen;
-  for (size_t i = 0; i < names.size(); ++i) taken[i] = !seen.insert(FoldedAscii(names[i])).second;
-  return taken;
-}
+bool EarlierNames::Taken(const std::string& name) { return folds_ && !seen_.insert(FoldedAscii(name)).second; }

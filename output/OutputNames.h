@@ -6,10 +6,10 @@
 
 #include <string>
 #include <unordered_set>
-#include <vector>
 
 #include "system/FileSystem.h"
 #include "system/Folder.h"
+#include "framework/NameBlock.h"
 
 class OutputNames {
  public:
@@ -33,17 +33,30 @@ class OutputNames {
   // name reaches came meanwhile).
   bool folds() const { return folds_; }
 
-  // For `names`, a run's inputs in the order they are converted: whether
-  // the folder takes each for an earlier one's. Where it folds names, two
-  // names are one when they differ only in the letter case of ASCII
-  // letters (a letter other than ASCII, or a byte after a byte above
-  // ASCII, which may be the second byte of a double-byte character, is
-  // compared as it is; the look at the act tells the rest).
-  std::vector<bool> TakenForEarlier(const std::vector<std::string>& names) const;
 
  private:
   bool folds_ = false;
   bool tellsNames_ = false;
   bool listed_ = false;  // Whether the listing went to its end.
-  std::unordered_set<std::string> standing_;
+  NameBlock standing_;   // The names listed, in byte order.
+};
+
+// Which of a run's inputs a folder that folds names (OutputNames::folds)
+// takes for an earlier one's. Two names are one there when they differ only
+// in the letter case of ASCII letters (a letter other than ASCII, or a byte
+// after a byte above ASCII, which may be the second byte of a double-byte
+// character, is compared as it is; the look at the act tells the rest).
+class EarlierNames {
+ public:
+  explicit EarlierNames(bool folds) : folds_(folds) {}
+
+  // Whether the folder takes `name`, the next of the run's inputs in the
+  // order they are converted, for one asked about before. Never where the
+  // folder keeps names apart. Asked once for each input, from one thread.
+  bool Taken(const std::string& name);
+
+ private:
+  bool folds_;
+  // The inputs asked about so far, folded; only where the folder folds.
+  std::unordered_set<std::string> seen_;
 };

@@ -72,10 +72,17 @@ TEST(OutputNamesTest, TheSecondOfTwoNamesAFoldingFolderTakesForOneIsTaken) {
       // Letters other than ASCII are left to the look at the act.
       {"UTF-8 letters", {"\xc3\x84rger.pid", "\xc3\xa4rger.pid"}, {false, false}},
   };
-  const FolderWithR1 dir;
   for (const auto& c : cases) {
-    EXPECT_EQ(dir.folds.TakenForEarlier(c.names), c.taken) << c.what;
-    EXPECT_EQ(dir.keeps.TakenForEarlier(c.names), std::vector<bool>(c.names.size(), false)) << c.what;
+    EarlierNames folds(true);
+    EarlierNames keeps(false);
+    std::vector<bool> takenWhereFolded;
+    std::vector<bool> takenWhereKept;
+    for (const std::string& name : c.names) {
+      takenWhereFolded.push_back(folds.Taken(name));
+      takenWhereKept.push_back(keeps.Taken(name));
+    }
+    EXPECT_EQ(takenWhereFolded, c.taken) << c.what;
+    EXPECT_EQ(takenWhereKept, std::vector<bool>(c.names.size(), false)) << c.what;
   }
 }
 

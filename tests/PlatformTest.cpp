@@ -14,9 +14,11 @@
 #include "Opening.h"
 #include "LinesRead.h"
 #include "OutputAlone.h"
+#include "StandInFileSystem.h"
 #include "pid/PidFile.h"
 #include "framework/FileFind.h"
 #include "streams/FileInput.h"
+#include "system/FileSystem.h"
 #include "system/Folder.h"
 #include "system/Path.h"
 #include "output/TemporaryName.h"
@@ -155,7 +157,7 @@ TEST(PlatformTest, ShortTemporaryNamesAreATildeAndLettersOrDigits) {
 TEST(PlatformTest, FindFileMatchesTheSuffixInAnyCaseInByteOrder) {
   Directory dir;
   for (const char* name : {"b.pid", "A.PID", "x.Pid", ".pid", "c.pidx", "d.txt", "pid", "e.pid.bak"}) Put(dir / name, "");
-  CFileFind search;
+  CFileFind search(SystemFileSystem());
   bool more = search.FindFile(FolderAt(dir.text()), "*.pid");
   ASSERT_TRUE(more);
   Names found;
@@ -169,13 +171,38 @@ TEST(PlatformTest, FindFileMatchesTheSuffixInAnyCaseInByteOrder) {
 TEST(PlatformTest, FindFileInADirectoryWithoutMatchesOrWithoutTheDirectory) {
   Directory dir;
   Put(dir / "R1.txt", "");
-  CFileFind search;
+  CFileFind search(SystemFileSystem());
   EXPECT_FALSE(search.FindFile(FolderAt(dir.text()), "*.pid"));
   EXPECT_FALSE(search.SearchFailed()) << "nothing to convert is no failure";
   EXPECT_FALSE(search.FindFile(FolderAt(dir / "missing"), "*.pid"));
   EXPECT_TRUE(search.SearchFailed());
   EXPECT_FALSE(search.FindFile(FolderAt(dir / "R1.txt"), "*.pid"));
   EXPECT_TRUE(search.SearchFailed()) << "a file is no directory";
+  EXPECT_FALSE(search.FindNextFile());
+  EXPECT_EQ(search.GetFileName(), "");
+}
+
+// The system's file system, whose listing breaks off after its first entry.
+class ListingBreaksOff : public ForwardingFileSystem {
+ public:
+  ListingBreaksOff() : ForwardingFileSystem(SystemFileSystem()) {}
+  bool List(const Folder& folder, const std::function<void(std::string_view, Listed)>& visit) override {
+    bool first = true;
+    const bool listed = ForwardingFileSystem::List(folder, [&](std::string_view name, Listed listed) {
+      if (first) visit(name, listed);
+      first = false;
+    });
+    return listed && first;
+  }
+};
+
+TEST(PlatformTest, FindFileInAFolderWhoseListingFailsMatchesNothing) {
+  Directory dir;
+  for (const char* name : {"R1.pid", "R2.pid"}) Put(dir / name, "");
+  ListingBreaksOff fileSystem;
+  CFileFind search(fileSystem);
+  EXPECT_FALSE(search.FindFile(FolderAt(dir.text()), "*.pid"));
+  EXPECT_TRUE(search.SearchFailed());
   EXPECT_FALSE(search.FindNextFile());
   EXPECT_EQ(search.GetFileName(), "");
 }

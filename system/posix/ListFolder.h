@@ -1,6 +1,5 @@
 #pragma once
-// The one listing of an opened folder (Linux), for the search for inputs
-// and for the seam's listing alike.
+// The one listing of an opened folder (Linux), for the file system's List.
 
 #include <dirent.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The one listing of a folder on Windows, through the wide calls, which see
-// every name as it is stored (system/windows/WideNames.h): the search for
-// inputs (CFileFind) and the file system's List both list this way.
+// every name as it is stored (system/windows/WideNames.h), for the file
+// system's List.
 
 #include <windows.h>
 
