@@ -36,7 +36,7 @@ FileOutcome Prepare(FileSystem& fileSystem, HeldBudget& held, OutputWriteBehind&
     // An input that could not be read again, or changed in between, leaves
     // no output.
     if (input.bad()) return {ReadingMessage(inputPath), nullptr, 0, input.Cause()};
-    if (!text.End()) return {WritingMessage(outputPath), nullptr};
+    if (!text.End()) return {WritingMessage(outputPath), nullptr, 0, text.Cause()};
     outcome.bytes = text.BytesWritten();
   }
   if (!outcome.output->Finish()) return {WritingMessage(outputPath), nullptr};

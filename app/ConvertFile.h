@@ -18,8 +18,9 @@ struct FileOutcome {
   std::string message;                   // The message to show; "" while all is well.
   std::unique_ptr<Replacement> output;   // The finished output, until it replaced its path.
   uint64_t bytes = 0;                    // The bytes written to it.
-  // Where the input could not be opened or read: the call that failed; done
-  // where none did (an input cut, grown or changed is no failed call).
+  // Where the input could not be opened or read, or the output written: the
+  // call that failed; done where none did (an input cut, grown or changed
+  // is no failed call).
   Result cause = Result::Done();
 };
 

@@ -112,7 +112,9 @@ void NoteExchangesRefused(const Folder& run) {
 Result ExchangeRecord::Note(const Exchanging& exchanging) {
   const std::lock_guard<std::mutex> lock(writing_);
   if (refused_) return Result::Done();
-  if (failed_) return Result::Failed("write", kName, -1);
+  // Once the record could not be made or written, every later note fails
+  // for the same cause.
+  if (!recorded_) return recorded_;
   if (!file_) {
     FileSystem::Created made;
     // A stop event removes it with the run's temporary files: once they are
@@ -122,18 +124,15 @@ Result ExchangeRecord::Note(const Exchanging& exchanging) {
       return made.file != nullptr;
     });
     if (!created) {
-      failed_ = true;
-      return made.result;
+      recorded_ = made.result;
+      return recorded_;
     }
     file_ = std::move(made.file);
   }
   // A record cut short by a failed write ends the reading there: nothing
   // after it is noted.
-  if (!file_->Write(RecordEntry(exchanging))) {
-    failed_ = true;
-    return Result::Failed("write", kName, -1);
-  }
-  return Result::Done();
+  recorded_ = file_->Write(RecordEntry(exchanging));
+  return recorded_;
 }
 
 namespace {

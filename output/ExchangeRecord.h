@@ -91,7 +91,9 @@ class ExchangeRecord {
   const Folder& run_;
   std::mutex writing_;
   std::unique_ptr<OutputFile> file_;
-  bool failed_ = false;
+  // Done while every note was written; else the first failure to make or
+  // write the record.
+  Result recorded_ = Result::Done();
   // Whether the run folder's file system refused an exchange: none is made
   // there, and nothing is noted any more.
   bool refused_ = false;

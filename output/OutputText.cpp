@@ -27,7 +27,9 @@ OutputText::~OutputText() { behind_.Forget(file_); }
 // first touched); dropped pages are taken again by the next bytes. The
 // write-behind thread does both, so that this one goes on converting.
 bool OutputText::Drain(std::string_view bytes) {
-  if (ended_ || !WriteLeavingHoles(file_, bytes)) return false;
+  if (ended_ || !cause_) return false;
+  cause_ = WriteLeavingHoles(file_, bytes);
+  if (!cause_) return false;
   written_ += bytes.size();
   position_ += bytes.size();
   if (bytes.size() >= kLargePiece) behind_.Written(file_, position_ - bytes.size(), bytes.size());
@@ -35,7 +37,9 @@ bool OutputText::Drain(std::string_view bytes) {
 }
 
 bool OutputText::DrainZeros(uint64_t count) {
-  if (ended_ || !file_.WriteZeros(count)) return false;
+  if (ended_ || !cause_) return false;
+  cause_ = file_.WriteZeros(count);
+  if (!cause_) return false;
   position_ += count;
   return true;
 }

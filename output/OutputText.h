@@ -29,6 +29,11 @@ class OutputText : public TextOutput {
   // The number of bytes written to the file so far.
   uint64_t BytesWritten() const { return written_; }
 
+  // Why the writing failed: the first write to the file that failed, with
+  // its cause; done where none did (End may still fail for a text ended
+  // twice).
+  const Result& Cause() const { return cause_; }
+
  protected:
   bool Drain(std::string_view bytes) override;
   // Zero bytes go to the file as a hole where the system can.
@@ -38,6 +43,7 @@ class OutputText : public TextOutput {
   OutputFile& file_;
   OutputWriteBehind& behind_;
   bool ended_ = false;
+  Result cause_ = Result::Done();
   uint64_t written_ = 0;
   uint64_t position_ = 0;  // Where the next bytes go: the bytes and zeros drained so far.
 };

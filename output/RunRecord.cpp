@@ -91,7 +91,7 @@ std::unique_ptr<RunRecord> RunRecord::Start(FileSystem& fileSystem, const Folder
     });
     if (created) {
       const std::string first = std::string(kFirstLine) + "\n";
-      if (!made.file->Write(first)) {
+      if (!made.file->Write(first).done()) {
         ForgetRemoveOnSignal(folder, name);
         const Result removed = fileSystem.Remove(folder, name);
         (void)removed.done();
@@ -132,5 +132,5 @@ bool RecordBeforeMaking(const Folder& folder, const std::string& name) {
     record = found->second;
   }
   const std::lock_guard<std::mutex> writing(record->writing_);
-  return record->file_->Write(name + "\n");
+  return record->file_->Write(name + "\n").done();
 }

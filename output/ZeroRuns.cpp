@@ -24,7 +24,7 @@ bool MayHoldZeroBlock(const char* data, size_t size) {
 
 }  // namespace
 
-bool WriteLeavingHoles(OutputFile& file, std::string_view bytes) {
+Result WriteLeavingHoles(OutputFile& file, std::string_view bytes) {
   const char* data = bytes.data();
   const size_t size = bytes.size();
   if (!MayHoldZeroBlock(data, size)) return file.Write(bytes);
@@ -35,12 +35,16 @@ bool WriteLeavingHoles(OutputFile& file, std::string_view bytes) {
     while (begin > done && data[begin - 1] == 0) --begin;
     const size_t end = ZeroRunEnd(data, sample, size);
     if (end - begin >= kHoleBlock || begin == 0 || end == size) {
-      if (begin > done && !file.Write(bytes.substr(done, begin - done))) return false;
-      if (!file.WriteZeros(end - begin)) return false;
+      if (begin > done) {
+        Result written = file.Write(bytes.substr(done, begin - done));
+        if (!written) return written;
+      }
+      Result zeros = file.WriteZeros(end - begin);
+      if (!zeros) return zeros;
       done = end;
     }
     // The next sample after the run.
     sample = end / kHoleBlock * kHoleBlock;
   }
-  return done == size || file.Write(bytes.substr(done));
+  return done == size ? Result::Done() : file.Write(bytes.substr(done));
 }

@@ -16,6 +16,6 @@ constexpr size_t kHoleBlock = 4096;
 // Appends `bytes` to `file`: the runs of zero bytes above through
 // OutputFile::WriteZeros (a hole, where the system makes one), everything
 // else through OutputFile::Write. Text, which holds no zero byte, costs one
-// look at a byte in each kHoleBlock and goes to Write whole. False when a
-// write fails.
-bool WriteLeavingHoles(OutputFile& file, std::string_view bytes);
+// look at a byte in each kHoleBlock and goes to Write whole. The first
+// write that fails ends it, and its result is returned.
+Result WriteLeavingHoles(OutputFile& file, std::string_view bytes);

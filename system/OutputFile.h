@@ -19,12 +19,13 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Appends `bytes`; false on any failure.
-  [[nodiscard]] virtual bool Write(std::string_view bytes) = 0;
+  // Appends `bytes`. A failure keeps its cause: the call, the file's name
+  // and the system's error number (a full disk: ENOSPC, ERROR_DISK_FULL).
+  virtual Result Write(std::string_view bytes) = 0;
 
   // Appends `count` zero bytes: where the system can, as a hole that takes
-  // no disk (Linux); elsewhere written like any bytes.
-  [[nodiscard]] virtual bool WriteZeros(uint64_t count) = 0;
+  // no disk (Linux); elsewhere written like any bytes. A failure as Write's.
+  virtual Result WriteZeros(uint64_t count) = 0;
 
   // Starts `size` bytes at `from`, just written, on their way to the disk
   // without waiting for them: a hint, on this file alone (Linux; nothing

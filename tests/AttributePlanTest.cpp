@@ -31,8 +31,8 @@ class FileInMemory : public OutputFile {
   std::map<std::string, std::string> extended;
   std::vector<std::string> acts;
 
-  bool Write(std::string_view) override { return true; }
-  bool WriteZeros(uint64_t) override { return true; }
+  Result Write(std::string_view) override { return Result::Done(); }
+  Result WriteZeros(uint64_t) override { return Result::Done(); }
   void WriteOut(uint64_t, uint64_t) override {}
   void DropCached(uint64_t, uint64_t) override {}
   bool Finish(const OutputAttributes&) override { return true; }

@@ -259,10 +259,13 @@ class FaultyFileSystem : public ForwardingFileSystem {
   explicit FaultyFileSystem(std::vector<Fault> faults)
       : ForwardingFileSystem(SystemFileSystem()), faults_(std::move(faults)) {}
 
-  bool WriteTo(OutputFile& file, std::string_view bytes) override {
+  Result WriteTo(OutputFile& file, std::string_view bytes) override {
     for (const Fault& fault : Faults(FileOperation::kWrite)) {
       const std::string keyLine = "Robot-Key: " + fault.file.substr(0, fault.file.size() - 4) + "\r\n";
-      if (bytes.find(keyLine) != std::string_view::npos) return Fail();
+      if (bytes.find(keyLine) != std::string_view::npos) {
+        ++failures_;
+        return Result::Failed("write", fault.file, ENOSPC);
+      }
     }
     return ForwardingFileSystem::WriteTo(file, bytes);
   }

@@ -167,7 +167,7 @@ class SwappingFileSystem : public ForwardingFileSystem {
   SwappingFileSystem(const std::string& folder, const std::string& linkTarget)
       : ForwardingFileSystem(SystemFileSystem()), folder_(folder), linkTarget_(linkTarget) {}
 
-  bool WriteTo(OutputFile& file, std::string_view bytes) override {
+  Result WriteTo(OutputFile& file, std::string_view bytes) override {
     if (!swapped_.exchange(true)) {
       EXPECT_EQ(::rename(folder_.c_str(), (folder_ + ".moved").c_str()), 0);
       EXPECT_EQ(::symlink(linkTarget_.c_str(), folder_.c_str()), 0);

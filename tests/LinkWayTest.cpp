@@ -28,8 +28,8 @@ class Unnamed : public OutputFile {
     asked.push_back("path");
     return Result::Done();
   }
-  bool Write(std::string_view) override { return true; }
-  bool WriteZeros(uint64_t) override { return true; }
+  Result Write(std::string_view) override { return Result::Done(); }
+  Result WriteZeros(uint64_t) override { return Result::Done(); }
   void WriteOut(uint64_t, uint64_t) override {}
   void DropCached(uint64_t, uint64_t) override {}
   bool LookAt(Entry&) override { return false; }

@@ -29,7 +29,7 @@ class RecordingFile : public ForwardingFile {
     }
   }
 
-  bool Write(std::string_view bytes) override {
+  Result Write(std::string_view bytes) override {
     return recorder_.Note([&] { return ForwardingFile::Write(bytes); },
                           {FileOperation::kWrite, path_, "", std::string(bytes)});
   }

@@ -35,7 +35,7 @@ class ModeWatchingFileSystem : public ForwardingFileSystem {
  public:
   ModeWatchingFileSystem() : ForwardingFileSystem(SystemFileSystem()) {}
 
-  bool WriteTo(OutputFile& file, std::string_view bytes) override {
+  Result WriteTo(OutputFile& file, std::string_view bytes) override {
     Entry info;
     const bool looked = file.LookAt(info);
     {

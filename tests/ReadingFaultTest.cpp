@@ -1,11 +1,14 @@
 // Each way reading an input can fail, staged in this process by a stand-in
 // for the file system: the message the user sees, and the cause the run
 // kept (the call that failed, its name, the system's error number), for a
-// small input (read whole at once) and a large one (read in blocks).
+// small input (read whole at once) and a large one (read in blocks); and a
+// write the system refuses, with its cause.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -121,6 +124,43 @@ TEST(ReadingFaultTest, EachFaultGivesItsMessageAndKeepsItsCause) {
       EXPECT_EQ(outcome.cause.error(), c.error);
     }
   }
+}
+
+// A write the system refuses (a file grown past the process's size limit:
+// EFBIG, as a full disk gives ENOSPC) reaches the writing message with its
+// cause: the call and the system's error number (the output's file, made
+// without a name where the system can, has none to tell yet).
+TEST(WritingFaultTest, AFailedWriteKeepsItsCauseUpToTheMessage) {
+  TempDir in, out;
+  std::string body = "Pid-Version: 1.1\n";
+  while (body.size() < 100000) body += "axis" + std::to_string(body.size()) + ".speed=1200\n";
+  WriteFile(in / "R1.pid", body);
+  FileSystem& fileSystem = SystemFileSystem();
+  const Folder input = FolderAt(in.path());
+  const Folder output = FolderAt(out.path());
+  const std::unique_ptr<RunFolder> run = RunFolder::Make(fileSystem, output);
+  ASSERT_TRUE(run);
+  HeldBudget held(fileSystem);
+  OutputWriteBehind behind(fileSystem);
+  const OutputNames names(fileSystem, output);
+  FileOutcome outcome;
+  {
+    // The limit holds for this process only while the output is written;
+    // the signal it sends is ignored meanwhile, so that the write fails.
+    struct rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    struct rlimit small = was;
+    small.rlim_cur = 4096;
+    void (*handler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    outcome = PrepareFile(fileSystem, held, behind, RunFolders{input, output, run->folder(), names}, "R1.pid");
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    ::signal(SIGXFSZ, handler);
+  }
+  EXPECT_EQ(outcome.message, "Korvanex: error while writing output-file: " + (out / "R1.pid"));
+  EXPECT_FALSE(outcome.output);
+  EXPECT_STREQ(outcome.cause.operation(), "write");
+  EXPECT_EQ(outcome.cause.error(), EFBIG);
 }
 
 }  // namespace

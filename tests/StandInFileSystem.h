@@ -16,8 +16,8 @@ class ForwardingFile : public OutputFile {
  public:
   explicit ForwardingFile(std::unique_ptr<OutputFile> inner) : inner_(std::move(inner)) {}
 
-  bool Write(std::string_view bytes) override { return inner_->Write(bytes); }
-  bool WriteZeros(uint64_t count) override { return inner_->WriteZeros(count); }
+  Result Write(std::string_view bytes) override { return inner_->Write(bytes); }
+  Result WriteZeros(uint64_t count) override { return inner_->WriteZeros(count); }
   void WriteOut(uint64_t from, uint64_t size) override { inner_->WriteOut(from, size); }
   void DropCached(uint64_t from, uint64_t size) override { inner_->DropCached(from, size); }
   bool Finish(const OutputAttributes& attributes) override { return inner_->Finish(attributes); }
@@ -164,8 +164,8 @@ class ForwardingFileSystem : public FileSystem {
  public:
   // The calls on a file this stand-in handed out (Wrap), with the file
   // `inner`'s call made: by default passed on to it.
-  virtual bool WriteTo(OutputFile& file, std::string_view bytes) { return file.Write(bytes); }
-  virtual bool WriteZerosTo(OutputFile& file, uint64_t count) { return file.WriteZeros(count); }
+  virtual Result WriteTo(OutputFile& file, std::string_view bytes) { return file.Write(bytes); }
+  virtual Result WriteZerosTo(OutputFile& file, uint64_t count) { return file.WriteZeros(count); }
   virtual void WriteOutOf(OutputFile& file, uint64_t from, uint64_t size) { file.WriteOut(from, size); }
   virtual void DropCachedOf(OutputFile& file, uint64_t from, uint64_t size) { file.DropCached(from, size); }
   virtual bool FinishFile(OutputFile& file, const OutputAttributes& attributes) { return file.Finish(attributes); }
@@ -185,8 +185,8 @@ class StandInFile : public ForwardingFile {
   StandInFile(std::unique_ptr<OutputFile> inner, ForwardingFileSystem& fileSystem)
       : ForwardingFile(std::move(inner)), fileSystem_(fileSystem) {}
 
-  bool Write(std::string_view bytes) override { return fileSystem_.WriteTo(inner(), bytes); }
-  bool WriteZeros(uint64_t count) override { return fileSystem_.WriteZerosTo(inner(), count); }
+  Result Write(std::string_view bytes) override { return fileSystem_.WriteTo(inner(), bytes); }
+  Result WriteZeros(uint64_t count) override { return fileSystem_.WriteZerosTo(inner(), count); }
   void WriteOut(uint64_t from, uint64_t size) override { fileSystem_.WriteOutOf(inner(), from, size); }
   void DropCached(uint64_t from, uint64_t size) override { fileSystem_.DropCachedOf(inner(), from, size); }
   bool Finish(const OutputAttributes& attributes) override { return fileSystem_.FinishFile(inner(), attributes); }

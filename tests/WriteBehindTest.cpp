@@ -24,8 +24,8 @@ using namespace std::chrono_literals;
 // Files that are never written: only which one a piece is of matters.
 class Unwritten : public OutputFile {
  public:
-  bool Write(std::string_view) override { return false; }
-  bool WriteZeros(uint64_t) override { return false; }
+  Result Write(std::string_view) override { return Unchanged(); }
+  Result WriteZeros(uint64_t) override { return Unchanged(); }
   void WriteOut(uint64_t, uint64_t) override {}
   void DropCached(uint64_t, uint64_t) override {}
   bool Finish(const OutputAttributes&) override { return false; }

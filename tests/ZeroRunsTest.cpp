@@ -19,7 +19,7 @@ namespace {
 class CountingZeros : public ForwardingFileSystem {
  public:
   CountingZeros() : ForwardingFileSystem(SystemFileSystem()) {}
-  bool WriteZerosTo(OutputFile& file, uint64_t count) override {
+  Result WriteZerosTo(OutputFile& file, uint64_t count) override {
     zeros += count;
     return ForwardingFileSystem::WriteZerosTo(file, count);
   }

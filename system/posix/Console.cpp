@@ -10,7 +10,7 @@ std::optional<std::string> TypedCommandLine() { return std::nullopt; }
 
 bool WriteLines(StandardStream stream, const std::string& text) {
   const std::string lines = text + "\n";
-  return WriteAll(stream == StandardStream::kError ? STDERR_FILENO : STDOUT_FILENO, lines.data(), lines.size());
+  return WriteAll(stream == StandardStream::kError ? STDERR_FILENO : STDOUT_FILENO, lines.data(), lines.size()) == 0;
 }
 
 bool StandardErrorRedirected() {

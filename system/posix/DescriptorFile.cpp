@@ -17,18 +17,22 @@ DescriptorFile::~DescriptorFile() {
   if (fd_ >= 0) (void)Close();
 }
 
-bool DescriptorFile::Write(std::string_view bytes) { return WriteAll(fd_, bytes.data(), bytes.size()); }
+Result DescriptorFile::Write(std::string_view bytes) {
+  const int error = WriteAll(fd_, bytes.data(), bytes.size());
+  return error == 0 ? Result::Done() : Result::Failed("write", name_, error);
+}
 
 // Zeros go past as a hole: the file position moves on, and the length is
 // set when the file is finished.
-bool DescriptorFile::WriteZeros(uint64_t count) {
+Result DescriptorFile::WriteZeros(uint64_t count) {
   const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-  if (at < 0 || count > static_cast<uint64_t>(std::numeric_limits<off_t>::max() - at) ||
-      ::lseek(fd_, at + static_cast<off_t>(count), SEEK_SET) < 0) {
-    return false;
+  if (at < 0) return Result::Failed("lseek", name_, errno);
+  if (count > static_cast<uint64_t>(std::numeric_limits<off_t>::max() - at)) {
+    return Result::Failed("lseek", name_, EFBIG);
   }
+  if (::lseek(fd_, at + static_cast<off_t>(count), SEEK_SET) < 0) return Result::Failed("lseek", name_, errno);
   sparse_ = true;
-  return true;
+  return Result::Done();
 }
 
 void DescriptorFile::WriteOut(uint64_t from, uint64_t size) {

@@ -2,18 +2,20 @@
 // An output file as a descriptor (Linux), and a replaced file held open.
 
 #include <string>
+#include <utility>
 
 #include "system/FileSystem.h"
 #include "system/OutputFile.h"
 
 class DescriptorFile : public OutputFile {
  public:
-  // Takes over `fd`.
-  explicit DescriptorFile(int fd) : fd_(fd) {}
+  // Takes over `fd`, the file `name` (as failures name it; "" for a file
+  // made without a name).
+  DescriptorFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
   ~DescriptorFile() override;
 
-  bool Write(std::string_view bytes) override;
-  bool WriteZeros(uint64_t count) override;
+  Result Write(std::string_view bytes) override;
+  Result WriteZeros(uint64_t count) override;
   void WriteOut(uint64_t from, uint64_t size) override;
   void DropCached(uint64_t from, uint64_t size) override;
   bool Finish(const OutputAttributes& attributes) override;
@@ -30,6 +32,7 @@ class DescriptorFile : public OutputFile {
 
  private:
   int fd_;
+  std::string name_;
   // Whether it may end in a hole: its length is set when it is finished.
   bool sparse_ = false;
 };

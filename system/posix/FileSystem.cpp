@@ -124,7 +124,7 @@ class PosixFileSystem : public FileSystem {
     if (fd < 0) {
       created.result = Outcome(-1, "open", name);
     } else {
-      created.file = std::make_unique<DescriptorFile>(fd);
+      created.file = std::make_unique<DescriptorFile>(fd, name);
     }
     return created;
   }
@@ -137,7 +137,7 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<OutputFile> CreateUnnamed(const Folder& folder) override {
     const int fd = ::openat(Descriptor(folder), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivate);
-    return fd < 0 ? nullptr : std::make_unique<DescriptorFile>(fd);
+    return fd < 0 ? nullptr : std::make_unique<DescriptorFile>(fd, std::string());
   }
 
   bool TakesWriteOutHints() const override { return true; }

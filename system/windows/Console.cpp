@@ -44,7 +44,7 @@ bool WriteLines(StandardStream stream, const std::string& text) {
     return length > 0 && ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(length), &written, nullptr) &&
            written == static_cast<DWORD>(length);
   }
-  return WriteAll(handle, lines.data(), lines.size());
+  return WriteAll(handle, lines.data(), lines.size()) == 0;
 }
 
 bool StandardErrorRedirected() {

@@ -375,7 +375,7 @@ class WindowsFileSystem : public FileSystem {
       created.result = Failure("CreateFileA", name, taken ? Result::Why::kTaken : Result::Why::kOther);
       return created;
     }
-    created.file = std::make_unique<WindowsOutputFile>(file);
+    created.file = std::make_unique<WindowsOutputFile>(file, name);
     return created;
   }
 

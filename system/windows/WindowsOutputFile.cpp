@@ -9,10 +9,18 @@
 
 WindowsOutputFile::~WindowsOutputFile() { ::CloseHandle(file_); }
 
-bool WindowsOutputFile::Write(std::string_view bytes) { return WriteAll(file_, bytes.data(), bytes.size()); }
+Result WindowsOutputFile::Write(std::string_view bytes) {
+  const int error = WriteAll(file_, bytes.data(), bytes.size());
+  return error == 0 ? Result::Done() : Result::Failed("WriteFile", name_, error);
+}
 
-bool WindowsOutputFile::WriteZeros(uint64_t count) {
-  return WriteZerosThrough(count, [this](std::string_view zeros) { return Write(zeros); });
+Result WindowsOutputFile::WriteZeros(uint64_t count) {
+  Result written = Result::Done();
+  const bool whole = WriteZerosThrough(count, [&](std::string_view zeros) {
+    written = Write(zeros);
+    return written.done();
+  });
+  return whole ? Result::Done() : written;
 }
 
 bool WindowsOutputFile::Finish(const OutputAttributes& attributes) {

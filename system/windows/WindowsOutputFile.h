@@ -11,18 +11,20 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "system/OutputFile.h"
 
 class WindowsOutputFile : public OutputFile {
  public:
-  // Takes over `file`, created for writing.
-  explicit WindowsOutputFile(HANDLE file) : file_(file) {}
+  // Takes over `file`, created for writing as `name` (as failures name it).
+  WindowsOutputFile(HANDLE file, std::string name) : file_(file), name_(std::move(name)) {}
   ~WindowsOutputFile() override;
 
-  bool Write(std::string_view bytes) override;
+  Result Write(std::string_view bytes) override;
 
   // Zeros are written like any bytes: no hole is made.
-  bool WriteZeros(uint64_t count) override;
+  Result WriteZeros(uint64_t count) override;
 
   // No hints: every byte goes to the disk with the flush (Sync).
   void WriteOut(uint64_t, uint64_t) override {}
@@ -69,4 +71,5 @@ class WindowsOutputFile : public OutputFile {
 
  private:
   HANDLE file_;
+  std::string name_;
 };
