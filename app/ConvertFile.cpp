@@ -39,7 +39,8 @@ FileOutcome Prepare(FileSystem& fileSystem, HeldBudget& held, OutputWriteBehind&
     if (!text.End()) return {WritingMessage(outputPath), nullptr, 0, text.Cause()};
     outcome.bytes = text.BytesWritten();
   }
-  if (!outcome.output->Finish()) return {WritingMessage(outputPath), nullptr};
+  const Result finished = outcome.output->Finish();
+  if (!finished) return {WritingMessage(outputPath), nullptr, 0, finished};
   return outcome;
 }
 

@@ -24,15 +24,17 @@ Replacement::Replacement(FileSystem& fileSystem, const Folder& folder, const Fol
   temporary_ = TemporaryFile::Create(fileSystem_, run_, name_, unnamed ? &held : nullptr, attributes_);
 }
 
-bool Replacement::Finish() {
-  if (!is_open() || finished_) return false;
+Result Replacement::Finish() {
+  if (!is_open() || finished_) return Result::Failed("finish", name_, -1, Result::Why::kNothingThere);
   OutputFile& file = temporary_->file();
-  finished_ = file.Finish(attributes_) && GiveAttributes(file, attributes_).done() &&
-              (fileSystem_.SyncAllReachesFiles(run_) || file.Sync());
+  Result finished = file.Finish(attributes_);
+  if (finished) finished = GiveAttributes(file, attributes_);
+  if (finished && !fileSystem_.SyncAllReachesFiles(run_)) finished = file.Sync();
   // A named file is closed now; one without a name stays open to be linked.
-  if (finished_ && !temporary_->unnamed()) finished_ = file.Close();
+  if (finished && !temporary_->unnamed()) finished = file.Close();
+  finished_ = finished.done();
   if (!finished_) Discard();
-  return finished_;
+  return finished;
 }
 
 bool Replacement::Replace() {

@@ -50,9 +50,9 @@ class Replacement {
 
   // Gives the written file its owner, group, permission bits and extended
   // attributes, syncs it by itself where the run folder's SyncAll would
-  // not reach it, and closes it unless it has no name yet. False, with the
-  // temporary file removed, when that fails.
-  bool Finish();
+  // not reach it, and closes it unless it has no name yet. The first call
+  // that failed, with the temporary file removed, when that fails.
+  Result Finish();
 
   // Puts the finished file at the name (TemporaryFile::Place; in place,
   // only while the input stands there as it was read). Call it only once

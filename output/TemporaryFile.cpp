@@ -122,6 +122,6 @@ Renamed TemporaryFile::Link(const Folder& folder, const std::string& name, bool 
   }
   // Its bytes are on disk since the sync before: what closing reports no
   // longer matters.
-  if (placed.done()) (void)file_->Close();
+  if (placed.done()) (void)file_->Close().done();
   return placed;
 }

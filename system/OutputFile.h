@@ -41,18 +41,18 @@ class OutputFile {
   // keep, in place of the marks of a temporary file. The owner, group,
   // permission bits, ACL and extended attributes are given by the acts
   // below, as output/AttributePlan.h decides. False on a failure.
-  [[nodiscard]] virtual bool Finish(const OutputAttributes& attributes) = 0;
+  virtual Result Finish(const OutputAttributes& attributes) = 0;
 
   // Puts the file's bytes and attributes on disk by itself (for a file
   // system whose SyncAll does not reach it: FileSystem::SyncAllReachesFiles).
-  [[nodiscard]] virtual bool Sync() = 0;
+  virtual Result Sync() = 0;
 
   // Ends the writing; false when closing reports a failure to write. Where
   // the system tells an ended run's temporary files from a running run's by
   // whether a process holds them (Windows), the file stays held until this
   // object ends, which the run lets happen once the file is in place or
   // removed.
-  [[nodiscard]] virtual bool Close() = 0;
+  virtual Result Close() = 0;
 
   // Looks at the file through its handle: what it shows is this file's,
   // whatever has happened to its name since. False where the system tells

@@ -35,9 +35,9 @@ class FileInMemory : public OutputFile {
   Result WriteZeros(uint64_t) override { return Result::Done(); }
   void WriteOut(uint64_t, uint64_t) override {}
   void DropCached(uint64_t, uint64_t) override {}
-  bool Finish(const OutputAttributes&) override { return true; }
-  bool Sync() override { return true; }
-  bool Close() override { return true; }
+  Result Finish(const OutputAttributes&) override { return Result::Done(); }
+  Result Sync() override { return Result::Done(); }
+  Result Close() override { return Result::Done(); }
   bool LookAt(Entry& found) override {
     found.isFile = true;
     found.owner = owner;

@@ -33,9 +33,9 @@ class Unnamed : public OutputFile {
   void WriteOut(uint64_t, uint64_t) override {}
   void DropCached(uint64_t, uint64_t) override {}
   bool LookAt(Entry&) override { return false; }
-  bool Finish(const OutputAttributes&) override { return true; }
-  bool Sync() override { return true; }
-  bool Close() override { return true; }
+  Result Finish(const OutputAttributes&) override { return Result::Done(); }
+  Result Sync() override { return Result::Done(); }
+  Result Close() override { return Result::Done(); }
   Result SetOwner(uint32_t, uint32_t) override { return Result::Done(); }
   Result SetGroup(uint32_t) override { return Result::Done(); }
   Result SetMode(uint32_t) override { return Result::Done(); }

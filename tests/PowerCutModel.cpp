@@ -33,10 +33,10 @@ class RecordingFile : public ForwardingFile {
     return recorder_.Note([&] { return ForwardingFile::Write(bytes); },
                           {FileOperation::kWrite, path_, "", std::string(bytes)});
   }
-  bool Finish(const OutputAttributes& attributes) override {
+  Result Finish(const OutputAttributes& attributes) override {
     return recorder_.Note([&] { return ForwardingFile::Finish(attributes); }, {FileOperation::kFinish, path_, "", ""});
   }
-  bool Close() override {
+  Result Close() override {
     closed_ = true;
     return ForwardingFile::Close();
   }

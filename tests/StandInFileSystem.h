@@ -20,9 +20,9 @@ class ForwardingFile : public OutputFile {
   Result WriteZeros(uint64_t count) override { return inner_->WriteZeros(count); }
   void WriteOut(uint64_t from, uint64_t size) override { inner_->WriteOut(from, size); }
   void DropCached(uint64_t from, uint64_t size) override { inner_->DropCached(from, size); }
-  bool Finish(const OutputAttributes& attributes) override { return inner_->Finish(attributes); }
-  bool Sync() override { return inner_->Sync(); }
-  bool Close() override { return inner_->Close(); }
+  Result Finish(const OutputAttributes& attributes) override { return inner_->Finish(attributes); }
+  Result Sync() override { return inner_->Sync(); }
+  Result Close() override { return inner_->Close(); }
   bool LookAt(Entry& found) override { return inner_->LookAt(found); }
   Result Link(const Folder& folder, const std::string& name) override { return inner_->Link(folder, name); }
   Result LinkThroughPath(const Folder& folder, const std::string& name) override {
@@ -168,7 +168,7 @@ class ForwardingFileSystem : public FileSystem {
   virtual Result WriteZerosTo(OutputFile& file, uint64_t count) { return file.WriteZeros(count); }
   virtual void WriteOutOf(OutputFile& file, uint64_t from, uint64_t size) { file.WriteOut(from, size); }
   virtual void DropCachedOf(OutputFile& file, uint64_t from, uint64_t size) { file.DropCached(from, size); }
-  virtual bool FinishFile(OutputFile& file, const OutputAttributes& attributes) { return file.Finish(attributes); }
+  virtual Result FinishFile(OutputFile& file, const OutputAttributes& attributes) { return file.Finish(attributes); }
   virtual bool LookAtFile(OutputFile& file, Entry& found) { return file.LookAt(found); }
   virtual Result LinkFile(OutputFile& file, const Folder& folder, const std::string& name) {
     return file.Link(folder, name);
@@ -189,7 +189,7 @@ class StandInFile : public ForwardingFile {
   Result WriteZeros(uint64_t count) override { return fileSystem_.WriteZerosTo(inner(), count); }
   void WriteOut(uint64_t from, uint64_t size) override { fileSystem_.WriteOutOf(inner(), from, size); }
   void DropCached(uint64_t from, uint64_t size) override { fileSystem_.DropCachedOf(inner(), from, size); }
-  bool Finish(const OutputAttributes& attributes) override { return fileSystem_.FinishFile(inner(), attributes); }
+  Result Finish(const OutputAttributes& attributes) override { return fileSystem_.FinishFile(inner(), attributes); }
   bool LookAt(Entry& found) override { return fileSystem_.LookAtFile(inner(), found); }
   Result Link(const Folder& folder, const std::string& name) override {
     return fileSystem_.LinkFile(inner(), folder, name);

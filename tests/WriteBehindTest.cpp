@@ -28,9 +28,9 @@ class Unwritten : public OutputFile {
   Result WriteZeros(uint64_t) override { return Unchanged(); }
   void WriteOut(uint64_t, uint64_t) override {}
   void DropCached(uint64_t, uint64_t) override {}
-  bool Finish(const OutputAttributes&) override { return false; }
-  bool Sync() override { return false; }
-  bool Close() override { return true; }
+  Result Finish(const OutputAttributes&) override { return Unchanged(); }
+  Result Sync() override { return Unchanged(); }
+  Result Close() override { return Result::Done(); }
   bool LookAt(Entry&) override { return false; }
   Result Link(const Folder&, const std::string& name) override {
     return Result::Failed("link", name, EOPNOTSUPP, Result::Why::kUnsupported);

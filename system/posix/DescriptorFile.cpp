@@ -44,10 +44,12 @@ void DescriptorFile::DropCached(uint64_t from, uint64_t size) {
 }
 
 // A file that ends in a hole gets its length.
-bool DescriptorFile::Finish(const OutputAttributes&) {
-  if (!sparse_) return true;
+Result DescriptorFile::Finish(const OutputAttributes&) {
+  if (!sparse_) return Result::Done();
   const off_t end = ::lseek(fd_, 0, SEEK_CUR);
-  return end >= 0 && ::ftruncate(fd_, end) == 0;
+  if (end < 0) return Result::Failed("lseek", name_, errno);
+  if (::ftruncate(fd_, end) != 0) return Result::Failed("ftruncate", name_, errno);
+  return Result::Done();
 }
 
 Result DescriptorFile::SetOwner(uint32_t owner, uint32_t group) {
@@ -71,13 +73,16 @@ Result DescriptorFile::RemoveExtended(const std::string& name) {
   return AttributeOutcome(removed != 0 && errno == ENODATA ? 0 : removed, "fremovexattr", name);
 }
 
-bool DescriptorFile::Sync() { return ::fsync(fd_) == 0; }
+Result DescriptorFile::Sync() {
+  return ::fsync(fd_) == 0 ? Result::Done() : Result::Failed("fsync", name_, errno);
+}
 
-bool DescriptorFile::Close() {
-  if (fd_ < 0) return true;
-  const bool closed = ::close(fd_) == 0;
+Result DescriptorFile::Close() {
+  if (fd_ < 0) return Result::Done();
+  const int closed = ::close(fd_);
+  const int error = errno;
   fd_ = -1;
-  return closed;
+  return closed == 0 ? Result::Done() : Result::Failed("close", name_, error);
 }
 
 bool DescriptorFile::LookAt(Entry& found) {

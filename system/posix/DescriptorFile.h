@@ -18,14 +18,14 @@ class DescriptorFile : public OutputFile {
   Result WriteZeros(uint64_t count) override;
   void WriteOut(uint64_t from, uint64_t size) override;
   void DropCached(uint64_t from, uint64_t size) override;
-  bool Finish(const OutputAttributes& attributes) override;
+  Result Finish(const OutputAttributes& attributes) override;
   Result SetOwner(uint32_t owner, uint32_t group) override;
   Result SetGroup(uint32_t group) override;
   Result SetMode(uint32_t mode) override;
   Result SetExtended(const std::string& name, const std::string& value) override;
   Result RemoveExtended(const std::string& name) override;
-  bool Sync() override;
-  bool Close() override;
+  Result Sync() override;
+  Result Close() override;
   bool LookAt(Entry& found) override;
   Result Link(const Folder& folder, const std::string& name) override;
   Result LinkThroughPath(const Folder& folder, const std::string& name) override;

@@ -23,7 +23,7 @@ Result WindowsOutputFile::WriteZeros(uint64_t count) {
   return whole ? Result::Done() : written;
 }
 
-bool WindowsOutputFile::Finish(const OutputAttributes& attributes) {
+Result WindowsOutputFile::Finish(const OutputAttributes& attributes) {
   DWORD kept = 0;
   LARGE_INTEGER created{};
   for (const auto& entry : attributes.extended) {
@@ -33,7 +33,8 @@ bool WindowsOutputFile::Finish(const OutputAttributes& attributes) {
   FILE_BASIC_INFO basic{};
   basic.CreationTime = created;  // Zero: left as it is.
   basic.FileAttributes = (kept & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE;
-  return ::SetFileInformationByHandle(file_, FileBasicInfo, &basic, sizeof basic) != 0;
+  if (::SetFileInformationByHandle(file_, FileBasicInfo, &basic, sizeof basic)) return Result::Done();
+  return Result::Failed("SetFileInformationByHandle", name_, static_cast<int>(::GetLastError()));
 }
 
 namespace {
@@ -62,4 +63,7 @@ Result WindowsOutputFile::SetExtended(const std::string& name, const std::string
 
 Result WindowsOutputFile::RemoveExtended(const std::string& name) { return NotKept("RemoveExtended", name); }
 
-bool WindowsOutputFile::Sync() { return ::FlushFileBuffers(file_) != 0; }
+Result WindowsOutputFile::Sync() {
+  if (::FlushFileBuffers(file_)) return Result::Done();
+  return Result::Failed("FlushFileBuffers", name_, static_cast<int>(::GetLastError()));
+}

@@ -34,7 +34,7 @@ class WindowsOutputFile : public OutputFile {
   // or, for a new output, ordinary attributes: its hidden, system and
   // not-content-indexed attributes, archive set, and its creation time, in
   // place of the marks of a temporary file. Nothing is flushed here (Sync).
-  bool Finish(const OutputAttributes& attributes) override;
+  Result Finish(const OutputAttributes& attributes) override;
 
   // Windows keeps no owners, groups or permission bits of the POSIX kind:
   // refused (Why::kUnsupported).
@@ -52,11 +52,11 @@ class WindowsOutputFile : public OutputFile {
   Result RemoveExtended(const std::string& name) override;
 
   // The file's one flush: its bytes and what Finish gave it.
-  bool Sync() override;
+  Result Sync() override;
 
   // Reports nothing: the bytes were flushed by Sync, and the handle is kept
   // until this object ends (see the top).
-  bool Close() override { return true; }
+  Result Close() override { return Result::Done(); }
 
   // Tells nothing: the run looks at what it made by its name.
   bool LookAt(Entry&) override { return false; }
