@@ -58,8 +58,8 @@ std::string PlacingMessage(const std::string& outputPath, const Renamed& placed)
   // A name the output could not take, or a file at it that another program
   // kept from being replaced to the last try (it has it open, as a viewer
   // does: nothing the user could free on the disk would help).
-  const bool nameNotTaken = placed.why == Result::Why::kTaken || placed.why == Result::Why::kRefused ||
-                            placed.why == Result::Why::kBusy;
+  const Result::Why why = placed.cause.why();
+  const bool nameNotTaken = why == Result::Why::kTaken || why == Result::Why::kRefused || why == Result::Why::kBusy;
   return nameNotTaken ? OutputOpeningMessage(outputPath) : WritingMessage(outputPath);
 }
 

@@ -156,7 +156,7 @@ std::string MoveBeside(FileSystem& fileSystem, const Folder& run, const Folder& 
     const std::string kept = KeptNameBeside(noted.name);
     const Renamed moved = PutAtFreeName(fileSystem, run, noted.temporary, output, kept);
     if (moved.done()) return kept;
-    if (moved.why != Result::Why::kTaken) break;
+    if (moved.cause.why() != Result::Why::kTaken) break;
   }
   return "";
 }

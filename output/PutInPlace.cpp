@@ -23,19 +23,11 @@ bool IsOutput(const Entry& returned, const Entry& output) {
          returned.state.modified == output.state.modified && returned.state.modifiedPart == output.state.modifiedPart;
 }
 
-Renamed Failed(const std::string& operation, int error, Result::Why why = Result::Why::kOther) {
-  Renamed failed;
-  failed.operation = operation;
-  failed.error = error;
-  failed.why = why;
-  return failed;
-}
-
 Renamed Outcome(const Result& result) {
-  if (!result) return Failed(result.operation(), result.error(), result.why());
-  Renamed done;
-  done.outcome = Renamed::Outcome::kDone;
-  return done;
+  Renamed outcome;
+  if (result) outcome.outcome = Renamed::Outcome::kDone;
+  outcome.cause = result;
+  return outcome;
 }
 
 // How often, and how far apart, a step that found a file busy is tried:
@@ -88,13 +80,13 @@ Renamed KeepBeside(FileSystem& fileSystem, const Folder& run, const std::string&
     const std::string kept = KeptNameBeside(name);
     const Renamed moved = PutAtFreeName(fileSystem, run, from, folder, kept);
     if (moved.done()) return Changed(Renamed::Kept::kAside, kept);
-    if (moved.why != Result::Why::kTaken) break;
+    if (moved.cause.why() != Result::Why::kTaken) break;
   }
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string kept = KeptNameBeside(name);
     const Renamed moved = PutAtFreeName(fileSystem, run, from, run, kept);
     if (moved.done()) return Changed(Renamed::Kept::kInRunFolder, kept);
-    if (moved.why != Result::Why::kTaken) break;
+    if (moved.cause.why() != Result::Why::kTaken) break;
   }
   return Changed(Renamed::Kept::kInRunFolder, from);
 }
@@ -246,7 +238,7 @@ Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string&
   // The output as it is before it leaves the run folder, should it have to
   // be told from another file that comes back in its place.
   Entry output;
-  if (!fileSystem.LookAt(run, temporary, output)) return Failed("stat", 0);
+  if (!fileSystem.LookAt(run, temporary, output)) return Outcome(Result::Failed("stat", temporary, -1));
   Entry found;
   if (!fileSystem.LookAt(folder, name, found) || !IsAsRead(found, *input, true)) return Changed();
   // The input's other names, should it have any, see its change time move
@@ -291,8 +283,7 @@ Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string&
   const Result removed = fileSystem.Remove(run, temporary);
   if (!removed) {
     done.kept = Renamed::Kept::kInRunFolder;
-    done.operation = removed.operation();
-    done.error = removed.error();
+    done.cause = removed;
   }
   return done;
 }
@@ -307,7 +298,7 @@ Renamed PutAtFreeName(FileSystem& fileSystem, const Folder& run, const std::stri
   const Result looked = fileSystem.LookAtTarget(folder, name, found);
   if (!looked) return Outcome(looked);
   if (found.standing != FileSystem::Standing::kNothing) {
-    return Failed("look", -1, Result::Why::kTaken);
+    return Outcome(Result::Failed("look", name, -1, Result::Why::kTaken));
   }
   return Outcome(RenameWhileBusy(fileSystem, run, temporary, folder, name));
 }

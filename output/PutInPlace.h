@@ -19,7 +19,7 @@
 struct [[nodiscard]] Renamed {
   enum class Outcome {
     kDone,     // The output took its name.
-    kFailed,   // Nothing moved: `operation` failed with `error`.
+    kFailed,   // Nothing moved: `cause` tells why.
     kChanged,  // In place: the file at the name was no longer the input as
                // it was read; the output did not take its place.
   };
@@ -34,12 +34,12 @@ struct [[nodiscard]] Renamed {
   enum class Kept { kAtItsName, kAside, kInRunFolder };
   Kept kept = Kept::kAtItsName;
   std::string keptAs;
-  // The call that failed, the system's error number, and what kept it from
-  // being made (Result::Why): after kFailed, kTaken or kRefused tell a name
-  // the output could not take, any other a move that failed.
-  std::string operation;
-  int error = 0;
-  Result::Why why = Result::Why::kNone;
+  // What kept it from being made, with its cause (the call, the name, the
+  // system's error number): after kFailed, Why::kTaken or Why::kRefused
+  // tell a name the output could not take, any other a move that failed.
+  // After kDone with kInRunFolder, why the replaced file stayed. Done
+  // otherwise.
+  Result cause = Result::Done();
 
   bool done() const { return outcome == Outcome::kDone; }
 };

@@ -116,9 +116,7 @@ Renamed TemporaryFile::Link(const Folder& folder, const std::string& name, bool 
   } else if (!(onlyIfFree && linked.why() == Result::Why::kTaken) && Name(name, false)) {
     placed = Rename(folder, name, nullptr, FileSystem::Holding(), false);
   } else {
-    placed.operation = linked.operation();
-    placed.error = linked.error();
-    placed.why = linked.why();
+    placed.cause = linked;
   }
   // Its bytes are on disk since the sync before: what closing reports no
   // longer matters.

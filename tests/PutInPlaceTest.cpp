@@ -250,7 +250,7 @@ TEST(PutInPlaceTest, AFreeNameIsTakenOnlyWhileFree) {
       if (c.done) {
         EXPECT_EQ(Get(dir / c.name), "new") << c.what;
       } else {
-        EXPECT_EQ(placed.why, Result::Why::kTaken) << c.what;
+        EXPECT_EQ(placed.cause.why(), Result::Why::kTaken) << c.what;
         EXPECT_EQ(Get(dir / ".korvane-abcdef.tmp"), "new") << c.what;
       }
     }
