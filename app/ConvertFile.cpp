@@ -1,11 +1,12 @@
 #include "app/ConvertFile.h"
 
-#include <exception>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
-#include "streams/Error.h"
 #include "output/OutputText.h"
 #include "pid/PidFile.h"
+#include "streams/Error.h"
 #include "streams/FileInput.h"
 #include "system/Printable.h"
 
@@ -127,9 +128,11 @@ FileOutcome PrepareFile(FileSystem& fileSystem, HeldBudget& held, OutputWriteBeh
     return Prepare(fileSystem, held, behind, folders, name);
   } catch (const Error& error) {
     return {std::string("Korvane: ") + error.message + " " + folders.input.PathOf(name), nullptr};
-  } catch (...) {
-    // Nothing but exhausted memory is thrown past Error; the next file may
-    // well be small enough.
+  } catch (const std::bad_alloc&) {
+    // Memory ran out for this file; the next one may well be small enough.
+    return {"Korvane: not enough memory " + folders.input.PathOf(name), nullptr};
+  } catch (const std::length_error&) {
+    // A string or a table that would outgrow what the process can address.
     return {"Korvane: not enough memory " + folders.input.PathOf(name), nullptr};
   }
 }

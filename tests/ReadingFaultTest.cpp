@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -24,7 +26,7 @@
 
 namespace {
 
-enum class Fault { kRefused, kOthersLink, kReadFails, kCut, kGrown, kLookFails };
+enum class Fault { kRefused, kOthersLink, kReadFails, kCut, kGrown, kLookFails, kMemoryRunsOut, kBug };
 
 // An input that fails as `fault` says, once half of it was read.
 class FaultyInput : public ForwardingInput {
@@ -34,6 +36,8 @@ class FaultyInput : public ForwardingInput {
 
   Result Read(char* to, size_t size, size_t& got) override {
     got = 0;
+    if (fault_ == Fault::kMemoryRunsOut && position_ >= half_) throw std::bad_alloc();
+    if (fault_ == Fault::kBug) throw std::logic_error("a fault of the program's own");
     if (fault_ == Fault::kReadFails && position_ >= half_) return Result::Failed("read", name_, EIO);
     if (fault_ == Fault::kCut && position_ >= half_) return Result::Done();
     const Result read = ForwardingInput::Read(to, size, got);
@@ -99,6 +103,8 @@ TEST(ReadingFaultTest, EachFaultGivesItsMessageAndKeepsItsCause) {
       {"grown", Fault::kGrown, "Korvanex: error while reading input-file: ", "", 0},
       // A look that fails is a failure, not a change.
       {"the last look fails", Fault::kLookFails, "Korvanex: error while reading input-file: ", "fstat", EIO},
+      // Memory that runs out is said as such, and the run goes on.
+      {"memory runs out", Fault::kMemoryRunsOut, "Korvane: not enough memory ", "", 0},
   };
   std::string body;
   while (body.size() < 100000) body += "axis" + std::to_string(body.size()) + ".speed=1200\n";
@@ -124,6 +130,23 @@ TEST(ReadingFaultTest, EachFaultGivesItsMessageAndKeepsItsCause) {
       EXPECT_EQ(outcome.cause.error(), c.error);
     }
   }
+}
+
+// Only lack of memory is caught as such: a fault of the program's own is
+// not reported as that.
+TEST(ReadingFaultTest, NoOtherExceptionPassesForLackOfMemory) {
+  TempDir in, out;
+  WriteFile(in / "R1.pid", "Pid-Version: 1.1\nx=1\n");
+  FaultyInputs fileSystem(Fault::kBug);
+  const Folder input = FolderAt(in.path());
+  const Folder output = FolderAt(out.path());
+  const std::unique_ptr<RunFolder> run = RunFolder::Make(fileSystem, output);
+  ASSERT_TRUE(run);
+  HeldBudget held(fileSystem);
+  OutputWriteBehind behind(fileSystem);
+  const OutputNames names(fileSystem, output);
+  EXPECT_THROW(PrepareFile(fileSystem, held, behind, RunFolders{input, output, run->folder(), names}, "R1.pid"),
+               std::logic_error);
 }
 
 // A write the system refuses (a file grown past the process's size limit:
