@@ -238,9 +238,14 @@ Renamed PutInPlace(FileSystem& fileSystem, const Folder& run, const std::string&
   // The output as it is before it leaves the run folder, should it have to
   // be told from another file that comes back in its place.
   Entry output;
-  if (!fileSystem.LookAt(run, temporary, output)) return Outcome(Result::Failed("stat", temporary, -1));
+  const Result outputSeen = fileSystem.LookAt(run, temporary, output);
+  if (!outputSeen) return Outcome(outputSeen);
+  // Nothing at the name is a change; a look that fails is a failure, with
+  // its cause, and no change is claimed.
   Entry found;
-  if (!fileSystem.LookAt(folder, name, found) || !IsAsRead(found, *input, true)) return Changed();
+  const Result looked = fileSystem.LookAt(folder, name, found);
+  if (!looked && looked.why() != Result::Why::kNothingThere) return Outcome(looked);
+  if (!looked || !IsAsRead(found, *input, true)) return Changed();
   // The input's other names, should it have any, see its change time move
   // as this one is taken from it, and its count of links as it is removed.
   if (input->state.links > 1) NoteOwnNameTaken(input->id);

@@ -195,9 +195,9 @@ class FileSystem {
   // False where the folder cannot be listed to its end.
   [[nodiscard]] virtual bool List(const Folder& folder, const std::function<void(std::string_view, Listed)>& visit) = 0;
 
-  // Looks once at `name` in `folder` without following it. False where
-  // nothing can be seen there.
-  [[nodiscard]] virtual bool LookAt(const Folder& folder, const std::string& name, Entry& found) = 0;
+  // Looks once at `name` in `folder` without following it. Why::kNothingThere
+  // where nothing stands there; any other failure keeps its cause.
+  virtual Result LookAt(const Folder& folder, const std::string& name, Entry& found) = 0;
 
   // Looks at the opened `folder` itself.
   [[nodiscard]] virtual bool LookAtFolder(const Folder& folder, Entry& found) = 0;

@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
+#include "Opening.h"
+#include "StandInFileSystem.h"
 #include "TestSupport.h"
+#include "output/PutInPlace.h"
 
 namespace {
 
@@ -100,6 +105,37 @@ TEST(ExchangeRecordTest, AnInputAKilledRunTookOutGoesOrComesBackBesideItsName) {
     EXPECT_EQ(result.errorText, "Korvanex: error while reading input-file: " + (dir / "R1.pid") +
                                     " (what stood at its name meanwhile is now " + (dir / kept) + ")\n");
   }
+}
+
+// The look at the input's name right before the exchange fails (an I/O
+// error, not a missing file): nothing is exchanged, and the outcome keeps
+// that look's cause instead of claiming a change.
+class LookFails : public ForwardingFileSystem {
+ public:
+  LookFails() : ForwardingFileSystem(SystemFileSystem()) {}
+  Result LookAt(const Folder& folder, const std::string& name, Entry& found) override {
+    if (name == "R1.pid") return Result::Failed("stat", name, EIO);
+    return ForwardingFileSystem::LookAt(folder, name, found);
+  }
+};
+
+TEST(ExchangeRecordTest, AFailedLookBeforeTheExchangeIsNoChange) {
+  TempDir dir;
+  WriteFile(dir / "R1.pid", "old");
+  WriteFile(dir / ".korvane-abcdef.tmp", "new");
+  LookFails fileSystem;
+  const Folder folder = FolderAt(dir.path());
+  FileSystem::OpenedInput opened = fileSystem.OpenInput(folder, "R1.pid");
+  ASSERT_TRUE(opened.file);
+  const FileFacts input = opened.file->Facts();
+  opened.file.reset();
+  const Renamed placed = PutInPlace(fileSystem, folder, ".korvane-abcdef.tmp", folder, "R1.pid", &input,
+                                    fileSystem.HoldInput(folder, "R1.pid"), [] {});
+  EXPECT_EQ(placed.outcome, Renamed::Outcome::kFailed);
+  EXPECT_STREQ(placed.cause.operation(), "stat");
+  EXPECT_EQ(placed.cause.error(), EIO);
+  EXPECT_EQ(ReadFile(dir / "R1.pid"), "old");
+  EXPECT_EQ(ReadFile(dir / ".korvane-abcdef.tmp"), "new");
 }
 
 }  // namespace

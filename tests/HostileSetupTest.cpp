@@ -214,7 +214,7 @@ class MeddlingFileSystem : public ForwardingFileSystem {
   Act beforeExchange;
   Act afterExchange;
 
-  bool LookAt(const Folder& folder, const std::string& name, Entry& found) override {
+  Result LookAt(const Folder& folder, const std::string& name, Entry& found) override {
     Once(beforeLook, looked_, folder, name);
     return ForwardingFileSystem::LookAt(folder, name, found);
   }

@@ -27,8 +27,8 @@ namespace {
 class OtherUsers : public ForwardingFileSystem {
  public:
   OtherUsers() : ForwardingFileSystem(SystemFileSystem()) {}
-  bool LookAt(const Folder& folder, const std::string& name, Entry& found) override {
-    const bool seen = ForwardingFileSystem::LookAt(folder, name, found);
+  Result LookAt(const Folder& folder, const std::string& name, Entry& found) override {
+    Result seen = ForwardingFileSystem::LookAt(folder, name, found);
     if (othersNames.count(name) > 0) found.runners = false;
     return seen;
   }
@@ -157,8 +157,10 @@ TEST(RunFolderTest, AFolderThatIsNotTheOneMadeIsLeftAsFound) {
 class WithoutModes : public ForwardingFileSystem {
  public:
   WithoutModes() : ForwardingFileSystem(SystemFileSystem()) {}
-  bool LookAt(const Folder& folder, const std::string& name, Entry& found) override {
-    return Shown(ForwardingFileSystem::LookAt(folder, name, found), found);
+  Result LookAt(const Folder& folder, const std::string& name, Entry& found) override {
+    Result seen = ForwardingFileSystem::LookAt(folder, name, found);
+    (void)Shown(seen.done(), found);
+    return seen;
   }
   bool LookAtFolder(const Folder& folder, Entry& found) override {
     return Shown(ForwardingFileSystem::LookAtFolder(folder, found), found);

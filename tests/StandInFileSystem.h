@@ -102,7 +102,7 @@ class ForwardingFileSystem : public FileSystem {
   bool List(const Folder& folder, const std::function<void(std::string_view, Listed)>& visit) override {
     return inner_.List(folder, visit);
   }
-  bool LookAt(const Folder& folder, const std::string& name, Entry& found) override {
+  Result LookAt(const Folder& folder, const std::string& name, Entry& found) override {
     return inner_.LookAt(folder, name, found);
   }
   bool LookAtFolder(const Folder& folder, Entry& found) override { return inner_.LookAtFolder(folder, found); }

@@ -177,9 +177,11 @@ class PosixFileSystem : public FileSystem {
     });
   }
 
-  bool LookAt(const Folder& folder, const std::string& name, Entry& found) override {
+  Result LookAt(const Folder& folder, const std::string& name, Entry& found) override {
     struct stat info {};
-    return ::fstatat(Descriptor(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && FillEntry(info, found);
+    const Result looked = Outcome(::fstatat(Descriptor(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW), "stat", name);
+    if (looked) (void)FillEntry(info, found);
+    return looked;
   }
 
   bool LookAtFolder(const Folder& folder, Entry& found) override {

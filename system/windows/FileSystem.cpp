@@ -395,7 +395,9 @@ class WindowsFileSystem : public FileSystem {
 
   // No private run folders here (PrivateRunFolders): nothing of these is
   // asked for.
-  bool LookAt(const Folder&, const std::string&, Entry&) override { return false; }
+  Result LookAt(const Folder&, const std::string& name, Entry&) override {
+    return Result::Failed("LookAt", name, ERROR_NOT_SUPPORTED, Result::Why::kUnsupported);
+  }
   bool LookAtFolder(const Folder&, Entry&) override { return false; }
   std::unique_ptr<Folder> OpenFolder(const Folder&, const std::string&) override { return nullptr; }
   Made MakeFolder(const Folder&, const std::string&) override { return Made::kFailed; }
