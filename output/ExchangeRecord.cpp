@@ -180,9 +180,16 @@ std::vector<SettledInput> ExchangeRecord::Settle(FileSystem& fileSystem, const F
   const auto settle = [&](const Exchanging& noted) {
     if (present.count(noted.temporary) == 0) return;
     Entry found;
+    const Result looked = fileSystem.LookAt(run, noted.temporary, found);
+    // What cannot be looked at may be the input: it stays.
+    if (!looked && looked.why() != Result::Why::kNothingThere) {
+      left.push_back(noted.temporary);
+      allGone = false;
+      return;
+    }
     // Gone, or the output itself (the exchange was not made, or was made
     // back): nothing of the input's is there.
-    if (!fileSystem.LookAt(run, noted.temporary, found) || !found.isFile || found.id != noted.id) return;
+    if (!looked || !found.isFile || found.id != noted.id) return;
     if (IsAsNoted(found, noted)) {
       const Result removed = fileSystem.Remove(run, noted.temporary);
       if (removed) return;
@@ -195,9 +202,18 @@ std::vector<SettledInput> ExchangeRecord::Settle(FileSystem& fileSystem, const F
     left.push_back(noted.temporary);
     allGone = false;
   };
+  // A record that cannot be read to its end may note any file of the
+  // folder: every one stays, and the record with them.
+  const auto keepAll = [&] {
+    left.assign(present.begin(), present.end());
+    allGone = false;
+  };
   {
     FileSystem::OpenedInput opened = fileSystem.OpenInput(run, kName);
-    if (!opened.file) return settled;
+    if (!opened.file) {
+      keepAll();
+      return settled;
+    }
     FileTextInput record(std::move(opened.file));
     std::string text;
     char block[1 << 16];
@@ -206,12 +222,11 @@ std::vector<SettledInput> ExchangeRecord::Settle(FileSystem& fileSystem, const F
       text.erase(0, ReadRecordEntries(text, settle));
       // No entry is this long: what stands there is no record's.
       if (text.size() > kLongestEntry) {
-        allGone = false;
+        keepAll();
         break;
       }
     }
-    // A record that could not be read to its end may note more: it stays.
-    if (record.bad()) allGone = false;
+    if (record.bad()) keepAll();
   }
   if (allGone) {
     const Result removed = fileSystem.Remove(run, kName);

@@ -73,7 +73,8 @@ class ExchangeRecord {
   // same file, is removed where it is still as it was read, and else moved
   // (`putBack`) to a kept name beside its own name in `output`, or left
   // where it is. Every such input left is named in `left`, which a
-  // clean-up of the folder must keep; the record goes once no input it
+  // clean-up of the folder must keep (every file of the folder, where the
+  // record cannot be read to its end); the record goes once no input it
   // noted is left. Returns the inputs moved, or that could not be.
   static std::vector<SettledInput> Settle(FileSystem& fileSystem, const Folder& run, const Folder& output,
                                           bool putBack, std::vector<std::string>& left);

@@ -107,6 +107,20 @@ TEST(ExchangeRecordTest, AnInputAKilledRunTookOutGoesOrComesBackBesideItsName) {
   }
 }
 
+// A record that is no record (cut, or other bytes) may have noted any file
+// of its folder: none is removed, and the folder stays with them.
+TEST(ExchangeRecordTest, AnUnreadableRecordKeepsEveryFileOfItsFolder) {
+  TempDir dir;
+  const std::string run = dir / ".korvane-k1lled.run";
+  ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+  WriteFile(run + "/.korvane-abcdef.tmp", "an owner's edit, maybe");
+  WriteFile(run + "/exchanges", std::string(2000, 'x'));
+  WriteFile(dir / "R1.pid", "x=1\n");
+  const RunResult result = RunKorvane({dir.path() + "|" + dir.path() + "|4721"});
+  EXPECT_EQ(result.errorText, "");
+  EXPECT_EQ(ReadFile(run + "/.korvane-abcdef.tmp"), "an owner's edit, maybe");
+}
+
 // The look at the input's name right before the exchange fails (an I/O
 // error, not a missing file): nothing is exchanged, and the outcome keeps
 // that look's cause instead of claiming a change.
