@@ -87,6 +87,29 @@ class FaultyInputs : public ForwardingFileSystem {
   const Fault fault_;
 };
 
+// Prepares the input R1.pid of `in` into `out` through `fileSystem`, as a
+// run does: the outcome the run would show.
+FileOutcome PrepareOne(FileSystem& fileSystem, const TempDir& in, const TempDir& out) {
+  const Folder input = FolderAt(in.path());
+  const Folder output = FolderAt(out.path());
+  const std::unique_ptr<RunFolder> run = RunFolder::Make(fileSystem, output);
+  if (!run) {
+    ADD_FAILURE() << "no run folder in " << out.path();
+    return {};
+  }
+  HeldBudget held(fileSystem);
+  OutputWriteBehind behind(fileSystem);
+  const OutputNames names(fileSystem, output);
+  return PrepareFile(fileSystem, held, behind, RunFolders{input, output, run->folder(), names}, "R1.pid");
+}
+
+// A document of about 100 kB: read and written in blocks.
+std::string LargeText() {
+  std::string text = "Pid-Version: 1.1\n";
+  while (text.size() < 100000) text += "axis" + std::to_string(text.size()) + ".speed=1200\n";
+  return text;
+}
+
 TEST(ReadingFaultTest, EachFaultGivesItsMessageAndKeepsItsCause) {
   const struct {
     const char* name;
@@ -106,23 +129,13 @@ TEST(ReadingFaultTest, EachFaultGivesItsMessageAndKeepsItsCause) {
       // Memory that runs out is said as such, and the run goes on.
       {"memory runs out", Fault::kMemoryRunsOut, "Korvane: not enough memory ", "", 0},
   };
-  std::string body;
-  while (body.size() < 100000) body += "axis" + std::to_string(body.size()) + ".speed=1200\n";
-  for (const std::string& text : {std::string("Pid-Version: 1.1\nx=1\ny=2\n"), "Pid-Version: 1.1\n" + body}) {
+  for (const std::string& text : {std::string("Pid-Version: 1.1\nx=1\ny=2\n"), LargeText()}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (text.size() > 1000 ? ", large" : ", small"));
       TempDir in, out;
       WriteFile(in / "R1.pid", text);
       FaultyInputs fileSystem(c.fault);
-      const Folder input = FolderAt(in.path());
-      const Folder output = FolderAt(out.path());
-      const std::unique_ptr<RunFolder> run = RunFolder::Make(fileSystem, output);
-      ASSERT_TRUE(run);
-      HeldBudget held(fileSystem);
-      OutputWriteBehind behind(fileSystem);
-      const OutputNames names(fileSystem, output);
-      const FileOutcome outcome =
-          PrepareFile(fileSystem, held, behind, RunFolders{input, output, run->folder(), names}, "R1.pid");
+      const FileOutcome outcome = PrepareOne(fileSystem, in, out);
       EXPECT_EQ(outcome.message, c.message + (in / "R1.pid"));
       EXPECT_FALSE(outcome.output);
       EXPECT_STREQ(outcome.cause.operation(), c.operation);
@@ -138,15 +151,7 @@ TEST(ReadingFaultTest, NoOtherExceptionPassesForLackOfMemory) {
   TempDir in, out;
   WriteFile(in / "R1.pid", "Pid-Version: 1.1\nx=1\n");
   FaultyInputs fileSystem(Fault::kBug);
-  const Folder input = FolderAt(in.path());
-  const Folder output = FolderAt(out.path());
-  const std::unique_ptr<RunFolder> run = RunFolder::Make(fileSystem, output);
-  ASSERT_TRUE(run);
-  HeldBudget held(fileSystem);
-  OutputWriteBehind behind(fileSystem);
-  const OutputNames names(fileSystem, output);
-  EXPECT_THROW(PrepareFile(fileSystem, held, behind, RunFolders{input, output, run->folder(), names}, "R1.pid"),
-               std::logic_error);
+  EXPECT_THROW(PrepareOne(fileSystem, in, out), std::logic_error);
 }
 
 // A write the system refuses (a file grown past the process's size limit:
@@ -155,17 +160,7 @@ TEST(ReadingFaultTest, NoOtherExceptionPassesForLackOfMemory) {
 // without a name where the system can, has none to tell yet).
 TEST(WritingFaultTest, AFailedWriteKeepsItsCauseUpToTheMessage) {
   TempDir in, out;
-  std::string body = "Pid-Version: 1.1\n";
-  while (body.size() < 100000) body += "axis" + std::to_string(body.size()) + ".speed=1200\n";
-  WriteFile(in / "R1.pid", body);
-  FileSystem& fileSystem = SystemFileSystem();
-  const Folder input = FolderAt(in.path());
-  const Folder output = FolderAt(out.path());
-  const std::unique_ptr<RunFolder> run = RunFolder::Make(fileSystem, output);
-  ASSERT_TRUE(run);
-  HeldBudget held(fileSystem);
-  OutputWriteBehind behind(fileSystem);
-  const OutputNames names(fileSystem, output);
+  WriteFile(in / "R1.pid", LargeText());
   FileOutcome outcome;
   {
     // The limit holds for this process only while the output is written;
@@ -176,7 +171,7 @@ TEST(WritingFaultTest, AFailedWriteKeepsItsCauseUpToTheMessage) {
     small.rlim_cur = 4096;
     void (*handler)(int) = ::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    outcome = PrepareFile(fileSystem, held, behind, RunFolders{input, output, run->folder(), names}, "R1.pid");
+    outcome = PrepareOne(SystemFileSystem(), in, out);
     ::setrlimit(RLIMIT_FSIZE, &was);
     ::signal(SIGXFSZ, handler);
   }
