@@ -1,8 +1,8 @@
 #include "output/ExchangeRecord.h"
 
-#include <map>
 #include <set>
 
+#include "output/FolderRegistry.h"
 #include "output/KeptName.h"
 #include "output/PutInPlace.h"
 #include "output/SignalCleanup.h"
@@ -63,47 +63,29 @@ size_t ReadRecordEntries(std::string_view text, const std::function<void(const E
 
 namespace {
 
-// The record of each run folder that keeps one, and their lock.
-std::mutex& RecordsLock() {
-  static auto* lock = new std::mutex;
-  return *lock;
-}
-
-std::map<const Folder*, ExchangeRecord*>& Records() {
-  static auto* records = new std::map<const Folder*, ExchangeRecord*>;
+// The record of each run folder that keeps one.
+FolderRegistry<ExchangeRecord>& Records() {
+  static auto* records = new FolderRegistry<ExchangeRecord>;
   return *records;
 }
 
 }  // namespace
 
 ExchangeRecord::ExchangeRecord(FileSystem& fileSystem, const Folder& run) : fileSystem_(fileSystem), run_(run) {
-  const std::lock_guard<std::mutex> lock(RecordsLock());
-  Records()[&run_] = this;
+  Records().Add(run_, this);
 }
 
 ExchangeRecord::~ExchangeRecord() {
-  const std::lock_guard<std::mutex> lock(RecordsLock());
-  Records().erase(&run_);
+  Records().Remove(run_);
 }
-
-namespace {
-
-// The record of the run folder `run`; nullptr where it keeps none.
-ExchangeRecord* RecordOf(const Folder& run) {
-  const std::lock_guard<std::mutex> lock(RecordsLock());
-  const auto found = Records().find(&run);
-  return found == Records().end() ? nullptr : found->second;
-}
-
-}  // namespace
 
 Result NoteBeforeExchanging(const Folder& run, const Exchanging& exchanging) {
-  ExchangeRecord* record = RecordOf(run);
+  ExchangeRecord* record = Records().Find(run);
   return record != nullptr ? record->Note(exchanging) : Result::Done();
 }
 
 void NoteExchangesRefused(const Folder& run) {
-  if (ExchangeRecord* record = RecordOf(run)) {
+  if (ExchangeRecord* record = Records().Find(run)) {
     const std::lock_guard<std::mutex> lock(record->writing_);
     record->refused_ = true;
   }

@@ -1,9 +1,9 @@
 #include "output/RunRecord.h"
 
-#include <map>
 #include <utility>
 #include <vector>
 
+#include "output/FolderRegistry.h"
 #include "output/Leftover.h"
 #include "output/SignalCleanup.h"
 #include "output/TemporaryName.h"
@@ -15,14 +15,9 @@ namespace {
 // begin so is not a run's, and is left as it is.
 constexpr char kFirstLine[] = "korvane run record";
 
-// The record of each folder that has one, and their lock.
-std::mutex& RecordsLock() {
-  static auto* lock = new std::mutex;
-  return *lock;
-}
-
-std::map<const Folder*, RunRecord*>& Records() {
-  static auto* records = new std::map<const Folder*, RunRecord*>;
+// The record of each folder that has one.
+FolderRegistry<RunRecord>& Records() {
+  static auto* records = new FolderRegistry<RunRecord>;
   return *records;
 }
 
@@ -98,8 +93,7 @@ std::unique_ptr<RunRecord> RunRecord::Start(FileSystem& fileSystem, const Folder
         return nullptr;
       }
       std::unique_ptr<RunRecord> record(new RunRecord(fileSystem, folder, name, std::move(made.file)));
-      const std::lock_guard<std::mutex> lock(RecordsLock());
-      Records()[&folder] = record.get();
+      Records().Add(folder, record.get());
       return record;
     }
     if (made.result.why() != Result::Why::kTaken) return nullptr;
@@ -112,8 +106,7 @@ RunRecord::RunRecord(FileSystem& fileSystem, const Folder& folder, std::string n
 
 RunRecord::~RunRecord() {
   {
-    const std::lock_guard<std::mutex> lock(RecordsLock());
-    Records().erase(&folder_);
+    Records().Remove(folder_);
   }
   // Removed while it is still held, so that no other run reads it
   // meanwhile; a record that cannot be removed stays for the next run.
@@ -124,13 +117,8 @@ RunRecord::~RunRecord() {
 }
 
 bool RecordBeforeMaking(const Folder& folder, const std::string& name) {
-  RunRecord* record = nullptr;
-  {
-    const std::lock_guard<std::mutex> lock(RecordsLock());
-    const auto found = Records().find(&folder);
-    if (found == Records().end()) return true;
-    record = found->second;
-  }
+  RunRecord* record = Records().Find(folder);
+  if (record == nullptr) return true;
   const std::lock_guard<std::mutex> writing(record->writing_);
   return record->file_->Write(name + "\n").done();
 }
